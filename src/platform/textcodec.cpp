@@ -1,0 +1,123 @@
+#include "textcodec.h"
+
+#include <array>
+
+namespace platform {
+namespace {
+
+// Unicode for the bytes 0x80..0x9F; the other high bytes equal Latin-1.
+constexpr std::array<char16_t, 32> kHigh = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80-87
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,  // 88-8F
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90-97
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,  // 98-9F
+};
+
+// Byte for one UTF-16 unit, or -1 when Windows-1252 has none.
+int ByteOf(char16_t c) {
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+        return c;
+    }
+    for (std::size_t i = 0; i < kHigh.size(); ++i) {
+        if (kHigh[i] == c) {
+            return static_cast<int>(0x80 + i);
+        }
+    }
+    return -1;
+}
+
+// Valid UTF-8 with at least one multi-byte sequence (pure ASCII is left to
+// Windows-1252, which reads it the same).
+bool IsMultiByteUtf8(const QByteArray& bytes) {
+    bool multi = false;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n;) {
+        const unsigned char c = p[i];
+        int extra = 0;
+        char32_t cp = 0;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if ((c & 0xE0) == 0xC0) {
+            extra = 1;
+            cp = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            extra = 2;
+            cp = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            extra = 3;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + extra >= n) {  // sequence cut off at the end
+            return false;
+        }
+        for (int k = 1; k <= extra; ++k) {
+            if ((p[i + k] & 0xC0) != 0x80) {
+                return false;
+            }
+            cp = (cp << 6) | (p[i + k] & 0x3F);
+        }
+        // Reject overlong forms, surrogates and values beyond Unicode.
+        static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
+        if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+            return false;
+        }
+        multi = true;
+        i += extra + 1;
+    }
+    return multi;
+}
+
+}  // namespace
+
+bool FitsWindows1252(const QString& text) {
+    for (const QChar ch : text) {
+        if (ByteOf(ch.unicode()) < 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+QByteArray ToWindows1252(const QString& text) {
+    QByteArray out;
+    out.reserve(text.size());
+    for (const QChar ch : text) {
+        const int b = ByteOf(ch.unicode());
+        out.append(static_cast<char>(b < 0 ? '?' : b));
+    }
+    return out;
+}
+
+QString FromWindows1252(const QByteArray& bytes) {
+    QString out;
+    out.resize(bytes.size());
+    QChar* dst = out.data();
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        dst[i] = (b >= 0x80 && b < 0xA0) ? QChar(kHigh[b - 0x80]) : QChar(b);
+    }
+    return out;
+}
+
+QByteArray EncodeFileText(const QString& text) {
+    if (FitsWindows1252(text)) {
+        return ToWindows1252(text);
+    }
+    return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+}
+
+QString DecodeFileText(const QByteArray& bytes) {
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
+    }
+    if (IsMultiByteUtf8(bytes)) {
+        return QString::fromUtf8(bytes);
+    }
+    return FromWindows1252(bytes);
+}
+
+}  // namespace platform

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace platform {
+
+// Files are Windows-1252 text. A text that Windows-1252 cannot hold is
+// written as UTF-8 with a byte-order mark instead, so no character is lost.
+
+// True when every character of text has a Windows-1252 byte.
+bool FitsWindows1252(const QString& text);
+
+// Windows-1252 bytes of text; characters without a byte become '?'.
+QByteArray ToWindows1252(const QString& text);
+
+// Windows-1252 bytes to text. The five undefined bytes map to the C1
+// controls of the same value, as Windows itself does, so they survive a round trip.
+QString FromWindows1252(const QByteArray& bytes);
+
+// Bytes for a whole file: Windows-1252 when it fits, else BOM + UTF-8.
+QByteArray EncodeFileText(const QString& text);
+
+// Text of a whole file: UTF-8 when it starts with a byte-order mark (dropped)
+// or is valid UTF-8 holding at least one multi-byte sequence, else Windows-1252.
+QString DecodeFileText(const QByteArray& bytes);
+
+}  // namespace platform

@@ -1,0 +1,50 @@
+#include "platform/textcodec.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+TEST(TextCodec, Windows1252RoundTripOfEveryByte) {
+    QByteArray all;
+    for (int b = 0; b < 256; ++b) {
+        all.append(static_cast<char>(b));
+    }
+    EXPECT_EQ(ToWindows1252(FromWindows1252(all)), all);
+}
+
+TEST(TextCodec, EncodesAsWindows1252WhenItFits) {
+    const QString text = QStringLiteral("Müller \u20AC 5\u00A0");
+    EXPECT_EQ(EncodeFileText(text), QByteArray("M\xFCller \x80 5\xA0"));
+}
+
+TEST(TextCodec, FallsBackToUtf8WithBomForOtherScripts) {
+    const QString text = QStringLiteral("Dvořák");
+    const QByteArray bytes = EncodeFileText(text);
+    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    EXPECT_EQ(DecodeFileText(bytes), text);
+}
+
+struct DecodeCase {
+    const char* name;
+    QByteArray bytes;
+    QString text;
+};
+
+class DecodeFile : public ::testing::TestWithParam<DecodeCase> {};
+
+TEST_P(DecodeFile, ReadsTheRightEncoding) {
+    EXPECT_EQ(DecodeFileText(GetParam().bytes), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DecodeFile,
+    ::testing::Values(
+        DecodeCase{"Bom", QByteArray("\xEF\xBB\xBFJ\xC3\xBCrgen"), QStringLiteral("Jürgen")},
+        DecodeCase{"Utf8WithoutBom", QByteArray("J\xC3\xBCrgen"), QStringLiteral("Jürgen")},
+        DecodeCase{"Windows1252", QByteArray("J\xFCrgen"), QStringLiteral("Jürgen")},
+        DecodeCase{"Ascii", QByteArray("Team Rot"), QStringLiteral("Team Rot")},
+        // A lone lead byte at the end is not UTF-8: read as Windows-1252.
+        DecodeCase{"TruncatedUtf8", QByteArray("ab\xC3"), QStringLiteral("ab\u00C3")},
+        // An overlong encoding is not valid UTF-8 either.
+        DecodeCase{"Overlong", QByteArray("\xC0\xAF"), QStringLiteral("\u00C0\u00AF")}),
+    [](const auto& info) { return std::string(info.param.name); });
