@@ -7,24 +7,24 @@ namespace platform {
 
 // Local date and time of day, for time stamps in the protocol and file names.
 class ILocalClock {
-public:
+  public:
     virtual ~ILocalClock() = default;
     virtual QDateTime Now() const = 0;
 };
 
 class SystemLocalClock final : public ILocalClock {
-public:
+  public:
     QDateTime Now() const override { return QDateTime::currentDateTime(); }
 };
 
 class FakeLocalClock final : public ILocalClock {
-public:
+  public:
     explicit FakeLocalClock(QDateTime now = QDateTime(QDate(2026, 5, 1), QTime(9, 5, 7)))
         : now_(std::move(now)) {}
     QDateTime Now() const override { return now_; }
     void Set(QDateTime now) { now_ = std::move(now); }
 
-private:
+  private:
     QDateTime now_;
 };
 

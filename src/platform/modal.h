@@ -13,14 +13,14 @@ namespace platform {
 // printer dialogs, error boxes) is run through this seam, so tests can answer
 // it without a person at the keyboard.
 class IModalRunner {
-public:
+  public:
     virtual ~IModalRunner() = default;
     // Shows dialog modally and returns its result code (QDialog::Accepted, ...).
     virtual int Exec(QDialog& dialog) = 0;
 };
 
 class ModalRunner final : public IModalRunner {
-public:
+  public:
     int Exec(QDialog& dialog) override { return dialog.exec(); }
 };
 
@@ -28,7 +28,7 @@ public:
 // may read or fill in the dialog before it returns the result code. With no
 // handler left the dialog is rejected, as Escape would.
 class FakeModalRunner final : public IModalRunner {
-public:
+  public:
     using Handler = std::function<int(QDialog&)>;
 
     void Push(Handler handler) { handlers_.push_back(std::move(handler)); }
@@ -46,7 +46,7 @@ public:
         shown_.clear();
     }
 
-private:
+  private:
     std::deque<Handler> handlers_;
     QStringList shown_;
 };

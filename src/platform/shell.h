@@ -7,19 +7,19 @@ namespace platform {
 
 // The desktop shell's "open" verb for a document or web address.
 class IShell {
-public:
+  public:
     virtual ~IShell() = default;
     // Opens target (a local file path or a URL) with the desktop's handler.
     virtual bool Open(const QString& target) = 0;
 };
 
 class DesktopShell final : public IShell {
-public:
+  public:
     bool Open(const QString& target) override;
 };
 
 class FakeShell final : public IShell {
-public:
+  public:
     bool Open(const QString& target) override {
         opened.append(target);
         return result;

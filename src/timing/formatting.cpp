@@ -47,10 +47,8 @@ QString ElapsedText(std::int32_t ms, std::int32_t acc) {
 
 QString TimeOfDayText(const QTime& time) {
     // "%d:%2d.%2d" with every space then turned into "0".
-    QString text = QStringLiteral("%1:%2.%3")
-                       .arg(time.hour())
-                       .arg(time.minute(), 2)
-                       .arg(time.second(), 2);
+    QString text =
+        QStringLiteral("%1:%2.%3").arg(time.hour()).arg(time.minute(), 2).arg(time.second(), 2);
     text.replace(QLatin1Char(' '), QLatin1Char('0'));
     return text;
 }

@@ -45,17 +45,17 @@ struct RunControls {
 // Everything a run command does outside its own state, provided by the main
 // window (and by a recording fake in tests).
 class IRunHost {
-public:
+  public:
     virtual ~IRunHost() = default;
     virtual void ApplyRunControls(const RunControls& controls) = 0;
     virtual void SetRunFocus(FocusTarget target) = 0;
     virtual void LockBarrier(bool arm) = 0;
-    virtual void ShowTime(std::int32_t ms) = 0;     // time panel, milliseconds
-    virtual void ShowSpeed(std::int32_t s) = 0;     // speed panel, thousandths of a km/h
-    virtual void ProcessPendingMessages() = 0;      // lets the panels repaint
+    virtual void ShowTime(std::int32_t ms) = 0;  // time panel, milliseconds
+    virtual void ShowSpeed(std::int32_t s) = 0;  // speed panel, thousandths of a km/h
+    virtual void ProcessPendingMessages() = 0;   // lets the panels repaint
     virtual void AddProtocolRow(const QString& c0, const QString& c1, const QString& c2) = 0;
-    virtual int ProtocolRowCount() const = 0;       // header included
-    virtual void LayoutFinishedRun(int topRow) = 0; // end-of-run columns, top row, selection
+    virtual int ProtocolRowCount() const = 0;        // header included
+    virtual void LayoutFinishedRun(int topRow) = 0;  // end-of-run columns, top row, selection
     virtual bool AskYesNo(const QString& question) = 0;
     virtual int StartNumber() const = 0;
     virtual QString NameBoxText() const = 0;
@@ -76,7 +76,7 @@ QString ParticipantName(const QString& nameBoxText);
 // The run state machine: START, LAP, STOP and RESET with their ticks,
 // distances, speeds and protocol rows.
 class RunController {
-public:
+  public:
     RunController(IRunHost& host, const platform::ITickSource& ticks,
                   const platform::ILocalClock& clock, const TSettings& settings);
 
@@ -109,7 +109,7 @@ public:
     // Delete-row command state, also switched by loading a protocol file.
     void SetDeleteRowEnabled(bool enabled);
 
-private:
+  private:
     void Run(RunCommand command, std::uint32_t tick);
     void Start(std::uint32_t tick);
     void Lap(std::uint32_t tick);

@@ -19,11 +19,11 @@ struct TSettings {
     std::int32_t Acc = 2;  // decimals of protocol times; above 2 acts as 2
     QString Sound1;        // stored only; default set at start-up
     QString Sound2;
-    TColor C0 = 0x000000;  // display background and unlit segments
-    TColor C1 = 0x404040;  // leading-zero digits
-    TColor C2 = 0x00FFFF;  // time digits
-    TColor C3 = 0x00FF00;  // speed digits
-    TColor C4 = 0x0000FF;  // stored only
+    TColor C0 = 0x000000;            // display background and unlit segments
+    TColor C1 = 0x404040;            // leading-zero digits
+    TColor C2 = 0x00FFFF;            // time digits
+    TColor C3 = 0x00FF00;            // speed digits
+    TColor C4 = 0x0000FF;            // stored only
     std::int32_t Length = 100;       // metres of the whole run
     std::int32_t Laps = 5;           // LAP points; Laps + 1 equal sections
     std::int32_t Speed = 1;          // 1 = speed panel shown

@@ -13,7 +13,7 @@ struct Row {
 
 // Records what the run core asks of the window.
 class RecordingHost final : public IRunHost {
-public:
+  public:
     void ApplyRunControls(const RunControls& c) override { controls = c; }
     void SetRunFocus(FocusTarget target) override { focus = target; }
     void LockBarrier(bool arm) override { locks.push_back(arm); }
@@ -53,7 +53,7 @@ public:
 };
 
 class RunTest : public ::testing::Test {
-protected:
+  protected:
     RunTest() : run(host, ticks, clock, settings) {}
 
     void Configure(int length, int laps, std::uint32_t wait = 5000) {
@@ -100,7 +100,9 @@ TEST(RunArithmetic, ParticipantNameRule) {
     EXPECT_EQ(ParticipantName(QStringLiteral("12 Anna")), "Anna");
     EXPECT_EQ(ParticipantName(QStringLiteral("12\tAnna Berg ")), "Anna Berg");
     EXPECT_EQ(ParticipantName(QStringLiteral("Anna")), "Anna");
-    EXPECT_EQ(ParticipantName(QStringLiteral("12  \x01" "Anna\r")), "Anna");
+    EXPECT_EQ(ParticipantName(QStringLiteral("12  \x01"
+                                             "Anna\r")),
+              "Anna");
 }
 
 struct LapsCase {
@@ -142,9 +144,8 @@ TEST_P(RunWithLaps, CaptionsStatesAndRows) {
 INSTANTIATE_TEST_SUITE_P(
     Laps, RunWithLaps,
     ::testing::Values(LapsCase{"None", 0, {"LAP"}}, LapsCase{"One", 1, {"LAP", "&LAP"}},
-                      LapsCase{"Five",
-                               5,
-                               {"&LAP 5", "&LAP 4", "&LAP 3", "&LAP 2", "&LAP 1", "&LAP"}}),
+                      LapsCase{
+                          "Five", 5, {"&LAP 5", "&LAP 4", "&LAP 3", "&LAP 2", "&LAP 1", "&LAP"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RunTest, ProtocolRowsOfAWholeRun) {

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+
+namespace platform {
+class IModalRunner;
+}
+
+// The program's one yes/no question dialog, created once and reused.
+class TFDlgYesNo final : public QDialog {
+    Q_OBJECT
+
+  public:
+    // title: the application title, shown as the caption.
+    TFDlgYesNo(const QString& title, QWidget* mainWindow);
+
+    // Shows question modally through modal; true when answered "Ja".
+    bool Ask(platform::IModalRunner& modal, const QString& question);
+
+    QLabel* Label1 = nullptr;
+    QLabel* Icon = nullptr;
+    QPushButton* OKBtn = nullptr;
+    QPushButton* CancelBtn = nullptr;
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+};
+
+// Question mark in a speech bubble, 32 x 32 on a transparent background.
+QPixmap QuestionIconPixmap();

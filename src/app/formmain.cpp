@@ -1,0 +1,447 @@
+#include "formmain.h"
+
+#include "app/colorbutton.h"
+#include "app/fdlgyesno.h"
+#include "platform/help.h"
+#include "platform/modal.h"
+#include "platform/shell.h"
+#include "platform/tickcount.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPrintDialog>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr TColor kYellow = 0x00FFFF;
+constexpr TColor kWhite = 0xFFFFFF;
+
+QFont PixelFont(const QString& family, int pixels, bool bold) {
+    QFont font(family);
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    return font;
+}
+
+QFont Arial(int pixels, bool bold) {
+    return PixelFont(QStringLiteral("Arial"), pixels, bold);
+}
+
+// A logo part: the coloured text over a black copy shifted 2 px right and down.
+QLabel* LogoPart(QWidget* parent, const char* name, const QString& text, const QColor& color,
+                 int pixels, int x, int y) {
+    const QFont font = Arial(pixels, true);
+    auto* shadow = new QLabel(text, parent);
+    shadow->setObjectName(QString::fromLatin1(name) + QStringLiteral("Shadow"));
+    shadow->setFont(font);
+    shadow->setStyleSheet(QStringLiteral("color: black; background: transparent;"));
+    shadow->adjustSize();
+    shadow->move(x + 2, y + 2);
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setFont(font);
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name()));
+    label->adjustSize();
+    label->move(x, y);
+    label->setCursor(Qt::PointingHandCursor);
+    return label;
+}
+
+}  // namespace
+
+QKeySequence ShortCutFromStored(int stored) {
+    if (stored == 0) {
+        return {};
+    }
+    const int vk = stored & 0xFF;
+    int key = 0;
+    if (vk >= 0x70 && vk <= 0x87) {
+        key = Qt::Key_F1 + (vk - 0x70);
+    } else if ((vk >= '0' && vk <= '9') || (vk >= 'A' && vk <= 'Z')) {
+        key = vk;  // Qt uses the same codes for digits and capital letters
+    }
+    int modifiers = 0;
+    if (stored & 0x8000) {
+        modifiers |= Qt::AltModifier;
+    }
+    if (stored & 0x4000) {
+        modifiers |= Qt::ControlModifier;
+    }
+    if (stored & 0x2000) {
+        modifiers |= Qt::ShiftModifier;
+    }
+    return QKeySequence(key | modifiers);
+}
+
+TFormMain::TFormMain(const AppServices& services, QWidget* parent)
+    : QMainWindow(parent), services_(services) {
+    setObjectName(QStringLiteral("FormMain"));
+    setWindowTitle(QString::fromLatin1(kCaption));
+    setFont(PixelFont(QStringLiteral("Liberation Sans"), 11, false));
+    resize(732, 549);
+    setMinimumWidth(732);
+
+    auto* central = new QWidget(this);
+    central->setObjectName(QStringLiteral("Central"));
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    CreateHeader(central);
+    column->addWidget(Panel1);
+    auto* body = new QHBoxLayout();
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(0);
+    CreateLeftColumn(central);
+    CreateRightPart(central);
+    body->addWidget(PanelLeft);
+    body->addWidget(PanelProtokoll, 1);
+    column->addLayout(body, 1);
+    setCentralWidget(central);
+
+    IRunHost& host = *this;
+    run_ = std::make_unique<RunController>(host, *services_.ticks, *services_.clock, Settings);
+    run_->SetDecimalSeparator(services_.regional.decimalSeparator);
+    CreateMenu();
+
+    Clock = new QTimer(this);
+    Clock->setObjectName(QStringLiteral("Clock"));
+    Clock->setInterval(10);
+    Clock->setTimerType(Qt::PreciseTimer);
+    connect(Clock, &QTimer::timeout, this, [this] { ClockTimer(); });
+
+    TimerDate = new QTimer(this);
+    TimerDate->setObjectName(QStringLiteral("TimerDate"));
+    TimerDate->setInterval(5000);
+    connect(TimerDate, &QTimer::timeout, this, [this] { TimerDateTimer(); });
+    TimerDate->start();
+
+    ApplyRunControls(run_->Controls());
+    connect(bCFG, &QPushButton::clicked, this, [this] { bCFGClick(); });
+
+    FormCreate();
+    // The dialogs come after the window's start-up, in this order.
+    FDlgYesNo = new TFDlgYesNo(applicationTitle_, this);
+}
+
+TFormMain::~TFormMain() = default;
+
+void TFormMain::CreateHeader(QWidget* parent) {
+    Panel1 = new QWidget(parent);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFixedHeight(33);
+    Panel1->setFont(PixelFont(QStringLiteral("Liberation Sans"), 11, true));
+
+    auto headerButton = [this](const char* name, const QString& caption, int x, int width) {
+        auto* button = new QPushButton(caption, Panel1);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setGeometry(x, 4, width, 25);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setAutoDefault(false);
+        // The menu items carry the same Alt keys; two owners of one key would
+        // make Qt ignore both, so the menu keeps them.
+        button->setShortcut(QKeySequence());
+        return button;
+    };
+    bCFG = headerButton("bCFG", QStringLiteral("&Einstellungen"), 4, 100);
+    bHelp = headerButton("bHelp", QStringLiteral("H&ilfe"), 108, 70);
+    bBeenden = headerButton("bBeenden", QStringLiteral("&Beenden"), 182, 80);
+    connect(bHelp, &QPushButton::clicked, this, [this] { bHelpClick(); });
+    connect(bBeenden, &QPushButton::clicked, this, [this] { bExitClick(); });
+
+    Label8 = LogoPart(Panel1, "Label8", QStringLiteral("Velquor"), QColor(255, 0, 0), 27, 300, 0);
+    Label5 = LogoPart(Panel1, "Label5", QStringLiteral("Pistavo"), QColor(0, 128, 0), 27,
+                      Label8->x() + Label8->width() + 2, 0);
+    Label6 = LogoPart(Panel1, "Label6", QStringLiteral(".de"), QColor(128, 128, 128), 15,
+                      Label5->x() + Label5->width() + 2, 11);
+    for (QLabel* part : {Label8, Label5, Label6}) {
+        part->installEventFilter(this);
+    }
+}
+
+void TFormMain::CreateLeftColumn(QWidget* parent) {
+    PanelLeft = new QFrame(parent);
+    PanelLeft->setObjectName(QStringLiteral("PanelLeft"));
+    PanelLeft->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    PanelLeft->setFixedWidth(289);
+    PanelLeft->setFocusPolicy(Qt::StrongFocus);
+    auto* stack = new QVBoxLayout(PanelLeft);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+
+    PanelTimerOwner = new QWidget(PanelLeft);
+    PanelTimerOwner->setObjectName(QStringLiteral("PanelTimerOwner"));
+    PanelTimerOwner->setFixedSize(288, 249);
+    stack->addWidget(PanelTimerOwner);
+
+    PanelButtons = new QFrame(PanelLeft);
+    PanelButtons->setObjectName(QStringLiteral("PanelButtons"));
+    PanelButtons->setAutoFillBackground(true);
+    QPalette shadow = PanelButtons->palette();
+    shadow.setColor(QPalette::Window, QPalette().color(QPalette::Dark));
+    PanelButtons->setPalette(shadow);
+    stack->addWidget(PanelButtons, 1);
+
+    auto runButton = [this](const char* name, const QString& caption, const QString& hint,
+                            TColor text, int x, int y) {
+        auto* button = new TColorButton(caption, PanelButtons);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setGeometry(x, y, 136, 30);
+        button->setFont(Arial(19, true));
+        button->setToolTip(hint);
+        button->SetTextColor(text);
+        return button;
+    };
+    bSTART = runButton("bSTART", QStringLiteral("START"), QStringLiteral("F5"), kYellow, 2, 71);
+    bLAP = runButton("bLAP", QStringLiteral("LAP"), QStringLiteral("F4"), kYellow, 50, 103);
+    bSTOP = runButton("bSTOP", QStringLiteral("STOPP"), QStringLiteral("F9"), kWhite, 98, 135);
+    bRESET =
+        runButton("bRESET", QStringLiteral("00:00"), QStringLiteral("Alt+0"), kWhite, 146, 167);
+    connect(bSTART, &QPushButton::clicked, this, [this] { mStartClick(); });
+    connect(bLAP, &QPushButton::clicked, this, [this] { mLapClick(); });
+    connect(bSTOP, &QPushButton::clicked, this, [this] { mStopClick(); });
+    connect(bRESET, &QPushButton::clicked, this, [this] { bRESETClick(); });
+    bSTART->OnMouseDown = [this](TColorButton&) { bSTARTMouseDown(); };
+    bSTOP->OnMouseDown = [this](TColorButton&) { bSTOPMouseDown(); };
+    bRESET->OnMouseDown = [this](TColorButton&) { bRESETMouseDown(); };
+
+    auto* buttonsLayout = new QVBoxLayout(PanelButtons);
+    buttonsLayout->setContentsMargins(0, 0, 0, 0);
+    buttonsLayout->addStretch(1);
+    PanelDate = new QLabel(QStringLiteral("00:00"), PanelButtons);
+    PanelDate->setObjectName(QStringLiteral("PanelDate"));
+    PanelDate->setFixedHeight(32);
+    PanelDate->setAlignment(Qt::AlignCenter);
+    PanelDate->setFont(Arial(27, true));
+    PanelDate->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    PanelDate->setStyleSheet(QStringLiteral("color: black;"));
+    buttonsLayout->addWidget(PanelDate);
+}
+
+void TFormMain::CreateRightPart(QWidget* parent) {
+    PanelProtokoll = new QWidget(parent);
+    PanelProtokoll->setObjectName(QStringLiteral("PanelProtokoll"));
+}
+
+QAction* TFormMain::AddMenuItem(QAction*& item, const char* name, const QString& caption,
+                                int shortcut, bool enabled, void (TFormMain::*handler)()) {
+    item = HideMenu1->addAction(caption);
+    item->setObjectName(QString::fromLatin1(name));
+    item->setShortcut(ShortCutFromStored(shortcut));
+    item->setShortcutContext(Qt::WindowShortcut);
+    item->setEnabled(enabled);
+    // The menu itself is never shown; the window carries the items so that
+    // their keys work from anywhere in it, while the item is enabled.
+    addAction(item);
+    connect(item, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+    return item;
+}
+
+void TFormMain::CreateMenu() {
+    MainMenu1 = new QMenuBar(this);
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+    MainMenu1->setVisible(false);
+    HideMenu1 = MainMenu1->addMenu(QStringLiteral("HideMenu"));
+    HideMenu1->setObjectName(QStringLiteral("HideMenu1"));
+    HideMenu1->menuAction()->setVisible(false);
+
+    AddMenuItem(mStart, "mStart", QStringLiteral("&Start"), 116, true, &TFormMain::mStartClick);
+    AddMenuItem(mLap, "mLap", QStringLiteral("&Lap"), 115, false, &TFormMain::mLapClick);
+    AddMenuItem(mStop, "mStop", QStringLiteral("Sto&pp"), 120, false, &TFormMain::mStopClick);
+    AddMenuItem(mReset, "mReset", QStringLiteral("Reset"), 32816, false, &TFormMain::mResetClick);
+    AddMenuItem(Gesperrt1, "Gesperrt1", QStringLiteral("Gesperrt"), 123, false,
+                &TFormMain::LedSignalClick);
+    HideMenu1->addSeparator()->setObjectName(QStringLiteral("N2"));
+    AddMenuItem(EinstellunGen1, "EinstellunGen1", QStringLiteral("&Einstellungen"), 32837, true,
+                &TFormMain::bCFGClick);
+    AddMenuItem(Hilfe1, "Hilfe1", QStringLiteral("H&ilfe"), 32841, true, &TFormMain::bHelpClick);
+    AddMenuItem(Drucker1, "Drucker1", QStringLiteral("&Drucker"), 32836, true,
+                &TFormMain::Drucker1Click);
+    AddMenuItem(Beenden1, "Beenden1", QStringLiteral("&Beenden"), 32834, true,
+                &TFormMain::bExitClick);
+    AddMenuItem(mHilfe, "mHilfe", QStringLiteral("Hilfe"), 112, true, &TFormMain::bHelpClick);
+}
+
+void TFormMain::FormCreate() {
+    // Title, settings key, template and help file all follow the program file's name.
+    const QFileInfo program(services_.programPath);
+    applicationTitle_ = program.completeBaseName();
+    QCoreApplication::setApplicationName(applicationTitle_);
+    settingsKeyPath_ = QStringLiteral("\\Software\\") + applicationTitle_;
+    const QString stem = program.absolutePath() + QLatin1Char('/') + applicationTitle_;
+    templateDocPath_ = stem + QStringLiteral(".doc");
+    SetDefaultSoundPaths(Settings);
+    helpFile_ = stem + QStringLiteral(".hlp");
+    run_->ChooseKmFormat();
+    ShowTime(0);
+    ShowSpeed(0);
+    TimerDateTimer();
+    UpdateProtocolCommands();
+    FormResize();
+}
+
+void TFormMain::FormDestroy() {}
+
+bool TFormMain::AskYesNo(const QString& question) {
+    return FDlgYesNo->Ask(*services_.modal, question);
+}
+
+void TFormMain::mResetClick() {
+    // A click of bRESET: runs its click handler, question included.
+    if (bRESET->isEnabled()) {
+        bRESET->click();
+    }
+}
+
+void TFormMain::bSTARTMouseDown() {
+    run_->PressIfEnabled(RunCommand::Start);
+}
+
+void TFormMain::bSTOPMouseDown() {
+    run_->PressIfEnabled(RunCommand::Stop);
+}
+
+void TFormMain::bHelpClick() {
+    services_.help->ShowContents(helpFile_);
+}
+
+void TFormMain::Drucker1Click() {
+    QPrintDialog dialog(&Printer, this);
+    dialog.setWindowTitle(QStringLiteral("Druckereinrichtung"));
+    services_.modal->Exec(dialog);
+}
+
+void TFormMain::Label8Click() {
+    services_.shell->Open(QString::fromLatin1(kMakerUrl));
+}
+
+void TFormMain::TimerDateTimer() {
+    const QDateTime now = services_.clock->Now();
+    PanelDate->setText(now.date().toString(services_.regional.shortDateFormat) +
+                       QStringLiteral("   ") +
+                       now.time().toString(services_.regional.shortTimeFormat));
+}
+
+void TFormMain::UpdateProtocolCommands() {
+    const int laps = Settings.Laps;
+    bLAP->setVisible(laps > 0);
+    if (laps > 0) {
+        bSTOP->move(98, 135);
+    } else {
+        bSTOP->move(80, 119);
+    }
+    const int speed = Settings.Speed == 0 ? 0 : 1;
+    PanelTimerOwner->setFixedHeight(speed * (122 + 3) + 124);
+    PanelProtokoll->setMinimumHeight(PanelTimerOwner->height() + bRESET->y() + bRESET->height() +
+                                     PanelDate->height() + 8);
+}
+
+void TFormMain::FormResize() {}
+
+void TFormMain::closeEvent(QCloseEvent* event) {
+    // Closing during a run asks first; rows not saved are not asked about.
+    if (run_->ClockRunning() && !AskYesNo(QStringLiteral("Beenden?"))) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+void TFormMain::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    FormResize();
+}
+
+bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonRelease &&
+        (watched == Label8 || watched == Label5 || watched == Label6)) {
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            Label8Click();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TFormMain::ApplyRunControls(const RunControls& c) {
+    auto apply = [](TColorButton* button, QAction* twin, const RunButton& state) {
+        button->setEnabled(state.enabled);
+        if (twin) {
+            twin->setEnabled(state.enabled);
+        }
+        button->SetFace(state.face == Face::ButtonFace
+                            ? std::nullopt
+                            : std::optional<TColor>(FaceColor(state.face)));
+        button->setText(state.caption);
+    };
+    apply(bSTART, mStart, c.start);
+    apply(bLAP, mLap, c.lap);
+    apply(bSTOP, mStop, c.stop);
+    apply(bRESET, mReset, c.reset);
+    bCFG->setEnabled(c.cfgEnabled);
+    if (c.clockRunning && !Clock->isActive()) {
+        Clock->start();
+    } else if (!c.clockRunning && Clock->isActive()) {
+        Clock->stop();
+    }
+}
+
+void TFormMain::SetRunFocus(FocusTarget target) {
+    switch (target) {
+        case FocusTarget::Start:
+            bSTART->setFocus();
+            break;
+        case FocusTarget::Lap:
+            bLAP->setFocus();
+            break;
+        case FocusTarget::Stop:
+            bSTOP->setFocus();
+            break;
+        case FocusTarget::Reset:
+            bRESET->setFocus();
+            break;
+        case FocusTarget::None:
+            break;
+    }
+}
+
+void TFormMain::LockBarrier(bool) {}
+
+void TFormMain::LedSignalClick() {}
+
+void TFormMain::bCFGClick() {}
+
+void TFormMain::ShowTime(std::int32_t) {}
+
+void TFormMain::ShowSpeed(std::int32_t) {}
+
+void TFormMain::ProcessPendingMessages() {
+    QCoreApplication::processEvents();
+}
+
+void TFormMain::AddProtocolRow(const QString&, const QString&, const QString&) {}
+
+int TFormMain::ProtocolRowCount() const {
+    return 2;
+}
+
+void TFormMain::LayoutFinishedRun(int) {}
+
+int TFormMain::StartNumber() const {
+    return 1;
+}
+
+QString TFormMain::NameBoxText() const {
+    return {};
+}
+
+void TFormMain::NextParticipant() {}

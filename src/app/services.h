@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/localclock.h"
+
+#include <QString>
+
+namespace platform {
+class ITickSource;
+class ILocalClock;
+class IModalRunner;
+class IShell;
+class IClipboard;
+class IHelpViewer;
+}  // namespace platform
+
+// Every operating-system service the main window uses, created once at the
+// composition root (main.cpp) or by a test with fakes. Not owned here.
+struct AppServices {
+    platform::ITickSource* ticks = nullptr;
+    platform::ILocalClock* clock = nullptr;
+    platform::RegionalFormats regional;
+    platform::IModalRunner* modal = nullptr;
+    platform::IShell* shell = nullptr;
+    platform::IClipboard* clipboard = nullptr;
+    platform::IHelpViewer* help = nullptr;
+    // Full path of the program file: its name gives the application title,
+    // the settings key, the help file and the template document.
+    QString programPath;
+};

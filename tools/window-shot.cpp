@@ -1,0 +1,43 @@
+// Renders the main window, built with fake services, into a PNG file.
+// Usage: window-shot OUT.png   (works on the offscreen platform)
+#include "app/formmain.h"
+#include "platform/clipboard.h"
+#include "platform/help.h"
+#include "platform/modal.h"
+#include "platform/shell.h"
+#include "platform/tickcount.h"
+
+#include <QApplication>
+#include <QStyleFactory>
+#include <QTemporaryDir>
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("window.png");
+
+    platform::FakeTickSource ticks(1000);
+    platform::FakeLocalClock clock;
+    platform::FakeModalRunner modal;
+    platform::FakeShell shell;
+    platform::FakeClipboard clipboard;
+    platform::FakeHelpViewer help;
+    QTemporaryDir dir;
+
+    AppServices services;
+    services.ticks = &ticks;
+    services.clock = &clock;
+    services.modal = &modal;
+    services.shell = &shell;
+    services.clipboard = &clipboard;
+    services.help = &help;
+    services.programPath = dir.filePath(QStringLiteral("pistavo"));
+
+    TFormMain form(services);
+    form.show();
+    QApplication::processEvents();
+    return form.grab().save(out) ? 0 : 1;
+}
