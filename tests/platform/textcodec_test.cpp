@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 using namespace platform;
 
 TEST(TextCodec, Windows1252RoundTripOfEveryByte) {
@@ -29,6 +31,12 @@ struct DecodeCase {
     QByteArray bytes;
     QString text;
 };
+
+// Shown in test listings by its name rather than as raw bytes.
+inline void PrintTo(const DecodeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 
 class DecodeFile : public ::testing::TestWithParam<DecodeCase> {};
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <functional>
 #include <vector>
 
@@ -12,6 +14,12 @@ struct FormatCase {
     std::function<QString()> produce;
     QString expected;
 };
+
+// Shown in test listings by its name rather than as raw bytes.
+inline void PrintTo(const FormatCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 
 class Formatting : public ::testing::TestWithParam<FormatCase> {};
 

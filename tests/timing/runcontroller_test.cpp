@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <functional>
 #include <vector>
 
@@ -110,6 +112,12 @@ struct LapsCase {
     int laps;
     std::vector<QString> captionsAfterLaps;  // caption after START, then after each LAP
 };
+
+// Shown in test listings by its name rather than as raw bytes.
+inline void PrintTo(const LapsCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 
 class RunWithLaps : public RunTest, public ::testing::WithParamInterface<LapsCase> {};
 
