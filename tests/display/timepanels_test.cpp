@@ -1,0 +1,266 @@
+#include "display/timepanels.h"
+
+#include "display/colors.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+// Colours that differ from the defaults and from each other.
+TSettings DistinctColours() {
+    TSettings settings;
+    settings.C0 = 0x102030;
+    settings.C1 = 0x405060;
+    settings.C2 = 0x7080F0;
+    settings.C3 = 0x30F040;
+    return settings;
+}
+
+class PanelsFixture : public ::testing::Test {
+  protected:
+    PanelsFixture() : panels(&panelLeft) {
+        panelLeft.resize(288, 480);
+        panelLeft.show();
+        QCoreApplication::processEvents();
+    }
+
+    template <typename T>
+    T& Find(const char* name) {
+        T* child = panelLeft.findChild<T*>(QLatin1String(name));
+        if (child == nullptr) {
+            throw std::runtime_error(std::string("no control ") + name);
+        }
+        return *child;
+    }
+
+    QWidget panelLeft;
+    TimePanels panels;
+};
+
+struct LayoutCase {
+    const char* name;
+    const char* parent;
+    QRect geometry;
+};
+
+class PanelsLayout : public PanelsFixture, public ::testing::WithParamInterface<LayoutCase> {};
+
+TEST_P(PanelsLayout, NamedControlInPlace) {
+    const LayoutCase& c = GetParam();
+    const QWidget& widget = Find<QWidget>(c.name);
+    ASSERT_NE(widget.parentWidget(), nullptr);
+    EXPECT_EQ(widget.parentWidget()->objectName(), QLatin1String(c.parent));
+    EXPECT_EQ(widget.geometry(), c.geometry);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Controls, PanelsLayout,
+    ::testing::Values(LayoutCase{"PanelTimerOwner", "", {0, 0, 288, 248}},
+                      LayoutCase{"PanelTimer", "PanelTimerOwner", {0, 0, 288, 122}},
+                      LayoutCase{"PanelSpeed", "PanelTimerOwner", {0, 124, 288, 122}},
+                      LayoutCase{"Digit4", "PanelTimer", {8, 3, 45, 89}},
+                      LayoutCase{"Digit5", "PanelTimer", {56, 3, 45, 89}},
+                      LayoutCase{"Digit6", "PanelTimer", {104, 3, 45, 89}},
+                      LayoutCase{"Digit7", "PanelTimer", {184, 3, 45, 89}},
+                      LayoutCase{"Digit8", "PanelTimer", {232, 3, 45, 89}},
+                      LayoutCase{"LabSec", "PanelTimer", {160, 33, 25, 81}},
+                      LayoutCase{"Lab_sek", "PanelTimer", {60, 98, 40, 22}},
+                      LayoutCase{"Lab_100", "PanelTimer", {214, 98, 33, 22}},
+                      LayoutCase{"Digit14", "PanelSpeed", {8, 3, 45, 89}},
+                      LayoutCase{"Digit15", "PanelSpeed", {56, 3, 45, 89}},
+                      LayoutCase{"Digit16", "PanelSpeed", {104, 3, 45, 89}},
+                      LayoutCase{"Digit17", "PanelSpeed", {184, 3, 45, 89}},
+                      LayoutCase{"Digit18", "PanelSpeed", {232, 3, 45, 89}},
+                      LayoutCase{"LabSec2", "PanelSpeed", {160, 33, 25, 81}},
+                      LayoutCase{"LabelSpeed", "PanelSpeed", {55, 98, 48, 22}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PanelsFixture, DesignDigitsAndCaptions) {
+    for (DisplayPanel panel : {DisplayPanel::Time, DisplayPanel::Speed}) {
+        for (int i = 0; i < 5; ++i) {
+            const TDigit& digit = panels.Digit(panel, i);
+            EXPECT_EQ(digit.Thickness(), 5);
+            EXPECT_EQ(digit.Separation(), 1);
+            EXPECT_EQ(digit.ValueBinary(), 125);
+            EXPECT_EQ(digit.Color(), QColor(Qt::black));
+            EXPECT_EQ(digit.ColorOff(), QColor(Qt::black));
+        }
+    }
+    EXPECT_EQ(panels.Digit(DisplayPanel::Time, 0).ColorOn(), QColor(64, 64, 64));
+    EXPECT_EQ(panels.Digit(DisplayPanel::Time, 2).ColorOn(), QColor(255, 255, 0));
+    EXPECT_EQ(panels.Digit(DisplayPanel::Speed, 4).ColorOn(), QColor(0, 255, 0));
+    EXPECT_EQ(&panels.Digit(DisplayPanel::Speed, 0), &Find<TDigit>("Digit14"));
+
+    const QLabel& comma = Find<QLabel>("LabSec");
+    EXPECT_EQ(comma.text(), QStringLiteral(","));
+    EXPECT_EQ(comma.font().pixelSize(), 64);
+    EXPECT_TRUE(comma.font().bold());
+    EXPECT_FALSE(comma.autoFillBackground());
+    EXPECT_EQ(Find<QLabel>("LabSec2").text(), QStringLiteral(","));
+    EXPECT_EQ(Find<QLabel>("Lab_sek").text(), QStringLiteral("Sek."));
+    EXPECT_EQ(Find<QLabel>("Lab_100").text(), QStringLiteral("100"));
+    const QLabel& kmh = Find<QLabel>("LabelSpeed");
+    EXPECT_EQ(kmh.text(), QStringLiteral("Km/h"));
+    EXPECT_EQ(kmh.font().pixelSize(), 19);
+    EXPECT_TRUE(kmh.alignment() & Qt::AlignHCenter);
+}
+
+struct ShowCase {
+    const char* name;
+    DisplayPanel panel;
+    std::int32_t value;
+    std::array<std::int32_t, 5> digits;
+    bool firstLit;
+    bool secondLit;
+};
+
+class ShowOnPanel : public PanelsFixture, public ::testing::WithParamInterface<ShowCase> {};
+
+TEST_P(ShowOnPanel, DigitsAndLeadingZeros) {
+    const ShowCase& c = GetParam();
+    const TSettings settings = DistinctColours();
+    panels.ApplyDisplayColors(settings);
+    panels.ShowOnPanel(c.panel, c.value);
+
+    const QColor lit = QColorFromTColor(c.panel == DisplayPanel::Time ? settings.C2 : settings.C3);
+    const QColor dim = QColorFromTColor(settings.C1);
+    for (int i = 0; i < 5; ++i) {
+        const TDigit& digit = panels.Digit(c.panel, i);
+        EXPECT_EQ(digit.Value(), c.digits[i]) << "digit " << i;
+        const bool digitLit = i == 0 ? c.firstLit : i == 1 ? c.secondLit : true;
+        EXPECT_EQ(digit.ColorOn(), digitLit ? lit : dim) << "digit " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, ShowOnPanel,
+    ::testing::Values(
+        ShowCase{"Zero", DisplayPanel::Time, 0, {0, 0, 0, 0, 0}, false, false},
+        ShowCase{"FiveSeconds", DisplayPanel::Time, 5070, {0, 0, 5, 0, 7}, false, false},
+        ShowCase{"TwelveSeconds", DisplayPanel::Time, 12345, {0, 1, 2, 3, 4}, false, true},
+        ShowCase{"ThousandthsCutOff", DisplayPanel::Time, 9999, {0, 0, 9, 9, 9}, false, false},
+        ShowCase{"HundredTwentyThree", DisplayPanel::Time, 123456, {1, 2, 3, 4, 5}, true, true},
+        ShowCase{"LargestShown", DisplayPanel::Time, 999999, {9, 9, 9, 9, 9}, true, true},
+        // The hundreds digit overflows and shows 0; every digit is lit.
+        ShowCase{"ThousandSeconds", DisplayPanel::Time, 1000000, {0, 0, 0, 0, 0}, true, true},
+        ShowCase{"Speed30", DisplayPanel::Speed, 30060, {0, 3, 0, 0, 6}, false, true},
+        ShowCase{"SpeedOver100", DisplayPanel::Speed, 187654, {1, 8, 7, 6, 5}, true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SplitPanelValue, OverflowingHundredsDigit) {
+    const PanelSplit split = SplitPanelValue(1234560);
+    EXPECT_EQ(split.digits, (std::array<std::int32_t, 5>{12, 3, 4, 5, 6}));
+    EXPECT_TRUE(split.firstLit);
+}
+
+TEST_F(PanelsFixture, PanelsAreIndependent) {
+    panels.ShowOnPanel(DisplayPanel::Speed, 123456);
+    EXPECT_EQ(panels.Digit(DisplayPanel::Time, 0).Value(), 0);
+    EXPECT_EQ(panels.Digit(DisplayPanel::Speed, 0).Value(), 1);
+}
+
+// Every 10 ms only the digits that change repaint.
+TEST_F(PanelsFixture, OnlyChangedDigitsRepaint) {
+    panels.ShowOnPanel(DisplayPanel::Time, 5070);
+    QCoreApplication::processEvents();
+    std::array<int, 5> before{};
+    for (int i = 0; i < 5; ++i) {
+        before[i] = panels.Digit(DisplayPanel::Time, i).PaintCount();
+    }
+    panels.ShowOnPanel(DisplayPanel::Time, 5075);  // same hundredths
+    panels.ShowOnPanel(DisplayPanel::Time, 5170);  // only the tenths change
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(panels.Digit(DisplayPanel::Time, i).PaintCount() - before[i], i == 3 ? 1 : 0)
+            << "digit " << i;
+    }
+}
+
+TEST_F(PanelsFixture, ApplyDisplayColorsColoursEverything) {
+    const TSettings settings = DistinctColours();
+    panels.ApplyDisplayColors(settings);
+    EXPECT_EQ(panels.TimeDigitColors(), (DigitColors{settings.C1, settings.C2}));
+    EXPECT_EQ(panels.SpeedDigitColors(), (DigitColors{settings.C1, settings.C3}));
+
+    const QColor c0 = QColorFromTColor(settings.C0);
+    for (const char* name : {"PanelTimer", "PanelSpeed"}) {
+        const QWidget& panel = Find<QWidget>(name);
+        EXPECT_TRUE(panel.autoFillBackground());
+        EXPECT_EQ(panel.palette().color(QPalette::Window), c0) << name;
+    }
+    for (DisplayPanel panel : {DisplayPanel::Time, DisplayPanel::Speed}) {
+        const QColor lit =
+            QColorFromTColor(panel == DisplayPanel::Time ? settings.C2 : settings.C3);
+        for (int i = 0; i < 5; ++i) {
+            const TDigit& digit = panels.Digit(panel, i);
+            EXPECT_EQ(digit.ColorOn(), lit);
+            EXPECT_EQ(digit.ColorOff(), c0);
+            EXPECT_EQ(digit.Color(), c0);
+        }
+    }
+    for (const char* name : {"LabSec", "Lab_sek", "Lab_100"}) {
+        EXPECT_EQ(Find<QLabel>(name).palette().color(QPalette::WindowText),
+                  QColorFromTColor(settings.C2))
+            << name;
+    }
+    for (const char* name : {"LabSec2", "LabelSpeed"}) {
+        EXPECT_EQ(Find<QLabel>(name).palette().color(QPalette::WindowText),
+                  QColorFromTColor(settings.C3))
+            << name;
+    }
+}
+
+TEST_F(PanelsFixture, NewLeadingZeroColourAtTheNextDisplay) {
+    TSettings settings = DistinctColours();
+    panels.ApplyDisplayColors(settings);
+    panels.ShowOnPanel(DisplayPanel::Time, 0);
+    panels.ShowOnPanel(DisplayPanel::Speed, 0);
+    settings.C1 = 0x0000FF;
+    panels.ApplyDisplayColors(settings);
+    panels.ShowOnPanel(DisplayPanel::Time, 0);
+    panels.ShowOnPanel(DisplayPanel::Speed, 0);
+    for (DisplayPanel panel : {DisplayPanel::Time, DisplayPanel::Speed}) {
+        EXPECT_EQ(panels.Digit(panel, 0).ColorOn(), QColor(255, 0, 0));
+        EXPECT_EQ(panels.Digit(panel, 1).ColorOn(), QColor(255, 0, 0));
+    }
+}
+
+TEST_F(PanelsFixture, OwnerHeightShowsOrCutsOffTheSpeedPanel) {
+    QWidget& speed = Find<QWidget>("PanelSpeed");
+    panels.SetSpeedShown(false);
+    EXPECT_EQ(panels.height(), 124);
+    EXPECT_FALSE(speed.isVisible());
+    EXPECT_FALSE(panels.SpeedShown());
+    panels.SetSpeedShown(true);
+    EXPECT_EQ(panels.height(), 249);
+    EXPECT_TRUE(speed.isVisible());
+    EXPECT_TRUE(panels.rect().contains(speed.geometry()));
+}
+
+struct DateCase {
+    const char* name;
+    platform::RegionalFormats formats;
+    QString expected;
+};
+
+class DatePanel : public ::testing::TestWithParam<DateCase> {};
+
+TEST_P(DatePanel, ShortDateThreeBlanksShortTime) {
+    const QDateTime now(QDate(2026, 5, 1), QTime(9, 5, 7));
+    EXPECT_EQ(DatePanelText(now, GetParam().formats, QLocale::c()), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Regions, DatePanel,
+    ::testing::Values(
+        DateCase{"German", {QLatin1Char(','), "dd.MM.yyyy", "HH:mm"}, "01.05.2026   09:05"},
+        DateCase{"American", {QLatin1Char('.'), "M/d/yy", "h:mm AP"}, "5/1/26   9:05 AM"},
+        DateCase{"Iso", {QLatin1Char('.'), "yyyy-MM-dd", "HH:mm:ss"}, "2026-05-01   09:05:07"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
