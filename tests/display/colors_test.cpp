@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 struct ColorCase {
@@ -9,6 +11,11 @@ struct ColorCase {
     TColor windows;
     QColor qt;
 };
+
+// Shown in test listings by its name rather than as raw bytes.
+void PrintTo(const ColorCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ColorConversion : public ::testing::TestWithParam<ColorCase> {};
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <climits>
 #include <cmath>
 #include <functional>
@@ -64,6 +66,11 @@ struct PixelCase {
     std::uint8_t mask;
     int separation;
 };
+
+// Shown in test listings by its name rather than as raw bytes.
+void PrintTo(const PixelCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DigitPixels : public ::testing::TestWithParam<PixelCase> {};
 
@@ -176,6 +183,11 @@ struct SetterCase {
     std::function<void(TDigit&)> setOther;
 };
 
+// Shown in test listings by its name rather than as raw bytes.
+void PrintTo(const SetterCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class DigitRepaint : public DigitSetters, public ::testing::WithParamInterface<SetterCase> {};
 
 // An equal value costs nothing; a different one paints once, before the
@@ -237,6 +249,11 @@ struct ThicknessCase {
     int thickness;
     bool accepted;
 };
+
+// Shown in test listings by its name rather than as raw bytes.
+void PrintTo(const ThicknessCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DigitThickness : public ::testing::TestWithParam<ThicknessCase> {};
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <memory>
 
 namespace {
@@ -19,6 +21,11 @@ struct MapCase {
     QColor body;       // slot 4 of the kind
     QColor highlight;  // slot 5 of the kind
 };
+
+// Shown in test listings by its name rather than as raw bytes.
+void PrintTo(const MapCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LedPicture : public ::testing::TestWithParam<MapCase> {};
 

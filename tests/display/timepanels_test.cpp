@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <stdexcept>
 #include <string>
 
@@ -48,6 +50,11 @@ struct LayoutCase {
     const char* parent;
     QRect geometry;
 };
+
+// Shown in test listings by its name rather than as raw bytes.
+void PrintTo(const LayoutCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PanelsLayout : public PanelsFixture, public ::testing::WithParamInterface<LayoutCase> {};
 
@@ -119,6 +126,11 @@ struct ShowCase {
     bool firstLit;
     bool secondLit;
 };
+
+// Shown in test listings by its name rather than as raw bytes.
+void PrintTo(const ShowCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ShowOnPanel : public PanelsFixture, public ::testing::WithParamInterface<ShowCase> {};
 
@@ -247,6 +259,11 @@ struct DateCase {
     platform::RegionalFormats formats;
     QString expected;
 };
+
+// Shown in test listings by its name rather than as raw bytes.
+void PrintTo(const DateCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DatePanel : public ::testing::TestWithParam<DateCase> {};
 
