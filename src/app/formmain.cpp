@@ -178,9 +178,7 @@ void TFormMain::CreateLeftColumn(QWidget* parent) {
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
 
-    PanelTimerOwner = new QWidget(PanelLeft);
-    PanelTimerOwner->setObjectName(QStringLiteral("PanelTimerOwner"));
-    PanelTimerOwner->setFixedSize(288, 249);
+    PanelTimerOwner = new TimePanels(PanelLeft);
     stack->addWidget(PanelTimerOwner);
 
     PanelButtons = new QFrame(PanelLeft);
@@ -213,6 +211,29 @@ void TFormMain::CreateLeftColumn(QWidget* parent) {
     bSTART->OnMouseDown = [this](TColorButton&) { bSTARTMouseDown(); };
     bSTOP->OnMouseDown = [this](TColorButton&) { bSTOPMouseDown(); };
     bRESET->OnMouseDown = [this](TColorButton&) { bRESETMouseDown(); };
+
+    // Light-barrier indicators, shown while the serial port is open.
+    Label9 = new QLabel(QStringLiteral("LS:"), PanelButtons);
+    Label9->setObjectName(QStringLiteral("Label9"));
+    Label9->setGeometry(3, 166, 32, 22);
+    Label9->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    Label9->setFont(Arial(19, true));
+    Label9->hide();
+    LedSignal = new TLed(PanelButtons);
+    LedSignal->setObjectName(QStringLiteral("LedSignal"));
+    LedSignal->setGeometry(35, 170, 16, 16);
+    LedSignal->SetShape(TLedShape::lsCircle);
+    LedSignal->SetKind(TLedKind::lkRed);
+    LedSignal->SetValue(true);
+    LedSignal->setCursor(Qt::PointingHandCursor);
+    LedSignal->setToolTip(QStringLiteral("F12"));
+    LedSignal->OnClick = [this](TLed&) { LedSignalClick(); };
+    LedSignal->hide();
+    LabelGesperrt = new QLabel(QStringLiteral("Gesperrt"), PanelButtons);
+    LabelGesperrt->setObjectName(QStringLiteral("LabelGesperrt"));
+    LabelGesperrt->setGeometry(54, 166, 75, 22);
+    LabelGesperrt->setFont(Arial(19, false));
+    LabelGesperrt->hide();
 
     auto* buttonsLayout = new QVBoxLayout(PanelButtons);
     buttonsLayout->setContentsMargins(0, 0, 0, 0);
@@ -282,6 +303,7 @@ void TFormMain::FormCreate() {
     SetDefaultSoundPaths(Settings);
     helpFile_ = stem + QStringLiteral(".hlp");
     run_->ChooseKmFormat();
+    PanelTimerOwner->ApplyDisplayColors(Settings);
     ShowTime(0);
     ShowSpeed(0);
     TimerDateTimer();
@@ -325,10 +347,7 @@ void TFormMain::Label8Click() {
 }
 
 void TFormMain::TimerDateTimer() {
-    const QDateTime now = services_.clock->Now();
-    PanelDate->setText(now.date().toString(services_.regional.shortDateFormat) +
-                       QStringLiteral("   ") +
-                       now.time().toString(services_.regional.shortTimeFormat));
+    PanelDate->setText(DatePanelText(services_.clock->Now(), services_.regional));
 }
 
 void TFormMain::UpdateProtocolCommands() {
@@ -339,8 +358,8 @@ void TFormMain::UpdateProtocolCommands() {
     } else {
         bSTOP->move(80, 119);
     }
-    const int speed = Settings.Speed == 0 ? 0 : 1;
-    PanelTimerOwner->setFixedHeight(speed * (122 + 3) + 124);
+    // Only 0 and 1 are meaningful; a hand-edited other value shows the panel.
+    PanelTimerOwner->SetSpeedShown(Settings.Speed != 0);
     PanelProtokoll->setMinimumHeight(PanelTimerOwner->height() + bRESET->y() + bRESET->height() +
                                      PanelDate->height() + 8);
 }
@@ -420,9 +439,13 @@ void TFormMain::LedSignalClick() {}
 
 void TFormMain::bCFGClick() {}
 
-void TFormMain::ShowTime(std::int32_t) {}
+void TFormMain::ShowTime(std::int32_t ms) {
+    PanelTimerOwner->ShowOnPanel(DisplayPanel::Time, ms);
+}
 
-void TFormMain::ShowSpeed(std::int32_t) {}
+void TFormMain::ShowSpeed(std::int32_t s) {
+    PanelTimerOwner->ShowOnPanel(DisplayPanel::Speed, s);
+}
 
 void TFormMain::ProcessPendingMessages() {
     QCoreApplication::processEvents();

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/services.h"
+#include "display/led.h"
+#include "display/timepanels.h"
 #include "timing/runcontroller.h"
 #include "timing/settings.h"
 
@@ -77,12 +79,15 @@ class TFormMain final : public QMainWindow, private IRunHost {
     QLabel* Label5 = nullptr;
     QLabel* Label6 = nullptr;
     QFrame* PanelLeft = nullptr;
-    QWidget* PanelTimerOwner = nullptr;
+    TimePanels* PanelTimerOwner = nullptr;
     QFrame* PanelButtons = nullptr;
     TColorButton* bSTART = nullptr;
     TColorButton* bLAP = nullptr;
     TColorButton* bSTOP = nullptr;
     TColorButton* bRESET = nullptr;
+    QLabel* Label9 = nullptr;
+    TLed* LedSignal = nullptr;
+    QLabel* LabelGesperrt = nullptr;
     QLabel* PanelDate = nullptr;
     QWidget* PanelProtokoll = nullptr;
 
