@@ -20,8 +20,9 @@ struct FileCase {
     QStringList entries;
 };
 
+// Shown in test listings by its name rather than as raw bytes.
 void PrintTo(const FileCase& c, std::ostream* os) {
-    *os << c.file;
+    *os << c.name;
 }
 
 class StartListFile : public ::testing::TestWithParam<FileCase> {};
@@ -78,7 +79,7 @@ struct SplitCase {
 };
 
 void PrintTo(const SplitCase& c, std::ostream* os) {
-    *os << c.text.toStdString();
+    *os << c.name;
 }
 
 class SplitEntryRule : public ::testing::TestWithParam<SplitCase> {};
