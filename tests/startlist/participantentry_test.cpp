@@ -1,0 +1,365 @@
+#include "startlist/participantentry.h"
+
+#include "platform/modal.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QFont>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+QString DataFile(const char* name) {
+    return QStringLiteral(PISTAVO_TEST_DATA "/") + QLatin1String(name);
+}
+
+// PanelButtons with the participant controls and a stand-in for START.
+class ParticipantEntryTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        panel.resize(288, 300);
+        start = new QPushButton(QStringLiteral("START"), &panel);
+        start->setObjectName(QStringLiteral("bSTART"));
+        start->setGeometry(2, 71, 136, 30);
+        entry = new ParticipantEntry(panel, modal);  // owned by panel
+        entry->SetStartButton(start);
+        entry->OnStartListFileName = [this](ParticipantEntry&) { return nextFile; };
+        entry->OnRunShortcuts = [this](ParticipantEntry&, const RunShortcutKeys& keys) {
+            shortcuts.push_back(keys);
+        };
+        box = entry->editStartN();
+        number = entry->seStartN();
+    }
+
+    void Load(const QString& path) {
+        nextFile = path;
+        entry->bDBClick();
+    }
+
+    // A real window with keyboard focus, so focus changes reach the box.
+    void ShowActive() {
+        panel.show();
+        QApplication::setActiveWindow(&panel);
+        QApplication::processEvents();
+    }
+
+    platform::FakeModalRunner modal;
+    QWidget panel;
+    QPushButton* start = nullptr;
+    ParticipantEntry* entry = nullptr;
+    QComboBox* box = nullptr;
+    QSpinBox* number = nullptr;
+    QString nextFile;
+    std::vector<RunShortcutKeys> shortcuts;
+};
+
+TEST_F(ParticipantEntryTest, ControlsSitAboveTheRunButtonsInTheirDesignState) {
+    auto* bDB = panel.findChild<QToolButton*>(QStringLiteral("bDB"));
+    ASSERT_NE(bDB, nullptr);
+    ASSERT_EQ(panel.findChild<QComboBox*>(QStringLiteral("editStartN")), box);
+    ASSERT_EQ(panel.findChild<QSpinBox*>(QStringLiteral("seStartN")), number);
+    EXPECT_FALSE(bDB->icon().isNull());
+    EXPECT_EQ(bDB->toolTip(), QStringLiteral("Startliste öffnen"));
+    EXPECT_EQ(number->toolTip(), QStringLiteral("Nummer"));
+    EXPECT_EQ(number->minimum(), 1);
+    EXPECT_EQ(number->maximum(), 65535);
+    EXPECT_EQ(number->value(), 1);
+    EXPECT_EQ(number->findChild<QLineEdit*>()->maxLength(), 7);
+    EXPECT_EQ(box->font().pixelSize(), 19);
+    EXPECT_TRUE(box->font().bold());
+    EXPECT_EQ(box->maxVisibleItems(), 10);
+    EXPECT_EQ(entry->Style(), NameBoxStyle::FreeText);
+    EXPECT_EQ(entry->NameBoxText(), QString());
+
+    QStringList captions;
+    for (const QWidget* w : std::vector<const QWidget*>{bDB, box, number}) {
+        EXPECT_GE(w->x(), 0);
+        EXPECT_LE(w->geometry().right(), 287) << w->objectName().toStdString();
+        EXPECT_LT(w->geometry().bottom(), 71) << w->objectName().toStdString();
+    }
+    for (const QLabel* label : panel.findChildren<QLabel*>()) {
+        captions << label->text();
+        EXPECT_LT(label->geometry().bottom(), 71);
+    }
+    EXPECT_TRUE(captions.contains(QStringLiteral("Name:")));
+    EXPECT_TRUE(captions.contains(QStringLiteral("Nr:")));
+}
+
+TEST_F(ParticipantEntryTest, LoadSwitchesToListWithFirstEntryPicked) {
+    Load(DataFile("crlf.txt"));
+    EXPECT_EQ(entry->Style(), NameBoxStyle::List);
+    EXPECT_EQ(box->count(), 3);
+    EXPECT_EQ(box->currentIndex(), 0);
+    EXPECT_EQ(entry->NameBoxText(), QStringLiteral("17\tTeam Rot"));  // whole line, for START
+    EXPECT_EQ(entry->StartNumber(), 17);
+    EXPECT_TRUE(modal.Shown().isEmpty());
+}
+
+TEST_F(ParticipantEntryTest, CancelledChoiceChangesNothing) {
+    box->setEditText(QStringLiteral("Anna"));
+    Load(QString());
+    EXPECT_EQ(entry->Style(), NameBoxStyle::FreeText);
+    EXPECT_EQ(entry->NameBoxText(), QStringLiteral("Anna"));
+    EXPECT_EQ(box->count(), 0);
+}
+
+TEST_F(ParticipantEntryTest, EmptyFileEmptiesListAndKeepsStyleAndTypedText) {
+    box->addItem(QStringLiteral("5 Alt"));
+    box->setEditText(QStringLiteral("Anna"));
+    Load(DataFile("empty.txt"));
+    EXPECT_EQ(box->count(), 0);
+    EXPECT_EQ(entry->Style(), NameBoxStyle::FreeText);
+    EXPECT_EQ(entry->NameBoxText(), QStringLiteral("Anna"));
+
+    Load(DataFile("crlf.txt"));
+    Load(DataFile("empty.txt"));
+    EXPECT_EQ(box->count(), 0);
+    EXPECT_EQ(entry->Style(), NameBoxStyle::List);
+    EXPECT_EQ(entry->NameBoxText(), QString());
+}
+
+TEST_F(ParticipantEntryTest, UnreadableFileIsReportedAndListKept) {
+    Load(DataFile("crlf.txt"));
+    QTemporaryDir dir;
+    const QString missing = dir.filePath(QStringLiteral("startliste.txt"));
+    QString shownText;
+    modal.Push([&](QDialog& dialog) {
+        if (auto* message = qobject_cast<QMessageBox*>(&dialog)) {
+            shownText = message->text();
+        }
+        return int(QMessageBox::Ok);
+    });
+
+    Load(missing);
+
+    ASSERT_EQ(modal.Shown(), QStringList{QStringLiteral("QMessageBox")});
+    EXPECT_TRUE(shownText.contains(missing)) << shownText.toStdString();
+    EXPECT_EQ(entry->Style(), NameBoxStyle::List);
+    EXPECT_EQ(box->count(), 3);
+    EXPECT_EQ(entry->NameBoxText(), QStringLiteral("17\tTeam Rot"));
+    EXPECT_EQ(entry->StartNumber(), 17);
+}
+
+TEST_F(ParticipantEntryTest, PickingEntriesSetsTheirNumbers) {
+    Load(DataFile("numbers.txt"));  // -5, 0, 70000, "Team Rot"
+    EXPECT_EQ(entry->StartNumber(), 1);
+    number->setValue(9);
+
+    QTest::keyClick(box, Qt::Key_Down);  // "0 Null"
+    EXPECT_EQ(box->currentIndex(), 1);
+    EXPECT_EQ(entry->StartNumber(), 9);
+    QTest::keyClick(box, Qt::Key_Down);  // "70000 Gross"
+    EXPECT_EQ(entry->StartNumber(), 65535);
+    number->setValue(4);
+    QTest::keyClick(box, Qt::Key_Down);  // "Team Rot": no number
+    EXPECT_EQ(entry->StartNumber(), 4);
+    EXPECT_EQ(entry->NameBoxText(), QStringLiteral("Team Rot"));
+
+    // Picking the same entry again takes its number again.
+    QTest::keyClick(box, Qt::Key_Up);
+    number->setValue(3);
+    box->activated(box->currentIndex());
+    EXPECT_EQ(entry->StartNumber(), 65535);
+}
+
+TEST_F(ParticipantEntryTest, ResetWalksThroughListAndCountsOnPastItsEnd) {
+    Load(DataFile("crlf.txt"));  // 17 Team Rot, 18 Team Blau, Team Gelb
+
+    entry->NextParticipant();
+    EXPECT_EQ(entry->NameBoxText(), QStringLiteral("18 Team Blau"));
+    EXPECT_EQ(entry->StartNumber(), 18);
+    entry->NextParticipant();
+    EXPECT_EQ(entry->NameBoxText(), QStringLiteral("Team Gelb"));
+    EXPECT_EQ(entry->StartNumber(), 18);
+    entry->NextParticipant();  // past the last entry
+    EXPECT_EQ(box->currentIndex(), -1);
+    EXPECT_EQ(entry->NameBoxText(), QString());
+    EXPECT_EQ(entry->StartNumber(), 18);
+    entry->NextParticipant();
+    EXPECT_EQ(entry->StartNumber(), 19);
+    EXPECT_EQ(entry->Style(), NameBoxStyle::List);
+}
+
+TEST_F(ParticipantEntryTest, ResetWithoutListCountsOnAndEmptiesTheBox) {
+    number->setValue(7);
+    box->setEditText(QStringLiteral("Anna"));
+    entry->NextParticipant();
+    EXPECT_EQ(entry->StartNumber(), 8);
+    EXPECT_EQ(entry->NameBoxText(), QString());
+
+    number->setValue(65535);
+    entry->NextParticipant();
+    EXPECT_EQ(entry->StartNumber(), 65535);
+}
+
+TEST_F(ParticipantEntryTest, LetterOrDigitInListStartsAnEmptyFreeTextName) {
+    ShowActive();
+    Load(DataFile("crlf.txt"));
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Down);  // 18 Team Blau
+
+    QTest::keyClick(box, Qt::Key_Minus, Qt::NoModifier);
+    EXPECT_EQ(entry->Style(), NameBoxStyle::List);
+
+    QTest::keyClick(box, Qt::Key_M);
+    EXPECT_EQ(entry->Style(), NameBoxStyle::FreeText);
+    EXPECT_EQ(entry->NameBoxText(), QString());
+    EXPECT_EQ(box->count(), 3);
+    EXPECT_EQ(entry->StartNumber(), 18);
+    EXPECT_EQ(QApplication::focusWidget(), box);
+
+    // The operator types on in the box; the new name is no list entry, so
+    // RESET counts on.
+    QTest::keyClicks(box, QStringLiteral("Max"));
+    EXPECT_EQ(entry->NameBoxText(), QStringLiteral("Max"));
+    entry->NextParticipant();
+    EXPECT_EQ(entry->StartNumber(), 19);
+}
+
+TEST_F(ParticipantEntryTest, PickingInFreeTextKeepsTheNameOnlyUntilTypedOver) {
+    ShowActive();
+    Load(DataFile("crlf.txt"));
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_X);  // free text, entries kept
+    QTest::keyClick(box, Qt::Key_Down);
+    EXPECT_EQ(box->currentIndex(), 0);
+    EXPECT_EQ(entry->StartNumber(), 17);
+    // The name is split off once; it is not split again as if typed.
+    EXPECT_EQ(entry->NameBoxText(), QStringLiteral("Team Rot"));
+
+    // A picked entry leads RESET through the list ...
+    entry->NextParticipant();
+    EXPECT_EQ(entry->StartNumber(), 18);
+    // ... a typed name does not.
+    QTest::keyClicks(box, QStringLiteral("s"));
+    entry->NextParticipant();
+    EXPECT_EQ(entry->StartNumber(), 19);
+    EXPECT_EQ(entry->NameBoxText(), QString());
+}
+
+TEST_F(ParticipantEntryTest, TypingSplitsAtEverySpace) {
+    ShowActive();
+    box->setFocus();
+    QTest::keyClicks(box, QStringLiteral("12 "));
+    EXPECT_EQ(entry->StartNumber(), 12);
+    EXPECT_EQ(entry->NameBoxText(), QString());
+
+    QTest::keyClicks(box, QStringLiteral("Team Blau"));
+    EXPECT_EQ(entry->NameBoxText(), QStringLiteral("Blau"));
+    EXPECT_EQ(entry->StartNumber(), 12);
+}
+
+TEST_F(ParticipantEntryTest, EnterMovesFocusToStartOnlyWhileEnabled) {
+    ShowActive();
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), start);
+
+    start->setEnabled(false);
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Enter);
+    EXPECT_EQ(QApplication::focusWidget(), box);
+}
+
+TEST_F(ParticipantEntryTest, RunShortcutsAreOffInTheBoxAndLettersAfterIt) {
+    ShowActive();
+    EXPECT_EQ(entry->RunShortcuts().start, QKeySequence(Qt::Key_F5));
+    EXPECT_EQ(entry->RunShortcuts().reset, QKeySequence(Qt::ALT | Qt::Key_0));
+
+    box->setFocus();
+    ASSERT_EQ(shortcuts.size(), 1u);
+    EXPECT_TRUE(shortcuts.back().start.isEmpty());
+    EXPECT_TRUE(shortcuts.back().lap.isEmpty());
+    EXPECT_TRUE(shortcuts.back().stop.isEmpty());
+    EXPECT_TRUE(shortcuts.back().reset.isEmpty());
+
+    number->setFocus();
+    ASSERT_EQ(shortcuts.size(), 2u);
+    EXPECT_EQ(shortcuts.back().start, QKeySequence(Qt::Key_S));
+    EXPECT_EQ(shortcuts.back().lap, QKeySequence(Qt::Key_L));
+    EXPECT_EQ(shortcuts.back().stop, QKeySequence(Qt::Key_P));
+    EXPECT_EQ(shortcuts.back().reset, QKeySequence(Qt::Key_R));
+
+    // Entered and left again: off, then the letters, never the function keys.
+    box->setFocus();
+    start->setFocus();
+    ASSERT_EQ(shortcuts.size(), 4u);
+    EXPECT_TRUE(shortcuts[2].start.isEmpty());
+    EXPECT_EQ(shortcuts[3].start, QKeySequence(Qt::Key_S));
+}
+
+TEST_F(ParticipantEntryTest, LeavingWithAWholeNumberTakesItAsStartNumber) {
+    ShowActive();
+    box->setFocus();
+    QTest::keyClicks(box, QStringLiteral("23"));
+    start->setFocus();
+    EXPECT_EQ(entry->StartNumber(), 23);
+    EXPECT_EQ(entry->NameBoxText(), QStringLiteral("23"));
+
+    box->setFocus();
+    box->setEditText(QStringLiteral("Anna"));
+    start->setFocus();
+    EXPECT_EQ(entry->StartNumber(), 23);
+}
+
+TEST_F(ParticipantEntryTest, RunDisablesBothControls) {
+    entry->SetParticipantEnabled(false);
+    EXPECT_FALSE(box->isEnabled());
+    EXPECT_FALSE(number->isEnabled());
+    entry->SetParticipantEnabled(true);
+    EXPECT_TRUE(box->isEnabled());
+    EXPECT_TRUE(number->isEnabled());
+}
+
+// What a person sees: list entries and the box's face show the name part
+// only, never the start number.
+TEST_F(ParticipantEntryTest, ListShowsNamesWithoutNumbers) {
+    Load(DataFile("crlf.txt"));
+    box->clear();
+    box->addItems({QStringLiteral("17\tTeam Rot"), QStringLiteral("99 Team Rot"),
+                   QStringLiteral("Team Rot")});
+
+    const auto drawn = [&](int index, bool selected) {
+        QImage image(200, ParticipantEntry::kEntryHeight, QImage::Format_RGB32);
+        QPainter painter(&image);
+        entry->editStartNDrawItem(painter, image.rect(), index, selected);
+        return image;
+    };
+    EXPECT_EQ(drawn(0, false), drawn(1, false));
+    EXPECT_NE(drawn(0, false), drawn(2, false));
+    EXPECT_NE(drawn(0, false), drawn(0, true));
+    EXPECT_EQ(drawn(0, true).pixelColor(0, 0), box->palette().color(QPalette::Highlight));
+
+    // Nothing drawn in the first two columns: the text starts 2 pixels in.
+    const QImage first = drawn(0, false);
+    const QRgb base = first.pixel(0, 0);
+    for (int y = 0; y < first.height(); ++y) {
+        EXPECT_EQ(first.pixel(0, y), base);
+        EXPECT_EQ(first.pixel(1, y), base);
+    }
+
+    box->setCurrentIndex(0);
+    const QImage face0 = box->grab().toImage();
+    box->setCurrentIndex(1);
+    const QImage face1 = box->grab().toImage();
+    box->setCurrentIndex(2);
+    const QImage face2 = box->grab().toImage();
+    EXPECT_EQ(face0, face1);
+    EXPECT_NE(face0, face2);
+}
+
+}  // namespace

@@ -1,0 +1,119 @@
+#include "startlist/startlist.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <ostream>
+
+namespace {
+
+QString DataFile(const char* name) {
+    return QStringLiteral(PISTAVO_TEST_DATA "/") + QLatin1String(name);
+}
+
+struct FileCase {
+    const char* name;  // row name
+    const char* file;
+    QStringList entries;
+};
+
+// Shown in test listings by its name rather than as raw bytes.
+void PrintTo(const FileCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class StartListFile : public ::testing::TestWithParam<FileCase> {};
+
+TEST_P(StartListFile, GivesOneEntryPerLine) {
+    const StartListRead read = ReadStartList(DataFile(GetParam().file));
+    ASSERT_TRUE(read.ok) << read.error.toStdString();
+    EXPECT_EQ(read.entries, GetParam().entries);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, StartListFile,
+    ::testing::Values(
+        FileCase{"CrLf", "crlf.txt", {"17\tTeam Rot", "18 Team Blau", "Team Gelb"}},
+        FileCase{"LfLastLineWithoutEnd", "lf.txt", {"17\tTeam Rot", "18 Team Blau", "Team Gelb"}},
+        FileCase{"Cr", "cr.txt", {"17\tTeam Rot", "18 Team Blau", "Team Gelb"}},
+        FileCase{"MixedLineEnds", "mixed.txt", {"1 A", "2 B", "3 C", "4 D"}},
+        FileCase{"EmptyLinesAndEmptyLast", "emptylines.txt", {"1 A", "", "3 C", ""}},
+        FileCase{"NulEndsText", "nul.txt", {"1 A", "2 B"}}, FileCase{"EmptyFile", "empty.txt", {}},
+        FileCase{"Windows1252Umlauts",
+                 "cp1252.txt",
+                 {QStringLiteral("1\tMüller Ärger"), QStringLiteral("2\tStraße €")}},
+        FileCase{"Utf8Umlauts", "utf8.txt", {QStringLiteral("1 Jörg"), QStringLiteral("2 Größe")}},
+        FileCase{"Utf8ByteOrderMarkNotInFirstEntry",
+                 "utf8bom.txt",
+                 {QStringLiteral("7\tÖzil"), QStringLiteral("8\tÄrger")}}),
+    [](const ::testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
+
+TEST(StartListFileErrors, NameTheFileInGerman) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString missing = dir.filePath(QStringLiteral("fehlt.txt"));
+
+    const StartListRead notThere = ReadStartList(missing);
+    EXPECT_FALSE(notThere.ok);
+    EXPECT_TRUE(notThere.entries.isEmpty());
+    EXPECT_TRUE(notThere.error.contains(QDir::toNativeSeparators(missing)));
+    EXPECT_TRUE(notThere.error.contains(QStringLiteral("kann nicht geöffnet werden")));
+
+    const StartListRead folder = ReadStartList(dir.path());
+    EXPECT_FALSE(folder.ok);
+    EXPECT_TRUE(folder.error.contains(QDir::toNativeSeparators(dir.path())));
+
+    // A device never ends; it must be refused, not read until memory runs out.
+    const StartListRead device = ReadStartList(QStringLiteral("/dev/zero"));
+    EXPECT_FALSE(device.ok);
+}
+
+struct SplitCase {
+    const char* name;
+    QString text;
+    std::optional<int> number;
+    QString entryName;
+};
+
+void PrintTo(const SplitCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SplitEntryRule : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitEntryRule, GivesNumberAndName) {
+    const EntryParts parts = SplitEntryText(GetParam().text);
+    EXPECT_EQ(parts.number, GetParam().number);
+    EXPECT_EQ(parts.name, GetParam().entryName);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, SplitEntryRule,
+    ::testing::Values(
+        SplitCase{"Tab", "17\tTeam Rot", 17, "Team Rot"},
+        SplitCase{"Space", "17 Team Rot", 17, "Team Rot"},
+        SplitCase{"TabBeforeSpaceWins", "Team 1\tRot", std::nullopt, "Rot"},
+        SplitCase{"NoNumberOneSpace", "Team Rot", std::nullopt, "Rot"},
+        SplitCase{"NoSeparatorIsName", "Anna", std::nullopt, "Anna"},
+        SplitCase{"NumberAloneIsName", "23", std::nullopt, "23"},
+        SplitCase{"NegativeToLowerBound", "-5 Minus", 1, "Minus"},
+        SplitCase{"PlusSign", "+12 Plus", 12, "Plus"},
+        SplitCase{"ZeroLeavesNumber", "0 Null", std::nullopt, "Null"},
+        SplitCase{"AboveToUpperBound", "70000 Gross", 65535, "Gross"},
+        SplitCase{"Beyond64BitsToUpperBound", "99999999999999999999999 Riesig", 65535, "Riesig"},
+        SplitCase{"NotWholeNumber", "12a B", std::nullopt, "B"},
+        SplitCase{"SignAlone", "- B", std::nullopt, "B"},
+        SplitCase{"NameTrimmedOfBlanksAndControls", "5\t  Anna Berg \x01\r", 5, "Anna Berg"},
+        SplitCase{"NumberThenSpaceOnly", "12 ", 12, ""}, SplitCase{"Empty", "", std::nullopt, ""}),
+    [](const ::testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.name); });
+
+TEST(EntryTextTop, RoundsTowardZero) {
+    EXPECT_EQ(EntryTextTop(22, 19), 1);
+    EXPECT_EQ(EntryTextTop(22, 22), 0);
+    EXPECT_EQ(EntryTextTop(22, 25), -1);  // -1.5 toward zero
+}
+
+}  // namespace
