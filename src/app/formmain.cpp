@@ -212,6 +212,15 @@ void TFormMain::CreateLeftColumn(QWidget* parent) {
     bSTOP->OnMouseDown = [this](TColorButton&) { bSTOPMouseDown(); };
     bRESET->OnMouseDown = [this](TColorButton&) { bRESETMouseDown(); };
 
+    Participant = new ParticipantEntry(*PanelButtons, *services_.modal);
+    Participant->SetStartButton(bSTART);
+    Participant->OnRunShortcuts = [this](ParticipantEntry&, const RunShortcutKeys& keys) {
+        mStart->setShortcut(keys.start);
+        mLap->setShortcut(keys.lap);
+        mStop->setShortcut(keys.stop);
+        mReset->setShortcut(keys.reset);
+    };
+
     // Light-barrier indicators, shown while the serial port is open.
     Label9 = new QLabel(QStringLiteral("LS:"), PanelButtons);
     Label9->setObjectName(QStringLiteral("Label9"));
@@ -392,6 +401,18 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TFormMain::ApplyRunControls(const RunControls& c) {
+    // Qt hands the focus of a control being disabled to the next one in the
+    // tab order; parking it on the left panel instead keeps it from passing
+    // through the name box, which would count as the operator leaving it.
+    if (QWidget* focus = QApplication::focusWidget()) {
+        const bool losesFocus =
+            (focus == bSTART && !c.start.enabled) || (focus == bLAP && !c.lap.enabled) ||
+            (focus == bSTOP && !c.stop.enabled) || (focus == bRESET && !c.reset.enabled) ||
+            (focus == bCFG && !c.cfgEnabled);
+        if (losesFocus) {
+            PanelLeft->setFocus(Qt::OtherFocusReason);
+        }
+    }
     auto apply = [](TColorButton* button, QAction* twin, const RunButton& state) {
         button->setEnabled(state.enabled);
         if (twin) {
@@ -407,6 +428,7 @@ void TFormMain::ApplyRunControls(const RunControls& c) {
     apply(bSTOP, mStop, c.stop);
     apply(bRESET, mReset, c.reset);
     bCFG->setEnabled(c.cfgEnabled);
+    Participant->SetParticipantEnabled(c.participantEnabled);
     if (c.clockRunning && !Clock->isActive()) {
         Clock->start();
     } else if (!c.clockRunning && Clock->isActive()) {
@@ -460,11 +482,13 @@ int TFormMain::ProtocolRowCount() const {
 void TFormMain::LayoutFinishedRun(int) {}
 
 int TFormMain::StartNumber() const {
-    return 1;
+    return Participant->StartNumber();
 }
 
 QString TFormMain::NameBoxText() const {
-    return {};
+    return Participant->NameBoxText();
 }
 
-void TFormMain::NextParticipant() {}
+void TFormMain::NextParticipant() {
+    Participant->NextParticipant();
+}

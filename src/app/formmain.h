@@ -3,6 +3,7 @@
 #include "app/services.h"
 #include "display/led.h"
 #include "display/timepanels.h"
+#include "startlist/participantentry.h"
 #include "timing/runcontroller.h"
 #include "timing/settings.h"
 
@@ -85,6 +86,7 @@ class TFormMain final : public QMainWindow, private IRunHost {
     TColorButton* bLAP = nullptr;
     TColorButton* bSTOP = nullptr;
     TColorButton* bRESET = nullptr;
+    ParticipantEntry* Participant = nullptr;  // seStartN, editStartN, bDB
     QLabel* Label9 = nullptr;
     TLed* LedSignal = nullptr;
     QLabel* LabelGesperrt = nullptr;

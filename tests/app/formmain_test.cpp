@@ -70,7 +70,8 @@ TEST_F(WindowTest, WholeRunByMouseAndKeys) {
     Key(Qt::Key_0, Qt::AltModifier);
     EXPECT_TRUE(asked.isEmpty()) << "no question after STOP";
     EXPECT_EQ(form->Run().State(), RunState::Ready);
-    EXPECT_EQ(QApplication::focusWidget(), form->bSTART);
+    EXPECT_EQ(QApplication::focusWidget(), form->bSTART)
+        << QApplication::focusWidget()->objectName().toStdString();
 }
 
 TEST_F(WindowTest, DisabledItemsIgnoreTheirKeys) {
