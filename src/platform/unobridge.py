@@ -210,8 +210,8 @@ CALC_FILTERS = {
     ".csv": "Text - txt - csv (StarCalc)", ".html": "HTML (StarCalc)",
     ".pdf": "calc_pdf_Export",
 }
-# CSV: comma, double quote, UTF-8, first line 1, cells as shown.
-CSV_OPTIONS = "44,34,76,1,,0,false,true,true"
+# CSV: comma, double quote, UTF-8, text cells quoted, cells as shown.
+CSV_OPTIONS = "44,34,76,1,,0,true,true,true"
 
 
 def store(doc, path, filters, default_ext):
@@ -549,6 +549,7 @@ class Bridge:
         self.objects = {}
         self.next_id = 1
         self.documents = opts.documents or documents_folder()
+        self.excel = None
 
     def keep(self, obj):
         if obj is None:
@@ -565,7 +566,10 @@ class Bridge:
                 self.office.attach()
             else:
                 self.office.start()
-            return ExcelApp(self.office)
+            # One application: attaching again finds its active workbook.
+            if self.excel is None:
+                self.excel = ExcelApp(self.office)
+            return self.excel
         if key == "word.basic":
             if attach:
                 self.office.attach()
