@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 using platform::EAutomationError;
 using platform::UnoAutomation;
 using platform::UnoOptions;
@@ -16,6 +18,11 @@ struct BrokenCase {
     const char* name;
     UnoOptions options;
 };
+
+// Shown in test listings by its name rather than as raw bytes.
+void PrintTo(const BrokenCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 UnoOptions Broken(QString python, QString script, QString soffice) {
     UnoOptions options;

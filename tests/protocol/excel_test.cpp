@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
@@ -141,6 +143,11 @@ struct ItemsCase {
     QStringList items;
 };
 
+// Shown in test listings by its name rather than as raw bytes.
+void PrintTo(const ItemsCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ExcelLineItemsTest : public testing::TestWithParam<ItemsCase> {};
 
 TEST_P(ExcelLineItemsTest, GivesTheThreeCells) {
@@ -165,6 +172,11 @@ struct SplitCase {
     QString line;
     QStringList items;
 };
+
+// Shown in test listings by its name rather than as raw bytes.
+void PrintTo(const SplitCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SplitCommaTextTest : public testing::TestWithParam<SplitCase> {};
 

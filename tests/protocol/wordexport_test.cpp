@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
@@ -80,6 +82,11 @@ struct FailCase {
     const char* name;
     int failAt;
 };
+
+// Shown in test listings by its name rather than as raw bytes.
+void PrintTo(const FailCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class WordExportFailureTest : public WordExportTest,
                               public testing::WithParamInterface<FailCase> {};
