@@ -23,6 +23,7 @@ import argparse
 import json
 import os
 import re
+import signal
 import subprocess
 import sys
 import time
@@ -155,7 +156,11 @@ class Office:
             try:
                 self.process.wait(timeout=20)
             except subprocess.TimeoutExpired:
-                self.process.kill()
+                # The start program and the office it runs share a group.
+                try:
+                    os.killpg(self.process.pid, signal.SIGKILL)
+                except OSError:
+                    pass
                 self.process.wait()
             self.process = None
 
@@ -645,7 +650,7 @@ class Bridge:
             CHANNEL.flush()
         # The timer went away.
         self.release_all()
-        if self.opts.close_office_on_exit:
+        if self.opts.close_office_on_exit and self.office.process is not None:
             self.office.shutdown()
 
 
