@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <variant>
+
+namespace platform {
+
+// Late-bound office automation: objects are reached by server name, and
+// methods and properties are called by name with loosely typed arguments,
+// the way the office suites' automation servers are driven.
+
+// An argument value: a string, a 32-bit integer or a boolean.
+using AutomationValue = std::variant<QString, std::int32_t, bool>;
+
+// One argument; a named argument carries its parameter name, a positional
+// one an empty name.
+struct AutomationArg {
+    AutomationArg(QString text) : value(std::move(text)) {}
+    AutomationArg(const char* text) : value(QString::fromUtf8(text)) {}
+    AutomationArg(std::int32_t number) : value(number) {}
+    AutomationArg(bool flag) : value(flag) {}
+
+    static AutomationArg Named(QString name, AutomationArg arg) {
+        arg.name = std::move(name);
+        return arg;
+    }
+
+    bool operator==(const AutomationArg&) const = default;
+
+    QString name;
+    AutomationValue value;
+};
+
+using AutomationArgs = QList<AutomationArg>;
+
+// A failed automation call: the server is missing, the name is unknown, or
+// the office application reports an error. The text says which.
+class EAutomationError : public std::runtime_error {
+  public:
+    explicit EAutomationError(const QString& message) : std::runtime_error(message.toStdString()) {}
+    QString Message() const { return QString::fromStdString(what()); }
+};
+
+// A reference to one automation object. Destroying it releases the reference.
+class IAutomationObject {
+  public:
+    virtual ~IAutomationObject() = default;
+
+    // Calls the method name; returns the object it yields, or null when the
+    // call yields none. Throws EAutomationError on failure.
+    virtual std::unique_ptr<IAutomationObject> Call(const QString& name,
+                                                    const AutomationArgs& args = {}) = 0;
+
+    // Puts the property name; args are its indices followed by the value.
+    virtual void Put(const QString& name, const AutomationArgs& args) = 0;
+};
+
+// The automation servers of the machine.
+class IAutomation {
+  public:
+    virtual ~IAutomation() = default;
+
+    // Attaches to a running instance of server. Throws when none runs.
+    virtual std::unique_ptr<IAutomationObject> GetActiveObject(const QString& server) = 0;
+
+    // Obtains a new object of server, starting the application if needed.
+    virtual std::unique_ptr<IAutomationObject> CreateObject(const QString& server) = 0;
+};
+
+// Readable form of an argument list, e.g. (1, "Zeit", True, NumColumns:=3).
+QString AutomationArgsText(const AutomationArgs& args);
+
+}  // namespace platform

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "platform/automation.h"
+#include "protocol/protocolrow.h"
+
+#include <QList>
+#include <QObject>
+#include <QStringList>
+
+#include <memory>
+
+// Wrapper of the spreadsheet application ("Excel.Application") for one
+// export: connects, adds a workbook and writes it line by line.
+class TExcel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int line MEMBER line)
+
+  public:
+    explicit TExcel(platform::IAutomation& automation, QObject* owner = nullptr);
+    ~TExcel() override;
+
+    // Attaches to a running spreadsheet application, else starts one, and
+    // makes it visible. False (and nothing else changed) when neither works.
+    bool Connect();
+    // A new workbook, which becomes the one "Cells" writes to.
+    void AddWorkbook();
+    // Writes Items into spreadsheet row line, one per column; advances line.
+    void WriteLine();
+    // Optimal widths for the columns of the whole sheet.
+    void AutoFitColumns();
+
+    int line = 1;  // spreadsheet row the next WriteLine fills
+    QStringList Items;
+
+  private:
+    platform::IAutomation& automation_;
+    std::unique_ptr<platform::IAutomationObject> application_;
+};
+
+// Splits comma text: items end at a comma or blank outside double quotes;
+// inside quotes commas and blanks belong to the item and "" stands for ".
+QStringList SplitCommaText(const QString& line);
+
+// The items one protocol row gives to the spreadsheet: each cell with its
+// first "," turned into ".", quoted, joined by "," and split again.
+QStringList ExcelLineItems(const ProtocolRow& row);
+
+// The spreadsheet export: every row, header first, into a new workbook of the
+// spreadsheet application, then optimal column widths. Does nothing when the
+// application cannot be reached; a failing call after that throws
+// EAutomationError, and what was written stays in the workbook.
+void ExportToExcel(platform::IAutomation& automation, const QList<ProtocolRow>& rows,
+                   QObject* owner = nullptr);

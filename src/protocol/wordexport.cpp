@@ -1,0 +1,65 @@
+#include "protocol/wordexport.h"
+
+#include "timing/formatting.h"
+
+#include <QScopeGuard>
+
+using platform::AutomationArg;
+
+TWordExport::TWordExport(platform::IAutomation& automation, const platform::ILocalClock& clock)
+    : automation_(automation), clock_(clock) {}
+
+bool TWordExport::ExportToWord(WordMode mode, const QString& fileName,
+                               const QList<ProtocolRow>& rows) {
+    if (OnHourglass) {
+        OnHourglass(*this, true);
+    }
+    // The cursor comes back however the export ends.
+    const auto restore = qScopeGuard([this] {
+        if (OnHourglass) {
+            OnHourglass(*this, false);
+        }
+    });
+    bool done = false;
+    try {
+        const auto word = automation_.CreateObject(QStringLiteral("Word.Basic"));
+        word->Call(mode == WordMode::Show ? QStringLiteral("AppMaximize")
+                                          : QStringLiteral("AppMinimize"));
+        word->Call(QStringLiteral("FileOpen"), {TemplateDocPath});
+        word->Call(QStringLiteral("Insert"), {WordProtocolText(rows)});
+        word->Call(QStringLiteral("LineUp"), {std::int32_t{32700}, std::int32_t{1}});
+        word->Call(QStringLiteral("TextToTable"),
+                   {AutomationArg::Named(QStringLiteral("ConvertFrom"), std::int32_t{1}),
+                    AutomationArg::Named(QStringLiteral("NumColumns"), std::int32_t{3})});
+        word->Call(QStringLiteral("FileSaveAs"), {fileName});
+        if (mode == WordMode::Save) {
+            word->Call(QStringLiteral("AppClose"));
+        }
+        done = true;
+    } catch (const platform::EAutomationError&) {
+        // Not reported: the command is disabled instead.
+    }
+    if (!done && OnFailed) {
+        OnFailed(*this);
+    }
+    return done;
+}
+
+bool TWordExport::sbWordClick(const QList<ProtocolRow>& rows) {
+    return ExportToWord(WordMode::Show, WordFileName(), rows);
+}
+
+QString TWordExport::WordFileName() const {
+    return FileStamp(clock_.Now()) + QStringLiteral(".doc");
+}
+
+QString WordProtocolText(const QList<ProtocolRow>& rows) {
+    QString text;
+    for (const ProtocolRow& row : rows) {
+        for (const QString& cell : row) {
+            text += cell;
+            text += u'\t';
+        }
+    }
+    return text;
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "platform/automation.h"
+#include "platform/localclock.h"
+#include "protocol/protocolrow.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+// show mode: the word processor stays open, maximised, with the document;
+// save mode: it works minimised and is closed at the end.
+enum class WordMode { Show = 0, Save = 1 };
+
+// The word-processor export ("Word.Basic"): the protocol as a table of three
+// columns in a copy of the template document, saved under a new name.
+class TWordExport {
+  public:
+    TWordExport(platform::IAutomation& automation, const platform::ILocalClock& clock);
+
+    // Runs the export. Any failing call skips the rest and reports through
+    // OnFailed (nothing is shown to the user); the hourglass is on meanwhile.
+    // True when every call succeeded.
+    bool ExportToWord(WordMode mode, const QString& fileName, const QList<ProtocolRow>& rows);
+
+    // The toolbar's export: show mode, named by the current time.
+    bool sbWordClick(const QList<ProtocolRow>& rows);
+
+    // "yyyy-mm-dd-hh-mm.doc" without a folder: the word processor picks it.
+    QString WordFileName() const;
+
+    // The template document (the program file's path with ".doc").
+    QString TemplateDocPath;
+
+    // Hourglass cursor on (true) and back to normal (false).
+    std::function<void(TWordExport& sender, bool busy)> OnHourglass;
+    // A failed export; the window disables sbWord until its commands are
+    // next updated.
+    std::function<void(TWordExport& sender)> OnFailed;
+
+  private:
+    platform::IAutomation& automation_;
+    const platform::ILocalClock& clock_;
+};
+
+// The text handed to the word processor: every cell of every row, header
+// first, each followed by one TAB; rows are not separated otherwise.
+QString WordProtocolText(const QList<ProtocolRow>& rows);
