@@ -179,15 +179,20 @@ std::optional<std::vector<ProtocolRow>> ReadProtocolFile(const QString& fileName
     return ParseProtocolText(platform::DecodeFileText(bytes));
 }
 
-bool WriteTextFileAtomic(const QString& fileName, const QString& text) {
+bool WriteFileAtomic(const QString& fileName, const QByteArray& bytes) {
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // Unbuffered, so a short write (disk full, size limit) shows in the count
+    // instead of vanishing in a buffer flush that reports success.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         return false;
     }
-    const QByteArray bytes = platform::EncodeFileText(text);
-    if (file.write(bytes) != bytes.size()) {
+    if (file.write(bytes) != bytes.size() || file.size() != bytes.size()) {
         file.cancelWriting();
         return false;
     }
     return file.commit();
+}
+
+bool WriteTextFileAtomic(const QString& fileName, const QString& text) {
+    return WriteFileAtomic(fileName, platform::EncodeFileText(text));
 }

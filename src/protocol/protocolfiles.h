@@ -33,7 +33,10 @@ std::vector<ProtocolRow> ParseProtocolText(const QString& text);
 // Reads and parses a protocol file; nullopt when it cannot be opened or read.
 std::optional<std::vector<ProtocolRow>> ReadProtocolFile(const QString& fileName);
 
-// Writes text (file encoding, see platform/textcodec.h) to a temporary file
-// beside fileName and renames it over fileName, so a failure leaves any
-// existing file whole. False when any step fails.
+// Writes bytes to a temporary file beside fileName and renames it over
+// fileName, so a failure leaves any existing file whole. False when any step
+// fails, a short write included.
+bool WriteFileAtomic(const QString& fileName, const QByteArray& bytes);
+
+// WriteFileAtomic of text in the file encoding (see platform/textcodec.h).
 bool WriteTextFileAtomic(const QString& fileName, const QString& text);

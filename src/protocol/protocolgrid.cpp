@@ -167,6 +167,8 @@ void ProtocolGrid::SelectRows(int top, int bottom) {
 }
 
 void ProtocolGrid::SetTopRow(int row) {
+    // Rows appended just now have not reached the scroll range yet.
+    updateGeometries();
     verticalScrollBar()->setValue(std::max(row, 1) - 1);
 }
 

@@ -1,8 +1,9 @@
 #include "protocol/protocolpage.h"
 
+#include "protocol/protocolfiles.h"
+
 #include <QFile>
 #include <QPrinter>
-#include <QSaveFile>
 #include <QTextDocument>
 
 QString HtmlEscape(const QString& value) {
@@ -118,16 +119,7 @@ QByteArray ProtocolPageBytes(const ProtocolStore& store, const QString& appTitle
 
 bool WriteProtocolPageFile(const ProtocolStore& store, const QString& appTitle,
                            const QString& fileName) {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return false;
-    }
-    const QByteArray bytes = ProtocolPageBytes(store, appTitle);
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return WriteFileAtomic(fileName, ProtocolPageBytes(store, appTitle));
 }
 
 bool PrintPageFile(const QString& fileName, QPrinter& printer) {
