@@ -9,9 +9,9 @@
 class QPrinter;
 
 // Addresses and logo pieces of the page's comment, meta data and footer link.
-inline const QString kMakerSite = QStringLiteral("https://www.velquor.de");
-inline const QString kDesignerSite = QStringLiteral("https://www.velquor.de/webdesign");
-inline const QString kSoftwarePage = QStringLiteral("https://www.velquor.de/software");
+inline const QString kMakerSite = QStringLiteral("https://www.velquor-pistavo.de");
+inline const QString kDesignerSite = QStringLiteral("https://www.velquor-pistavo.de/webdesign");
+inline const QString kSoftwarePage = QStringLiteral("https://www.velquor-pistavo.de/software");
 inline const QString kProductName = QStringLiteral("Velquor");
 inline const QString kDomainSuffix = QStringLiteral(".de");
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <sys/resource.h>
 #include <csignal>
 
@@ -74,6 +76,11 @@ struct LoadCase {
     const char* file;
     std::vector<ProtocolRow> rows;
 };
+
+// Shown in test listings by its name rather than as raw bytes.
+void PrintTo(const LoadCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ProtocolLoader : public ::testing::TestWithParam<LoadCase> {};
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 ProtocolRow R(const char* a, const char* b = "", const char* c = "") {
@@ -23,12 +25,12 @@ TEST(ProtocolPage, WritesTheTemplateWithOneLinePerDataRow) {
     const QStringList expected = {
         "<HTML>",
         "<HEAD>",
-        "<!--https://www.velquor.de software -->",
+        "<!--https://www.velquor-pistavo.de software -->",
         "<TITLE>Zeitenprotokoll pistavo</TITLE>",
         "<META name=keywords content=\"Zeitenprotokoll pistavo\">",
         "<META name=description content=\"Velquor professional software development for all\">",
         "<META http-equiv=Content-Type content=\"text/html; charset=iso-8859-1\">",
-        "<META name=\"Webdesign\" content=\"https://www.velquor.de/webdesign\">",
+        "<META name=\"Webdesign\" content=\"https://www.velquor-pistavo.de/webdesign\">",
         "<STYLE type=text/css>",
         "\tbody {font-family:Arial; color:0; background-color:#ECF5FF}",
         "\th6 {background:#91B5FF}",
@@ -56,7 +58,8 @@ TEST(ProtocolPage, WritesTheTemplateWithOneLinePerDataRow) {
         "<tr><td>50<td>003.10<td>58.1,5</tr>",
         "<tr><td><h6>-<td><td></tr>",
         "<tr><td><td><td></tr>",
-        "</table><P align=right><a href=\"https://www.velquor.de/software\" title=\"pistavo\">"
+        "</table><P align=right><a href=\"https://www.velquor-pistavo.de/software\" "
+        "title=\"pistavo\">"
         "<FONT color=#FF0000>Vel</FONT><FONT color=#009900>quor</FONT>"
         "<FONT color=#999999>.de</FONT><FONT color=#666600>&nbsp; Sport Software "
         "</FONT>&gt;&gt;</A></P></body></html>",
@@ -74,6 +77,11 @@ struct EscapeCase {
     const char* cell;
     const char* page;
 };
+
+// Shown in test listings by its name rather than as raw bytes.
+void PrintTo(const EscapeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ProtocolPageEscape : public ::testing::TestWithParam<EscapeCase> {};
 

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <memory>
 
 namespace {
@@ -246,6 +248,11 @@ struct SaveCase {
     const char* file;   // file that must hold the protocol
     bool semicolon;
 };
+
+// Shown in test listings by its name rather than as raw bytes.
+void PrintTo(const SaveCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ProtocolPanelSave : public ProtocolPanelTest,
                           public ::testing::WithParamInterface<SaveCase> {};

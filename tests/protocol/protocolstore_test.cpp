@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <vector>
 
 namespace {
@@ -92,6 +94,11 @@ struct DeleteCase {
     int bottom;
     std::vector<QString> left;  // cell 0 of the remaining data rows
 };
+
+// Shown in test listings by its name rather than as raw bytes.
+void PrintTo(const DeleteCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ProtocolStoreDelete : public ::testing::TestWithParam<DeleteCase> {};
 
