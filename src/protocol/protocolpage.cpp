@@ -1,0 +1,134 @@
+#include "protocol/protocolpage.h"
+
+#include "protocol/protocolfiles.h"
+
+#include <QFile>
+#include <QPrinter>
+#include <QTextDocument>
+
+QString HtmlEscape(const QString& value) {
+    QString out;
+    out.reserve(value.size());
+    for (const char32_t cp : value.toUcs4()) {
+        switch (cp) {
+            case U'&':
+                out += QStringLiteral("&amp;");
+                break;
+            case U'<':
+                out += QStringLiteral("&lt;");
+                break;
+            case U'>':
+                out += QStringLiteral("&gt;");
+                break;
+            case U'"':
+                out += QStringLiteral("&quot;");
+                break;
+            default:
+                if (cp > 0xFF) {
+                    out += QStringLiteral("&#%1;").arg(static_cast<unsigned>(cp));
+                } else {
+                    out += QChar(static_cast<char16_t>(cp));
+                }
+        }
+    }
+    return out;
+}
+
+QString PageCellText(const QString& cell) {
+    QString out = cell;
+    const qsizetype comma = out.indexOf(QLatin1Char(','));
+    if (comma >= 0) {
+        out[comma] = QLatin1Char('.');
+    }
+    return out;
+}
+
+QStringList ProtocolPageLines(const ProtocolStore& store, const QString& appTitle) {
+    const QString title = HtmlEscape(appTitle);
+    const QString q = QStringLiteral("\"");
+    const QString tab = QStringLiteral("\t");
+    QStringList lines = {
+        QStringLiteral("<HTML>"),
+        QStringLiteral("<HEAD>"),
+        QStringLiteral("<!--") + kMakerSite + QStringLiteral(" software -->"),
+        QStringLiteral("<TITLE>Zeitenprotokoll ") + title + QStringLiteral("</TITLE>"),
+        QStringLiteral("<META name=keywords content=") + q + QStringLiteral("Zeitenprotokoll ") +
+            title + q + QStringLiteral(">"),
+        QStringLiteral("<META name=description content=") + q + kProductName +
+            QStringLiteral(" professional software development for all") + q + QStringLiteral(">"),
+        QStringLiteral("<META http-equiv=Content-Type content=") + q +
+            QStringLiteral("text/html; charset=iso-8859-1") + q + QStringLiteral(">"),
+        QStringLiteral("<META name=") + q + QStringLiteral("Webdesign") + q +
+            QStringLiteral(" content=") + q + kDesignerSite + q + QStringLiteral(">"),
+        QStringLiteral("<STYLE type=text/css>"),
+        tab + QStringLiteral("body {font-family:Arial; color:0; background-color:#ECF5FF}"),
+        tab + QStringLiteral("h6 {background:#91B5FF}"),
+        tab + QStringLiteral("h1 {background:#FFFFFF; text-align: center;"),
+        tab + QStringLiteral("border-bottom:4px double; padding-bottom:2px; font-size:14pt}"),
+        tab + QStringLiteral("td {font-size:14px; padding-right: 4px}"),
+        tab + QStringLiteral("a:link {text-decoration:none}"),
+        tab + QStringLiteral("a:visited {text-decoration:none}"),
+        tab + QStringLiteral("A:hover {text-decoration:none; font-weight:bold}"),
+        QStringLiteral("</STYLE></HEAD>"),
+        QStringLiteral("<BODY>"),
+        QStringLiteral("<DIV style=") + q +
+            QStringLiteral("FILTER: Blur(direction=225, strength=6); WIDTH:100%") + q +
+            QStringLiteral(">"),
+        QStringLiteral("<H1>Zeitenprotokoll</H1></div>"),
+        QStringLiteral("<table style=") + q + QStringLiteral("BORDER-COLLAPSE: collapse") + q +
+            QStringLiteral(" bgcolor=#FFFFFF borderColor=#808080 border=1 cellpadding=4>"),
+        QStringLiteral("<colgroup valign=top> <col align=right> <col align=right> "
+                       "<col align=right> <col> </colgroup>"),
+        QStringLiteral("<thead align=left bgcolor=#91B5FF>"),
+        QStringLiteral("<tr>"),
+    };
+    // The header cells go only into the table head, unchanged but escaped.
+    for (const QString& cell : store.Row(0)) {
+        lines.append(QStringLiteral("<th width=1%>") + HtmlEscape(cell));
+    }
+    lines.append(QStringLiteral("</tr></thead>"));
+    for (int r = 1; r < store.RowCount(); ++r) {
+        QString line = QStringLiteral("<tr>");
+        for (const QString& cell : store.Row(r)) {
+            const QString text = PageCellText(cell);
+            line += text == kSeparatorMark ? QStringLiteral("<td><h6>") : QStringLiteral("<td>");
+            line += HtmlEscape(text);
+        }
+        line += QStringLiteral("</tr>");
+        lines.append(line);
+    }
+    lines.append(QStringLiteral("</table><P align=right><a href=") + q + kSoftwarePage + q +
+                 QStringLiteral(" title=") + q + title + q + QStringLiteral(">") +
+                 QStringLiteral("<FONT color=#FF0000>") + kProductName.left(3) +
+                 QStringLiteral("</FONT><FONT color=#009900>") + kProductName.mid(3) +
+                 QStringLiteral("</FONT><FONT color=#999999>") + kDomainSuffix +
+                 QStringLiteral("</FONT><FONT color=#666600>") +
+                 QStringLiteral("&nbsp; Sport Software </FONT>&gt;&gt;</A></P></body></html>"));
+    return lines;
+}
+
+QByteArray ProtocolPageBytes(const ProtocolStore& store, const QString& appTitle) {
+    QByteArray out;
+    for (const QString& line : ProtocolPageLines(store, appTitle)) {
+        // Everything beyond iso-8859-1 is a character reference by now.
+        out += line.toLatin1();
+        out += "\r\n";
+    }
+    return out;
+}
+
+bool WriteProtocolPageFile(const ProtocolStore& store, const QString& appTitle,
+                           const QString& fileName) {
+    return WriteFileAtomic(fileName, ProtocolPageBytes(store, appTitle));
+}
+
+bool PrintPageFile(const QString& fileName, QPrinter& printer) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    QTextDocument page;
+    page.setHtml(QString::fromLatin1(file.readAll()));
+    page.print(&printer);
+    return true;
+}

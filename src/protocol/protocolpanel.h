@@ -1,0 +1,114 @@
+#pragma once
+
+#include "platform/clipboard.h"
+#include "platform/localclock.h"
+#include "platform/modal.h"
+#include "platform/shell.h"
+#include "protocol/protocolfiledialogs.h"
+#include "protocol/protocolgrid.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QString>
+#include <QToolButton>
+#include <QWidget>
+
+#include <functional>
+
+class QPrinter;
+
+// Services the protocol works through; all owned by the main window.
+struct ProtocolServices {
+    platform::IModalRunner& modal;
+    platform::IClipboard& clipboard;
+    platform::IShell& shell;
+    const platform::ILocalClock& clock;
+    ProtocolFileDialogs& dialogs;
+    QPrinter& printer;  // the printer the printer setup configures
+};
+
+// The right-hand part of the main window (`PanelProtokoll`): the caption bar
+// with the seven protocol buttons and the grid `SortGrid1` with its popup menu.
+class ProtocolPanel final : public QWidget {
+    Q_OBJECT
+  public:
+    using AskYesNoFn = std::function<bool(const QString& question)>;
+
+    ProtocolPanel(ProtocolServices services, AskYesNoFn askYesNo, QWidget* parent = nullptr);
+
+    // Named after the program file: the page's title and file name, and the
+    // word-processor template whose presence enables sbWord.
+    void SetApplicationTitle(const QString& title) { appTitle_ = title; }
+    const QString& ApplicationTitle() const { return appTitle_; }
+    void SetPageFileName(const QString& fileName) { pageFileName_ = fileName; }
+    const QString& PageFileName() const { return pageFileName_; }
+    void SetTemplateDocPath(const QString& path) { templateDocPath_ = path; }
+    const QString& TemplateDocPath() const { return templateDocPath_; }
+
+    const ProtocolStore& Store() const { return model_.Store(); }
+    int RowCount() const { return Store().RowCount(); }  // header included
+    ProtocolGrid& SortGrid1() { return *grid_; }
+
+    // Appends a protocol row (an all-empty last row is filled) and updates
+    // the commands.
+    void AddProtocolRow(const QString& c0, const QString& c1, const QString& c2);
+
+    // Enables the commands from the row count (sbWord also needs the
+    // template document), then lets the window lay out its part.
+    void UpdateProtocolCommands();
+
+    // Column layout on a resize; the end-of-run layout with the finished
+    // run's first row on top and the run selected.
+    void FormResize();
+    void LayoutFinishedRun(int topRow);
+
+    void sbCLSClick();
+    void StrokadeleteClick();
+    void Copy1Click();
+    void sbSaveClick();
+    void sbLoadClick();
+    // Replaces the protocol with the file's rows; a file that cannot be
+    // read is reported and leaves the protocol as it was.
+    bool LoadProtocolFile(const QString& fileName);
+    // sender's "tag": 0 writes the page and opens it, 1 writes and prints it.
+    void sbPrintClick(QObject& sender);
+    bool WriteProtocolPage(const QString& fileName);
+
+    void SetDeleteRowEnabled(bool enabled);
+    // A failed word-processor export disables sbWord until the next update.
+    void SetWordEnabled(bool enabled);
+
+    // Handlers the window binds.
+    std::function<void(ProtocolPanel& sender)> OnCommandsUpdated;  // left-hand layout
+    std::function<void(ProtocolPanel& sender)> OnRowsDeleted;      // focus to bSTART if enabled
+    std::function<void(ProtocolPanel& sender)> OnLoaded;           // delete command now enabled
+    std::function<void(ProtocolPanel& sender, const QString& fileName)> OnSaveWord;
+    std::function<void(ProtocolPanel& sender)> OnExcelClick;
+    std::function<void(ProtocolPanel& sender)> OnWordClick;
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    QToolButton* AddButton(const char* name, const QString& hint, const QString& icon);
+    void ShowError(const QString& text);
+
+    ProtocolServices services_;
+    AskYesNoFn askYesNo_;
+    QString appTitle_;
+    QString pageFileName_;
+    QString templateDocPath_;
+
+    ProtocolModel model_;
+    ProtocolGrid* grid_ = nullptr;
+    QToolButton* sbLoad_ = nullptr;
+    QToolButton* sbSave_ = nullptr;
+    QToolButton* sbPrint_ = nullptr;
+    QToolButton* sbCLS_ = nullptr;
+    QToolButton* sbExcel_ = nullptr;
+    QToolButton* sbWord_ = nullptr;
+    QToolButton* sbHTML_ = nullptr;
+    QMenu* popupMenu1_ = nullptr;
+    QAction* strokadelete_ = nullptr;
+    QAction* copy1_ = nullptr;
+};

@@ -1,0 +1,380 @@
+#include "protocol/protocolpanel.h"
+
+#include "protocol/protocolfiles.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPrinter>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include <memory>
+
+namespace {
+
+// A panel on fake services, in a temporary program folder.
+class ProtocolPanelTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        dialogs = std::make_unique<ProtocolFileDialogs>(modal, dir.path(), "pistavo");
+        panel = std::make_unique<ProtocolPanel>(
+            ProtocolServices{modal, clipboard, shell, clock, *dialogs, printer},
+            [this](const QString& q) {
+                asked.append(q);
+                return answer;
+            });
+        panel->SetApplicationTitle("pistavo");
+        panel->SetTemplateDocPath(dir.filePath("pistavo.doc"));
+        panel->SetPageFileName(dir.filePath("pistavo.html"));
+        panel->OnCommandsUpdated = [this](ProtocolPanel&) { ++updates; };
+        panel->resize(500, 400);
+        panel->show();
+        panel->FormResize();
+    }
+
+    QToolButton& Button(const char* name) {
+        auto* b = panel->findChild<QToolButton*>(name);
+        EXPECT_NE(b, nullptr) << name;
+        return *b;
+    }
+    QAction& Action(const char* name) { return *panel->findChild<QAction*>(name); }
+
+    void AddRun(const QString& nr, const QString& name, bool closed = true) {
+        panel->AddProtocolRow(" Nr.:", nr, name);
+        panel->AddProtocolRow("Start:", "9:05.07", "");
+        panel->AddProtocolRow("50", "003,10", "58,1");
+        panel->AddProtocolRow("Stopp:", "006,20", "058,06");
+        if (closed) {
+            panel->AddProtocolRow("-", "", "");
+        }
+    }
+
+    // Answers the next dialog as an error box and records its text.
+    void ExpectErrorBox() {
+        modal.Push([this](QDialog& d) {
+            auto* box = qobject_cast<QMessageBox*>(&d);
+            EXPECT_NE(box, nullptr);
+            if (box) {
+                errors.append(box->text());
+                EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
+            }
+            return int(QMessageBox::Ok);
+        });
+    }
+
+    QTemporaryDir dir;
+    platform::FakeModalRunner modal;
+    platform::FakeClipboard clipboard;
+    platform::FakeShell shell;
+    platform::FakeLocalClock clock{QDateTime(QDate(2026, 5, 1), QTime(9, 5, 7))};
+    std::unique_ptr<ProtocolFileDialogs> dialogs;
+    QPrinter printer;
+    std::unique_ptr<ProtocolPanel> panel;
+    QStringList asked;
+    QStringList errors;
+    bool answer = true;
+    int updates = 0;
+};
+
+TEST_F(ProtocolPanelTest, ShowsCaptionButtonsAndHeader) {
+    EXPECT_EQ(panel->objectName(), "PanelProtokoll");
+    bool caption = false;
+    for (QLabel* l : panel->findChildren<QLabel*>()) {
+        caption = caption || l->text() == "         PROTOKOLL";
+    }
+    EXPECT_TRUE(caption);
+    EXPECT_EQ(Button("sbLoad").toolTip(), "Protokoll öffnen");
+    EXPECT_EQ(Button("sbCLS").toolTip(), "Protokoll  löschen");
+    EXPECT_EQ(Button("sbHTML").property("tag").toInt(), 0);
+    EXPECT_EQ(Button("sbPrint").property("tag").toInt(), 1);
+    EXPECT_FALSE(Button("sbSave").icon().isNull());
+    EXPECT_EQ(Action("Strokadelete").text(), "Markierte Zeile entfernen");
+    EXPECT_EQ(Action("Copy1").text(), "Alles kopieren");
+
+    ProtocolGrid& grid = panel->SortGrid1();
+    EXPECT_EQ(grid.objectName(), "SortGrid1");
+    EXPECT_EQ(grid.model()->headerData(1, Qt::Horizontal).toString(), "Zeit");
+    EXPECT_EQ(grid.model()->rowCount(), 1);
+    EXPECT_EQ(grid.font().pixelSize(), 16);
+    EXPECT_EQ(grid.verticalHeader()->defaultSectionSize(), 22);
+    // Columns 0 and 1 right-aligned, column 2 centred, header included.
+    for (int col = 0; col < 3; ++col) {
+        const auto want = col == 2 ? Qt::AlignHCenter : Qt::AlignRight;
+        const auto cell =
+            grid.model()->index(0, col).data(Qt::TextAlignmentRole).value<Qt::Alignment>();
+        const auto head = grid.model()
+                              ->headerData(col, Qt::Horizontal, Qt::TextAlignmentRole)
+                              .value<Qt::Alignment>();
+        EXPECT_EQ(cell & Qt::AlignHorizontal_Mask, want) << col;
+        EXPECT_EQ(head & Qt::AlignHorizontal_Mask, want) << col;
+    }
+}
+
+TEST_F(ProtocolPanelTest, CommandsFollowRowCountAndTemplate) {
+    const char* commands[] = {"sbSave", "sbPrint", "sbCLS", "sbExcel", "sbHTML", "sbWord"};
+    for (const char* c : commands) {
+        EXPECT_FALSE(Button(c).isEnabled()) << c;
+    }
+    EXPECT_TRUE(Button("sbLoad").isEnabled());
+    EXPECT_FALSE(Action("Strokadelete").isEnabled());
+    EXPECT_TRUE(Action("Copy1").isEnabled());
+
+    panel->AddProtocolRow(" Nr.:", "1", "Anna");
+    EXPECT_EQ(panel->RowCount(), 2);  // filled the empty row
+    EXPECT_FALSE(Button("sbSave").isEnabled());
+    panel->AddProtocolRow("Start:", "9:05.07", "");
+    EXPECT_EQ(panel->RowCount(), 3);
+    for (const char* c : {"sbSave", "sbPrint", "sbCLS", "sbExcel", "sbHTML"}) {
+        EXPECT_TRUE(Button(c).isEnabled()) << c;
+    }
+    EXPECT_FALSE(Button("sbWord").isEnabled()) << "no template document";
+    EXPECT_EQ(updates, 2);
+
+    QFile(dir.filePath("pistavo.doc")).open(QIODevice::WriteOnly);
+    panel->UpdateProtocolCommands();
+    EXPECT_TRUE(Button("sbWord").isEnabled());
+}
+
+TEST_F(ProtocolPanelTest, ClearAsksAndEmptiesTheProtocol) {
+    AddRun("1", "Anna");
+    answer = false;
+    panel->sbCLSClick();
+    EXPECT_EQ(asked, QStringList{"Zeitenprotokoll  löschen ?"});
+    EXPECT_EQ(panel->RowCount(), 6);
+
+    answer = true;
+    panel->sbCLSClick();
+    EXPECT_EQ(panel->RowCount(), 2);
+    EXPECT_TRUE(ProtocolStore::IsEmptyRow(panel->Store().Row(1)));
+    EXPECT_FALSE(Button("sbSave").isEnabled());
+    panel->AddProtocolRow(" Nr.:", "2", "Bert");
+    EXPECT_EQ(panel->Store().Cell(2, 1), "Bert");
+}
+
+TEST_F(ProtocolPanelTest, DeleteTakesTheSelectedRunBlockAndUpdatesCommands) {
+    AddRun("1", "Anna");
+    AddRun("2", "Bert", false);
+    int deleted = 0;
+    panel->OnRowsDeleted = [&](ProtocolPanel&) { ++deleted; };
+
+    panel->SortGrid1().SelectRows(1, 1);
+    answer = false;
+    panel->StrokadeleteClick();
+    EXPECT_EQ(panel->RowCount(), 10);
+    EXPECT_EQ(deleted, 0);
+
+    answer = true;
+    panel->StrokadeleteClick();
+    EXPECT_EQ(asked.last(), "Zeile löschen ?");
+    EXPECT_EQ(panel->RowCount(), 5);
+    EXPECT_EQ(panel->Store().Cell(2, 1), "Bert");
+    EXPECT_EQ(deleted, 1);
+
+    // The open run to its end, then the commands follow the empty protocol.
+    panel->SortGrid1().SelectRows(1, 1);
+    panel->StrokadeleteClick();
+    EXPECT_EQ(panel->RowCount(), 2);
+    EXPECT_TRUE(ProtocolStore::IsEmptyRow(panel->Store().Row(1)));
+    EXPECT_FALSE(Button("sbSave").isEnabled());
+}
+
+TEST_F(ProtocolPanelTest, OnlyTheLeftButtonMovesTheSelection) {
+    AddRun("1", "Anna");
+    ProtocolGrid& grid = panel->SortGrid1();
+    grid.SelectRows(2, 3);
+    const QPoint row4 = grid.visualRect(grid.model()->index(3, 0)).center();
+    QMouseEvent right(QEvent::MouseButtonPress, row4, grid.viewport()->mapToGlobal(row4),
+                      Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(grid.viewport(), &right);
+    int top = 0;
+    int bottom = 0;
+    ASSERT_TRUE(grid.SelectedRange(top, bottom));
+    EXPECT_EQ(top, 2);
+    EXPECT_EQ(bottom, 3);
+
+    QMouseEvent left(QEvent::MouseButtonPress, row4, grid.viewport()->mapToGlobal(row4),
+                     Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(grid.viewport(), &left);
+    ASSERT_TRUE(grid.SelectedRange(top, bottom));
+    EXPECT_EQ(top, 4);
+    EXPECT_EQ(bottom, 4);
+}
+
+TEST_F(ProtocolPanelTest, CopyPutsTheWholeGridOnTheClipboard) {
+    panel->AddProtocolRow(" Nr.:", "7", "A;B");
+    Action("Copy1").trigger();
+    EXPECT_EQ(clipboard.Text(), QString(QChar(0xA0)) + "\tZeit\tKm/h\r\n Nr.:\t7\t\"A;B\"\r\n");
+}
+
+TEST_F(ProtocolPanelTest, ColumnLayoutsOnResizeAndAtTheEndOfARun) {
+    ProtocolGrid& grid = panel->SortGrid1();
+    for (int i = 0; i < 30; ++i) {
+        AddRun(QString::number(i), "X");
+    }
+    panel->FormResize();
+    const int client = grid.viewport()->width();
+    EXPECT_EQ(grid.columnWidth(0), 100);
+    EXPECT_EQ(grid.columnWidth(1), 100);
+    EXPECT_EQ(grid.columnWidth(2), client - 227);
+
+    panel->LayoutFinishedRun(146);
+    EXPECT_EQ(grid.columnWidth(2), client - 206);
+    // The run shows whole: as far up as the grid can scroll its last rows.
+    EXPECT_GE(grid.visualRect(grid.model()->index(145, 0)).top(), 0);
+    EXPECT_LE(grid.visualRect(grid.model()->index(149, 0)).bottom(), grid.viewport()->height());
+    EXPECT_GT(grid.TopRow(), 100);
+    int top = 0;
+    int bottom = 0;
+    ASSERT_TRUE(grid.SelectedRange(top, bottom));
+    EXPECT_EQ(top, 146);
+    EXPECT_EQ(bottom, 150);
+
+    panel->LayoutFinishedRun(46);  // a run further up comes to the top
+    EXPECT_EQ(grid.TopRow(), 46);
+}
+
+struct SaveCase {
+    const char* name;
+    int entry;          // 0-based filter entry chosen in the dialog
+    const char* typed;  // file name typed by the operator
+    const char* file;   // file that must hold the protocol
+    bool semicolon;
+};
+
+// Shown in test listings by its name rather than as raw bytes.
+void PrintTo(const SaveCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ProtocolPanelSave : public ProtocolPanelTest,
+                          public ::testing::WithParamInterface<SaveCase> {};
+
+TEST_P(ProtocolPanelSave, EntryDecidesTheFormat) {
+    const SaveCase& c = GetParam();
+    panel->AddProtocolRow(" Nr.:", "7", "Anna");
+    QFile old(dir.filePath(c.file));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old file");
+    old.close();
+    modal.Push([&](QDialog& d) {
+        auto& fd = dynamic_cast<QFileDialog&>(d);
+        EXPECT_EQ(fd.objectName(), "SaveDialog1");
+        EXPECT_EQ(fd.nameFilters(),
+                  (QStringList{"Text file (*.txt)", "MS Excel (*.csv)", "MS Word (*.doc)"}));
+        EXPECT_TRUE(fd.testOption(QFileDialog::DontConfirmOverwrite));
+        EXPECT_EQ(QFileInfo(fd.selectedFiles().value(0)).completeBaseName(), "2026-05-01-09-05");
+        EXPECT_EQ(QFileInfo(fd.directory().path()), QFileInfo(dir.path()));
+        fd.selectNameFilter(fd.nameFilters().at(c.entry));
+        fd.selectFile(dir.filePath(c.typed));
+        return int(QDialog::Accepted);
+    });
+    panel->sbSaveClick();
+    const auto rows = ReadProtocolFile(dir.filePath(c.file));
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->size(), 2u);
+    EXPECT_EQ(rows->at(1)[2], "Anna");
+    QFile saved(dir.filePath(c.file));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll().contains(";"), c.semicolon);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, ProtocolPanelSave,
+    ::testing::Values(SaveCase{"TabText", 0, "results.txt", "results.txt", false},
+                      SaveCase{"TabTextUnderCsvName", 0, "results.csv", "results.csv", false},
+                      SaveCase{"SemicolonText", 1, "results.csv", "results.csv", true},
+                      SaveCase{"BareNameGetsTheEntrysExtension", 1, "results", "results.csv",
+                               true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProtocolPanelTest, WordEntryGoesToTheWordHandler) {
+    QString word;
+    panel->OnSaveWord = [&](ProtocolPanel&, const QString& f) { word = f; };
+    modal.Push([&](QDialog& d) {
+        auto& fd = dynamic_cast<QFileDialog&>(d);
+        fd.selectNameFilter("MS Word (*.doc)");
+        fd.selectFile(dir.filePath("results"));
+        return int(QDialog::Accepted);
+    });
+    panel->sbSaveClick();
+    EXPECT_EQ(word, dir.filePath("results.doc"));
+    EXPECT_FALSE(QFile::exists(dir.filePath("results.doc")));
+}
+
+TEST_F(ProtocolPanelTest, SaveFailureIsReported) {
+    const QString target = dir.filePath("missing/results.txt");
+    modal.Push([&](QDialog& d) {
+        dynamic_cast<QFileDialog&>(d).selectFile(target);
+        return int(QDialog::Accepted);
+    });
+    ExpectErrorBox();
+    panel->sbSaveClick();
+    EXPECT_EQ(errors, QStringList{"Can't write to file:\n" + target});
+}
+
+TEST_F(ProtocolPanelTest, LoadReplacesTheProtocolAndEnablesDelete) {
+    AddRun("1", "Anna");
+    int loaded = 0;
+    panel->OnLoaded = [&](ProtocolPanel&) { ++loaded; };
+    modal.Push([&](QDialog& d) {
+        auto& fd = dynamic_cast<QFileDialog&>(d);
+        EXPECT_EQ(fd.objectName(), "OpenDialog1");
+        EXPECT_EQ(fd.fileMode(), QFileDialog::ExistingFile);
+        fd.selectFile(PISTAVO_TEST_DATA "/empty_line.csv");
+        return int(QDialog::Accepted);
+    });
+    panel->sbLoadClick();
+    EXPECT_EQ(panel->RowCount(), 4);
+    EXPECT_EQ(panel->Store().Cell(0, 3), "c");
+    EXPECT_TRUE(Action("Strokadelete").isEnabled());
+    EXPECT_TRUE(Button("sbSave").isEnabled());
+    EXPECT_EQ(loaded, 1);
+    EXPECT_EQ(panel->SortGrid1().model()->rowCount(), 3);
+}
+
+TEST_F(ProtocolPanelTest, LoadOfAnUnreadableFileKeepsTheProtocol) {
+    AddRun("1", "Anna");
+    ExpectErrorBox();
+    EXPECT_FALSE(panel->LoadProtocolFile(dir.filePath("gone.txt")));
+    EXPECT_EQ(errors, QStringList{"Can't open file:\n" + dir.filePath("gone.txt")});
+    EXPECT_EQ(panel->RowCount(), 6);
+    EXPECT_EQ(panel->Store().Cell(2, 1), "Anna");
+}
+
+TEST_F(ProtocolPanelTest, HtmlButtonWritesThePageAndOpensIt) {
+    AddRun("1", "Tom & Jerry");
+    Button("sbHTML").click();
+    ASSERT_EQ(shell.opened, QStringList{dir.filePath("pistavo.html")});
+    QFile page(dir.filePath("pistavo.html"));
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(page.readAll().contains("<td>Tom &amp; Jerry</tr>"));
+}
+
+TEST_F(ProtocolPanelTest, PrintButtonPrintsOnTheGivenPrinter) {
+    AddRun("1", "Anna");
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath("out.pdf"));
+    Button("sbPrint").click();
+    EXPECT_TRUE(shell.opened.isEmpty());
+    EXPECT_GT(QFileInfo(dir.filePath("out.pdf")).size(), 0);
+}
+
+TEST_F(ProtocolPanelTest, PageWriteFailureIsReportedAndAnOldPageStillShown) {
+    AddRun("1", "Anna");
+    // A folder of that name cannot be replaced by the page.
+    QDir(dir.path()).mkpath("pistavo.html/x");
+    ExpectErrorBox();
+    Button("sbHTML").click();
+    EXPECT_EQ(errors, QStringList{"Der Schreibfehler der Datei: " + dir.filePath("pistavo.html")});
+    EXPECT_EQ(shell.opened.size(), 1);
+}
+
+}  // namespace

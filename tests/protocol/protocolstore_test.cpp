@@ -1,0 +1,141 @@
+#include "protocol/protocolstore.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include <vector>
+
+namespace {
+
+ProtocolRow R(const char* a, const char* b = "", const char* c = "") {
+    return {QString::fromUtf8(a), QString::fromUtf8(b), QString::fromUtf8(c)};
+}
+
+ProtocolStore StoreOf(const std::vector<ProtocolRow>& rows) {
+    ProtocolStore store;
+    store.ReplaceDataRows(rows);
+    return store;
+}
+
+// Cell 0 of every data row, for compact expectations.
+std::vector<QString> Marks(const ProtocolStore& store) {
+    std::vector<QString> out;
+    for (int r = 1; r < store.RowCount(); ++r) {
+        out.push_back(store.Cell(0, r));
+    }
+    return out;
+}
+
+TEST(ProtocolStore, StartsWithHeaderAndOneEmptyRow) {
+    const ProtocolStore store;
+    ASSERT_EQ(store.RowCount(), 2);
+    EXPECT_EQ(store.Row(0), (ProtocolRow{QString(QChar(0xA0)), "Zeit", "Km/h"}));
+    EXPECT_TRUE(ProtocolStore::IsEmptyRow(store.Row(1)));
+    EXPECT_FALSE(store.HasContent());
+}
+
+TEST(ProtocolStore, AppendFillsAnEmptyLastRowElseAddsOne) {
+    ProtocolStore store;
+    EXPECT_EQ(store.Append(R(" Nr.:", "1", "Anna")), 1);
+    EXPECT_EQ(store.RowCount(), 2);
+    EXPECT_FALSE(store.HasContent());  // one filled data row counts as none
+    EXPECT_EQ(store.Append(R("Start:", "9:05.07")), 2);
+    EXPECT_EQ(store.RowCount(), 3);
+    EXPECT_TRUE(store.HasContent());
+    EXPECT_EQ(store.Row(0), ProtocolHeader());
+}
+
+TEST(ProtocolStore, AppendAfterARowOfOneBlankAddsARow) {
+    // A loaded empty field is a single blank: that row is filled.
+    ProtocolStore store = StoreOf({R("a"), R(" ")});
+    EXPECT_EQ(store.Append(R("b")), 3);
+    EXPECT_EQ(Marks(store), (std::vector<QString>{"a", " ", "b"}));
+
+    // A trailing all-empty row (an empty line at a file's end) is filled.
+    store = StoreOf({R("a"), R("")});
+    EXPECT_EQ(store.Append(R("b")), 2);
+    EXPECT_EQ(Marks(store), (std::vector<QString>{"a", "b"}));
+}
+
+TEST(ProtocolStore, ClearLeavesHeaderAndOneEmptyRow) {
+    ProtocolStore store = StoreOf({R("a"), R("b"), R("c")});
+    store.Clear();
+    EXPECT_EQ(store.RowCount(), 2);
+    EXPECT_EQ(store.Row(0), ProtocolHeader());
+    EXPECT_TRUE(ProtocolStore::IsEmptyRow(store.Row(1)));
+    EXPECT_EQ(store.Append(R("x")), 1);
+}
+
+TEST(ProtocolStore, DeletingTheOnlyDataRowEmptiesIt) {
+    ProtocolStore store = StoreOf({R("a", "b", "c")});
+    EXPECT_TRUE(store.DeleteRow(1));
+    EXPECT_EQ(store.RowCount(), 2);
+    EXPECT_TRUE(ProtocolStore::IsEmptyRow(store.Row(1)));
+    EXPECT_FALSE(store.DeleteRow(0)) << "the header is never deleted";
+    EXPECT_FALSE(store.DeleteRow(2));
+}
+
+// Two runs: rows 1-5 the first (closed by "-"), rows 6-8 the second, open.
+const std::vector<ProtocolRow> kTwoRuns = {
+    R(" Nr.:", "1", "Anna"),
+    R("Start:", "9:05.07"),
+    R("50", "003,10", "58,1"),
+    R("Stopp:", "006,20", "058,06"),
+    R("-"),
+    R(" Nr.:", "2", "Bert"),
+    R("Start:", "9:07.00"),
+    R("Stopp:", "005,00", "072,00"),
+};
+
+struct DeleteCase {
+    const char* name;
+    int top;
+    int bottom;
+    std::vector<QString> left;  // cell 0 of the remaining data rows
+};
+
+// Shown in test listings by its name rather than as raw bytes.
+void PrintTo(const DeleteCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ProtocolStoreDelete : public ::testing::TestWithParam<DeleteCase> {};
+
+TEST_P(ProtocolStoreDelete, RemovesTheSelectionOrTheRunBlock) {
+    const DeleteCase& c = GetParam();
+    ProtocolStore store = StoreOf(kTwoRuns);
+    ASSERT_TRUE(store.DeleteRows(c.top, store.DeleteRangeEnd(c.top, c.bottom)));
+    EXPECT_EQ(Marks(store), c.left);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, ProtocolStoreDelete,
+    ::testing::Values(
+        DeleteCase{"ParticipantRowTakesBlockWithSeparator", 1, 1, {" Nr.:", "Start:", "Stopp:"}},
+        DeleteCase{"ParticipantRowWithoutSeparatorTakesRest",
+                   6,
+                   6,
+                   {" Nr.:", "Start:", "50", "Stopp:", "-"}},
+        DeleteCase{"RangeFromParticipantRowTakesOnlyRange",
+                   1,
+                   2,
+                   {"50", "Stopp:", "-", " Nr.:", "Start:", "Stopp:"}},
+        DeleteCase{"SeparatorRowAlone",
+                   5,
+                   5,
+                   {" Nr.:", "Start:", "50", "Stopp:", " Nr.:", "Start:", "Stopp:"}},
+        DeleteCase{
+            "LapRowAlone", 3, 3, {" Nr.:", "Start:", "Stopp:", "-", " Nr.:", "Start:", "Stopp:"}},
+        DeleteCase{"EveryRowLeavesOneEmptyRow", 1, 8, {""}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ProtocolStore, InvalidDeleteRangeChangesNothing) {
+    ProtocolStore store = StoreOf(kTwoRuns);
+    EXPECT_FALSE(store.DeleteRows(0, 2));
+    EXPECT_FALSE(store.DeleteRows(3, 2));
+    EXPECT_FALSE(store.DeleteRows(8, 9));
+    EXPECT_EQ(store.RowCount(), 9);
+}
+
+}  // namespace
