@@ -4,6 +4,7 @@
 #include "platform/clipboard.h"
 #include "platform/help.h"
 #include "platform/modal.h"
+#include "platform/recordingautomation.h"
 #include "platform/shell.h"
 #include "platform/tickcount.h"
 
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
     platform::FakeShell shell;
     platform::FakeClipboard clipboard;
     platform::FakeHelpViewer help;
+    platform::RecordingAutomation automation;
     QTemporaryDir dir;
 
     AppServices services;
@@ -34,6 +36,7 @@ int main(int argc, char** argv) {
     services.shell = &shell;
     services.clipboard = &clipboard;
     services.help = &help;
+    services.automation = &automation;
     services.programPath = dir.filePath(QStringLiteral("pistavo"));
 
     TFormMain form(services);

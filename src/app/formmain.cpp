@@ -6,6 +6,7 @@
 #include "platform/modal.h"
 #include "platform/shell.h"
 #include "platform/tickcount.h"
+#include "protocol/excel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPrintDialog>
 #include <QTimer>
@@ -85,6 +87,14 @@ QKeySequence ShortCutFromStored(int stored) {
 
 TFormMain::TFormMain(const AppServices& services, QWidget* parent)
     : QMainWindow(parent), services_(services) {
+    // Title, settings key, template and help file all follow the program file's name.
+    const QFileInfo program(services_.programPath);
+    applicationTitle_ = program.completeBaseName();
+    const QString stem = program.absolutePath() + QLatin1Char('/') + applicationTitle_;
+    settingsKeyPath_ = QStringLiteral("\\Software\\") + applicationTitle_;
+    templateDocPath_ = stem + QStringLiteral(".doc");
+    helpFile_ = stem + QStringLiteral(".hlp");
+
     setObjectName(QStringLiteral("FormMain"));
     setWindowTitle(QString::fromLatin1(kCaption));
     setFont(PixelFont(QStringLiteral("Liberation Sans"), 11, false));
@@ -214,6 +224,9 @@ void TFormMain::CreateLeftColumn(QWidget* parent) {
 
     Participant = new ParticipantEntry(*PanelButtons, *services_.modal);
     Participant->SetStartButton(bSTART);
+    Participant->OnStartListFileName = [this](ParticipantEntry&) {
+        return fileDialogs_->ExecOpen().value_or(QString());
+    };
     Participant->OnRunShortcuts = [this](ParticipantEntry&, const RunShortcutKeys& keys) {
         mStart->setShortcut(keys.start);
         mLap->setShortcut(keys.lap);
@@ -258,8 +271,38 @@ void TFormMain::CreateLeftColumn(QWidget* parent) {
 }
 
 void TFormMain::CreateRightPart(QWidget* parent) {
-    PanelProtokoll = new QWidget(parent);
-    PanelProtokoll->setObjectName(QStringLiteral("PanelProtokoll"));
+    fileDialogs_ = std::make_unique<ProtocolFileDialogs>(
+        *services_.modal, QFileInfo(services_.programPath).absolutePath(), applicationTitle_);
+    PanelProtokoll = new ProtocolPanel(
+        ProtocolServices{*services_.modal, *services_.clipboard, *services_.shell, *services_.clock,
+                         *fileDialogs_, Printer},
+        [this](const QString& question) { return AskYesNo(question); }, parent);
+    PanelProtokoll->SetApplicationTitle(applicationTitle_);
+    PanelProtokoll->SetTemplateDocPath(templateDocPath_);
+    PanelProtokoll->OnCommandsUpdated = [this](ProtocolPanel&) { LayoutLeftSide(); };
+    PanelProtokoll->OnRowsDeleted = [this](ProtocolPanel&) {
+        if (bSTART->isEnabled()) {
+            bSTART->setFocus();
+        }
+    };
+    PanelProtokoll->OnLoaded = [this](ProtocolPanel&) { run_->SetDeleteRowEnabled(true); };
+    PanelProtokoll->OnExcelClick = [this](ProtocolPanel&) { sbExcelClick(); };
+    PanelProtokoll->OnWordClick = [this](ProtocolPanel&) { sbWordClick(); };
+    PanelProtokoll->OnSaveWord = [this](ProtocolPanel&, const QString& fileName) {
+        RunCommandGuarded(
+            [&] { wordExport_->ExportToWord(WordMode::Save, fileName, ProtocolRows()); });
+    };
+
+    wordExport_ = std::make_unique<TWordExport>(*services_.automation, *services_.clock);
+    wordExport_->TemplateDocPath = templateDocPath_;
+    wordExport_->OnHourglass = [](TWordExport&, bool busy) {
+        if (busy) {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        } else {
+            QApplication::restoreOverrideCursor();
+        }
+    };
+    wordExport_->OnFailed = [this](TWordExport&) { PanelProtokoll->SetWordEnabled(false); };
 }
 
 QAction* TFormMain::AddMenuItem(QAction*& item, const char* name, const QString& caption,
@@ -302,15 +345,8 @@ void TFormMain::CreateMenu() {
 }
 
 void TFormMain::FormCreate() {
-    // Title, settings key, template and help file all follow the program file's name.
-    const QFileInfo program(services_.programPath);
-    applicationTitle_ = program.completeBaseName();
     QCoreApplication::setApplicationName(applicationTitle_);
-    settingsKeyPath_ = QStringLiteral("\\Software\\") + applicationTitle_;
-    const QString stem = program.absolutePath() + QLatin1Char('/') + applicationTitle_;
-    templateDocPath_ = stem + QStringLiteral(".doc");
     SetDefaultSoundPaths(Settings);
-    helpFile_ = stem + QStringLiteral(".hlp");
     run_->ChooseKmFormat();
     PanelTimerOwner->ApplyDisplayColors(Settings);
     ShowTime(0);
@@ -360,6 +396,10 @@ void TFormMain::TimerDateTimer() {
 }
 
 void TFormMain::UpdateProtocolCommands() {
+    PanelProtokoll->UpdateProtocolCommands();  // ends in LayoutLeftSide
+}
+
+void TFormMain::LayoutLeftSide() {
     const int laps = Settings.Laps;
     bLAP->setVisible(laps > 0);
     if (laps > 0) {
@@ -373,7 +413,35 @@ void TFormMain::UpdateProtocolCommands() {
                                      PanelDate->height() + 8);
 }
 
-void TFormMain::FormResize() {}
+void TFormMain::FormResize() {
+    PanelProtokoll->FormResize();
+}
+
+QList<ProtocolRow> TFormMain::ProtocolRows() const {
+    const auto& rows = PanelProtokoll->Store().Rows();
+    return QList<ProtocolRow>(rows.begin(), rows.end());
+}
+
+void TFormMain::sbExcelClick() {
+    RunCommandGuarded([this] { ExportToExcel(*services_.automation, ProtocolRows(), this); });
+}
+
+void TFormMain::sbWordClick() {
+    RunCommandGuarded([this] { wordExport_->sbWordClick(ProtocolRows()); });
+}
+
+void TFormMain::RunCommandGuarded(const std::function<void()>& command) {
+    try {
+        command();
+    } catch (const std::exception& error) {
+        ShowErrorBox(QString::fromUtf8(error.what()));
+    }
+}
+
+void TFormMain::ShowErrorBox(const QString& text) {
+    QMessageBox box(QMessageBox::Critical, applicationTitle_, text, QMessageBox::Ok, this);
+    services_.modal->Exec(box);
+}
 
 void TFormMain::closeEvent(QCloseEvent* event) {
     // Closing during a run asks first; rows not saved are not asked about.
@@ -429,6 +497,7 @@ void TFormMain::ApplyRunControls(const RunControls& c) {
     apply(bRESET, mReset, c.reset);
     bCFG->setEnabled(c.cfgEnabled);
     Participant->SetParticipantEnabled(c.participantEnabled);
+    PanelProtokoll->SetDeleteRowEnabled(c.deleteRowEnabled);
     if (c.clockRunning && !Clock->isActive()) {
         Clock->start();
     } else if (!c.clockRunning && Clock->isActive()) {
@@ -473,13 +542,17 @@ void TFormMain::ProcessPendingMessages() {
     QCoreApplication::processEvents();
 }
 
-void TFormMain::AddProtocolRow(const QString&, const QString&, const QString&) {}
-
-int TFormMain::ProtocolRowCount() const {
-    return 2;
+void TFormMain::AddProtocolRow(const QString& c0, const QString& c1, const QString& c2) {
+    PanelProtokoll->AddProtocolRow(c0, c1, c2);
 }
 
-void TFormMain::LayoutFinishedRun(int) {}
+int TFormMain::ProtocolRowCount() const {
+    return PanelProtokoll->RowCount();
+}
+
+void TFormMain::LayoutFinishedRun(int topRow) {
+    PanelProtokoll->LayoutFinishedRun(topRow);
+}
 
 int TFormMain::StartNumber() const {
     return Participant->StartNumber();

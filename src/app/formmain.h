@@ -3,6 +3,9 @@
 #include "app/services.h"
 #include "display/led.h"
 #include "display/timepanels.h"
+#include "protocol/protocolfiledialogs.h"
+#include "protocol/protocolpanel.h"
+#include "protocol/wordexport.h"
 #include "startlist/participantentry.h"
 #include "timing/runcontroller.h"
 #include "timing/settings.h"
@@ -68,6 +71,11 @@ class TFormMain final : public QMainWindow, private IRunHost {
     void Label8Click();
     void TimerDateTimer();
     void UpdateProtocolCommands();
+    void sbExcelClick();
+    void sbWordClick();
+    // Runs a command; an exception escaping it is shown in the error box.
+    void RunCommandGuarded(const std::function<void()>& command);
+    void ShowErrorBox(const QString& text);
     void bCFGClick();
     void LedSignalClick();
 
@@ -91,7 +99,7 @@ class TFormMain final : public QMainWindow, private IRunHost {
     TLed* LedSignal = nullptr;
     QLabel* LabelGesperrt = nullptr;
     QLabel* PanelDate = nullptr;
-    QWidget* PanelProtokoll = nullptr;
+    ProtocolPanel* PanelProtokoll = nullptr;  // toolbar, SortGrid1 and its popup menu
 
     QMenuBar* MainMenu1 = nullptr;
     QMenu* HideMenu1 = nullptr;
@@ -142,8 +150,12 @@ class TFormMain final : public QMainWindow, private IRunHost {
     QAction* AddMenuItem(QAction*& item, const char* name, const QString& caption, int shortcut,
                          bool enabled, void (TFormMain::*handler)());
     void FormResize();
+    void LayoutLeftSide();
+    QList<ProtocolRow> ProtocolRows() const;
 
     AppServices services_;
+    std::unique_ptr<ProtocolFileDialogs> fileDialogs_;
+    std::unique_ptr<TWordExport> wordExport_;
     std::unique_ptr<RunController> run_;
     QString applicationTitle_;
     QString settingsKeyPath_;

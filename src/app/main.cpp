@@ -6,6 +6,7 @@
 #include "platform/modal.h"
 #include "platform/shell.h"
 #include "platform/tickcount.h"
+#include "platform/unoautomation.h"
 
 #include <QApplication>
 #include <QStyleFactory>
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
     platform::DesktopShell shell;
     platform::SystemClipboard clipboard;
     platform::HelpViewer help(modal, nullptr);
+    platform::UnoAutomation automation;
 
     AppServices services;
     services.ticks = &ticks;
@@ -30,6 +32,7 @@ int main(int argc, char** argv) {
     services.shell = &shell;
     services.clipboard = &clipboard;
     services.help = &help;
+    services.automation = &automation;
     services.programPath = QCoreApplication::applicationFilePath();
 
     TFormMain form(services);

@@ -11,6 +11,7 @@ class IModalRunner;
 class IShell;
 class IClipboard;
 class IHelpViewer;
+class IAutomation;
 }  // namespace platform
 
 // Every operating-system service the main window uses, created once at the
@@ -23,6 +24,7 @@ struct AppServices {
     platform::IShell* shell = nullptr;
     platform::IClipboard* clipboard = nullptr;
     platform::IHelpViewer* help = nullptr;
+    platform::IAutomation* automation = nullptr;  // office exports
     // Full path of the program file: its name gives the application title,
     // the settings key, the help file and the template document.
     QString programPath;

@@ -7,6 +7,7 @@
 #include "platform/clipboard.h"
 #include "platform/help.h"
 #include "platform/modal.h"
+#include "platform/recordingautomation.h"
 #include "platform/shell.h"
 #include "platform/tickcount.h"
 
@@ -32,6 +33,7 @@ class WindowTest : public ::testing::Test {
         services.shell = &shell;
         services.clipboard = &clipboard;
         services.help = &help;
+        services.automation = &automation;
         services.programPath = dir.filePath(QStringLiteral("pistavo"));
         form = std::make_unique<TFormMain>(services);
         form->show();
@@ -68,6 +70,7 @@ class WindowTest : public ::testing::Test {
     platform::FakeShell shell;
     platform::FakeClipboard clipboard;
     platform::FakeHelpViewer help;
+    platform::RecordingAutomation automation;
     AppServices services;
     std::unique_ptr<TFormMain> form;
     QStringList asked;
