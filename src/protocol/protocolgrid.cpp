@@ -183,6 +183,15 @@ void ProtocolGrid::SetColumnLayout(int margin) {
     head->resizeSection(2, std::max(0, viewport()->width() - 200 - margin));
 }
 
+bool ProtocolGrid::event(QEvent* event) {
+    // Viewport resizes arrive through viewportEvent; this is the grid's own.
+    const bool handled = QTableView::event(event);
+    if (event->type() == QEvent::Resize && OnResize) {
+        OnResize(*this);
+    }
+    return handled;
+}
+
 void ProtocolGrid::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
         QTableView::mousePressEvent(event);

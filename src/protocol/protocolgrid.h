@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "protocol/protocolstore.h"
 
 #include <QAbstractTableModel>
@@ -56,7 +58,12 @@ class ProtocolGrid final : public QTableView {
     // is left minus margin.
     void SetColumnLayout(int margin);
 
+    // Called after the grid itself was resized (not when only its viewport
+    // changes because a scroll bar came or went); the column layout follows.
+    std::function<void(ProtocolGrid& sender)> OnResize;
+
   protected:
+    bool event(QEvent* event) override;
     // Only the left button moves the selection: a right click opens the
     // popup menu over the selection as it stands.
     void mousePressEvent(QMouseEvent* event) override;

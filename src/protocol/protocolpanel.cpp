@@ -68,6 +68,7 @@ ProtocolPanel::ProtocolPanel(ProtocolServices services, AskYesNoFn askYesNo, QWi
     }
 
     grid_ = new ProtocolGrid(model_, this);
+    grid_->OnResize = [this](ProtocolGrid&) { FormResize(); };
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -251,9 +252,4 @@ void ProtocolPanel::SetDeleteRowEnabled(bool enabled) {
 
 void ProtocolPanel::SetWordEnabled(bool enabled) {
     sbWord_->setEnabled(enabled);
-}
-
-void ProtocolPanel::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    FormResize();
 }

@@ -86,9 +86,6 @@ class ProtocolPanel final : public QWidget {
     std::function<void(ProtocolPanel& sender)> OnExcelClick;
     std::function<void(ProtocolPanel& sender)> OnWordClick;
 
-  protected:
-    void resizeEvent(QResizeEvent* event) override;
-
   private:
     QToolButton* AddButton(const char* name, const QString& hint, const QString& icon);
     void ShowError(const QString& text);
