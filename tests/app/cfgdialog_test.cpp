@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <stdexcept>
 
 using platform::FakeModalRunner;
@@ -148,6 +150,11 @@ struct PortWordCase {
     QStringList entries;
 };
 
+// Shown in test listings by its label rather than as raw bytes.
+void PrintTo(const PortWordCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
 class PortList : public ::testing::TestWithParam<PortWordCase> {};
 
 TEST_P(PortList, ListsThePortsOfTheScanWord) {
@@ -175,6 +182,11 @@ struct EnablingCase {
     bool algEnabled;
     int algIndex;
 };
+
+// Shown in test listings by its label rather than as raw bytes.
+void PrintTo(const EnablingCase& c, std::ostream* os) {
+    *os << c.label;
+}
 
 class CfgDialogEnabling : public CfgDialogTest,
                           public ::testing::WithParamInterface<EnablingCase> {};
@@ -215,6 +227,11 @@ struct WaitCase {
     double shown;
     std::uint32_t confirmed;
 };
+
+// Shown in test listings by its label rather than as raw bytes.
+void PrintTo(const WaitCase& c, std::ostream* os) {
+    *os << c.label;
+}
 
 class CfgDialogWait : public CfgDialogTest, public ::testing::WithParamInterface<WaitCase> {};
 
@@ -334,6 +351,11 @@ struct ColourPickCase {
     TColor result;
 };
 
+// Shown in test listings by its label rather than as raw bytes.
+void PrintTo(const ColourPickCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
 class CfgDialogColourPick : public CfgDialogTest,
                             public ::testing::WithParamInterface<ColourPickCase> {};
 
@@ -382,6 +404,11 @@ struct PortChoiceCase {
     QStringList portSteps;
     bool openAfter;
 };
+
+// Shown in test listings by its label rather than as raw bytes.
+void PrintTo(const PortChoiceCase& c, std::ostream* os) {
+    *os << c.label;
+}
 
 class CfgDialogPortChoice : public CfgDialogTest,
                             public ::testing::WithParamInterface<PortChoiceCase> {};

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <functional>
 #include <tuple>
 
@@ -96,6 +98,11 @@ struct LoadCase {
     int valuesRead;                         // leading values taken from the file
     std::function<void(TSettings&)> other;  // what differs from all_values.reg
 };
+
+// Shown in test listings by its label rather than as raw bytes.
+void PrintTo(const LoadCase& c, std::ostream* os) {
+    *os << c.label;
+}
 
 class LoadSettingsFromFile : public ::testing::TestWithParam<LoadCase> {};
 
@@ -316,6 +323,11 @@ struct PathsCase {
     QString programFile;
     ProgramPaths expected;
 };
+
+// Shown in test listings by its label rather than as raw bytes.
+void PrintTo(const PathsCase& c, std::ostream* os) {
+    *os << c.label;
+}
 
 class ProgramPathsTest : public ::testing::TestWithParam<PathsCase> {};
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <sys/resource.h>
 
 #include <csignal>
@@ -38,6 +40,11 @@ struct RoundTripCase {
     RegValue value;
     QString line;  // the line the value must be written as (start of it for hex)
 };
+
+// Shown in test listings by its label rather than as raw bytes.
+void PrintTo(const RoundTripCase& c, std::ostream* os) {
+    *os << c.label;
+}
 
 class RegistryTextRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
 
@@ -102,6 +109,11 @@ struct ParseCase {
     QString text;
     bool valid;
 };
+
+// Shown in test listings by its label rather than as raw bytes.
+void PrintTo(const ParseCase& c, std::ostream* os) {
+    *os << c.label;
+}
 
 class RegistryTextParse : public ::testing::TestWithParam<ParseCase> {};
 
@@ -301,6 +313,11 @@ struct PathCase {
     const char* xdg;  // nullptr: unset
     QString expected;
 };
+
+// Shown in test listings by its label rather than as raw bytes.
+void PrintTo(const PathCase& c, std::ostream* os) {
+    *os << c.label;
+}
 
 class DefaultRegistryPath : public ::testing::TestWithParam<PathCase> {
   protected:
