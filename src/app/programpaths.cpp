@@ -1,0 +1,22 @@
+#include "programpaths.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+ProgramPaths ProgramPathsFor(const QString& programFile) {
+    const QFileInfo info(programFile);
+    QString title = info.completeBaseName();
+    if (title.isEmpty()) {
+        title = info.fileName();  // ".pistavo": the dot starts the name, not an extension
+    }
+    const QString directory = info.absolutePath();
+    const QString stem = QDir(directory).filePath(title);
+    return ProgramPaths{
+        title,
+        QStringLiteral("\\Software\\") + title,
+        stem + QStringLiteral(".doc"),
+        stem + QStringLiteral(".hlp"),
+        title + QStringLiteral(".txt"),
+        directory,
+    };
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/registry.h"
+#include "timing/settings.h"
+
+#include <QRect>
+#include <QString>
+
+#include <cstdint>
+
+// What the settings store applies to the main window when it reads the
+// settings and takes from it when it writes them.
+class ISettingsTarget {
+  public:
+    virtual ~ISettingsTarget() = default;
+    // Window bounds, applied one by one as they are read; width and height
+    // are the outer size.
+    virtual void SetWindowLeft(std::int32_t left) = 0;
+    virtual void SetWindowTop(std::int32_t top) = 0;
+    virtual void SetWindowWidth(std::int32_t width) = 0;
+    virtual void SetWindowHeight(std::int32_t height) = 0;
+    // Current position and outer size of the window.
+    virtual QRect WindowBounds() const = 0;
+    // Interval of the lock timer TimerGesperrt, in milliseconds.
+    virtual void SetLockInterval(std::uint32_t ms) = 0;
+    virtual std::uint32_t LockInterval() const = 0;
+    // The serial port component's Port, which always mirrors Settings.Port.
+    virtual void SetComPort(std::uint8_t port) = 0;
+};
+
+// Reads the settings key (keyPath below HKEY_CURRENT_USER, e.g.
+// "\Software\pistavo") into settings, applying each value as it is read.
+// A missing key reads nothing; the first missing or wrongly typed number (or
+// a text of a wrong type) ends the reading silently, and every value after it
+// keeps what it had.
+void LoadSettings(platform::IRegistry& registry, const QString& keyPath, TSettings& settings,
+                  ISettingsTarget& target);
+
+// Writes all eighteen values, creating the key when needed; the window bounds
+// and the lock time come from target. Throws platform::ERegistryError when
+// the key cannot be created or a value cannot be written; the values after
+// that one are not written.
+void SaveSettings(platform::IRegistry& registry, const QString& keyPath, const TSettings& settings,
+                  const ISettingsTarget& target);

@@ -1,0 +1,173 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <utility>
+
+namespace platform {
+
+// Value types with the numbers the Windows registry gives them; any other
+// number is kept as it is, together with its raw bytes.
+namespace RegType {
+inline constexpr std::uint32_t None = 0;
+inline constexpr std::uint32_t Sz = 1;
+inline constexpr std::uint32_t ExpandSz = 2;
+inline constexpr std::uint32_t Binary = 3;
+inline constexpr std::uint32_t Dword = 4;
+inline constexpr std::uint32_t MultiSz = 7;
+}  // namespace RegType
+
+// One stored value: its type and its bytes as the registry holds them
+// (REG_DWORD: 4 bytes little-endian; REG_SZ, REG_EXPAND_SZ: UTF-16LE with a
+// terminating NUL).
+struct RegValue {
+    std::uint32_t type = RegType::None;
+    QByteArray data;
+
+    static RegValue Dword(std::uint32_t value);
+    static RegValue String(const QString& text, std::uint32_t type = RegType::Sz);
+
+    // The number of a REG_DWORD of exactly 4 bytes, else nothing.
+    std::optional<std::uint32_t> AsDword() const;
+    // The text of a REG_SZ or REG_EXPAND_SZ (unexpanded, up to the first NUL),
+    // else nothing.
+    std::optional<QString> AsString() const;
+
+    friend bool operator==(const RegValue&, const RegValue&) = default;
+};
+
+// An error of the registry layer; Message() is the text shown to the user.
+class ERegistryError : public std::runtime_error {
+  public:
+    explicit ERegistryError(const QString& message)
+        : std::runtime_error(message.toStdString()), message_(message) {}
+    const QString& Message() const { return message_; }
+
+  private:
+    QString message_;
+};
+
+// An open key. Reads never throw; a write that fails throws ERegistryError
+// and leaves the stored value as it was.
+class IRegistryKey {
+  public:
+    virtual ~IRegistryKey() = default;
+    virtual std::optional<RegValue> ReadValue(const QString& name) const = 0;
+    virtual void WriteValue(const QString& name, const RegValue& value) = 0;
+    // Closing is also done by the destructor.
+    virtual void Close() {}
+};
+
+// The per-user registry (HKEY_CURRENT_USER). Key paths are relative to that
+// root, parts separated by backslashes; a leading backslash is allowed
+// ("\Software\pistavo"). Key and value names compare without regard to case,
+// as in the Windows registry.
+class IRegistry {
+  public:
+    virtual ~IRegistry() = default;
+    // Without create: the key, or nullptr when it does not exist or the store
+    // cannot be read (a malformed store counts as holding no keys); never
+    // throws. With create: the key, created if needed; throws ERegistryError
+    // when it cannot be created.
+    virtual std::unique_ptr<IRegistryKey> OpenKey(const QString& path, bool create) = 0;
+};
+
+// The keys and values of one store, in the order they were first written.
+class RegistryHive {
+  public:
+    struct Key {
+        QString path;  // normalised: no leading backslash, e.g. "Software\pistavo"
+        QList<std::pair<QString, RegValue>> values;
+        friend bool operator==(const Key&, const Key&) = default;
+    };
+
+    // A key exists when it was created or a key below it exists.
+    bool HasKey(const QString& path) const;
+    const Key* FindKey(const QString& path) const;
+    Key& CreateKey(const QString& path);
+    static std::optional<RegValue> Value(const Key& key, const QString& name);
+    static void SetValue(Key& key, const QString& name, const RegValue& value);
+    const QList<Key>& Keys() const { return keys_; }
+
+    friend bool operator==(const RegistryHive&, const RegistryHive&) = default;
+
+  private:
+    QList<Key> keys_;
+};
+
+// "\Software\pistavo" and "Software\pistavo" both give "Software\pistavo";
+// nothing for a path with an empty part or a control character.
+std::optional<QString> NormaliseKeyPath(const QString& path);
+
+// The store as text in the registry editor's export format:
+//   Windows Registry Editor Version 5.00
+//   [HKEY_CURRENT_USER\Software\pistavo]
+//   "Port"=dword:00000003
+//   "Sound1"="/usr/share/media/chord.wav"
+//   "Other"=hex(b):01,02,...
+QString FormatRegistryText(const RegistryHive& hive);
+
+// Parses that text (also "REGEDIT4" files, comments and continued hex lines);
+// nothing when it is malformed.
+std::optional<RegistryHive> ParseRegistryText(const QString& text);
+
+// The registry kept in one text file. Every write is a locked
+// read-modify-write of the whole file, replaced atomically (temporary file,
+// fsync, rename), so programs sharing the file never lose each other's keys
+// and a crash never leaves a torn file. A malformed file is left alone until
+// a write replaces it; its old contents are kept beside it with ".bad".
+class FileRegistry final : public IRegistry {
+  public:
+    explicit FileRegistry(QString filePath) : filePath_(std::move(filePath)) {}
+    std::unique_ptr<IRegistryKey> OpenKey(const QString& path, bool create) override;
+    const QString& FilePath() const { return filePath_; }
+
+  private:
+    QString filePath_;
+};
+
+// $XDG_CONFIG_HOME/pistavo/HKEY_CURRENT_USER.reg, or below ~/.config when
+// that variable is unset or not an absolute path.
+QString DefaultRegistryFilePath();
+
+// In-memory registry for tests, with scripted failures and a log of writes.
+class FakeRegistry final : public IRegistry {
+  public:
+    std::unique_ptr<IRegistryKey> OpenKey(const QString& path, bool create) override;
+
+    RegistryHive& Hive() { return hive_; }
+    const RegistryHive& Hive() const { return hive_; }
+    // Value names written, in order.
+    const QList<QString>& Writes() const { return writes_; }
+    // Writing this value name fails.
+    void FailWriteOf(const QString& name) { failName_ = name; }
+    // Creating keys fails.
+    void FailCreate(bool fail) { failCreate_ = fail; }
+
+  private:
+    friend class FakeRegistryKey;
+    RegistryHive hive_;
+    QList<QString> writes_;
+    QString failName_;
+    bool failCreate_ = false;
+};
+
+// The text of value name in the key keyPath (opened without creating it), or
+// nothing when there is no such key, no such value or no text of type
+// REG_SZ/REG_EXPAND_SZ.
+std::optional<QString> ReadStringValue(IRegistry& registry, const QString& keyPath,
+                                       const QString& name);
+
+// Per-port device overrides: sub-key "Ports" of the program's settings key,
+// one text value per port, "COM1"="/dev/serial/by-id/usb-...". Empty when
+// port n has none.
+inline constexpr char kPortsSubKey[] = "Ports";
+QString ReadPortOverride(IRegistry& registry, const QString& settingsKeyPath, int port);
+
+}  // namespace platform

@@ -1,0 +1,365 @@
+#include "app/settingsstore.h"
+#include "app/programpaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include <functional>
+#include <tuple>
+
+using platform::ERegistryError;
+using platform::FakeRegistry;
+using platform::FileRegistry;
+using platform::RegValue;
+
+namespace {
+
+const QString kKey = QStringLiteral("\\Software\\pistavo");
+
+auto Fields(const TSettings& s) {
+    return std::tuple(s.Port, s.Alg, s.Left, s.Top, s.Width, s.Height, s.Acc, s.Sound1, s.Sound2,
+                      s.C0, s.C1, s.C2, s.C3, s.C4, s.Length, s.Laps, s.Speed, s.WaitStart);
+}
+
+void ExpectSameSettings(const TSettings& actual, const TSettings& expected) {
+    EXPECT_TRUE(Fields(actual) == Fields(expected))
+        << "Port " << int(actual.Port) << "/" << int(expected.Port) << ", Alg " << actual.Alg << "/"
+        << expected.Alg << ", Acc " << actual.Acc << "/" << expected.Acc << ", Sound1 "
+        << actual.Sound1.toStdString() << "/" << expected.Sound1.toStdString() << ", C2 "
+        << actual.C2 << "/" << expected.C2 << ", Length " << actual.Length << "/" << expected.Length
+        << ", WaitStart " << actual.WaitStart << "/" << expected.WaitStart;
+}
+
+TSettings StartUpDefaults() {
+    TSettings s;
+    SetDefaultSoundPaths(s);
+    return s;
+}
+
+// Records what the store applies, in order.
+class FakeTarget final : public ISettingsTarget {
+  public:
+    void SetWindowLeft(std::int32_t v) override { log << QStringLiteral("Left %1").arg(v); }
+    void SetWindowTop(std::int32_t v) override { log << QStringLiteral("Top %1").arg(v); }
+    void SetWindowWidth(std::int32_t v) override { log << QStringLiteral("Width %1").arg(v); }
+    void SetWindowHeight(std::int32_t v) override { log << QStringLiteral("Height %1").arg(v); }
+    QRect WindowBounds() const override { return bounds; }
+    void SetLockInterval(std::uint32_t ms) override {
+        interval = ms;
+        log << QStringLiteral("Interval %1").arg(ms);
+    }
+    std::uint32_t LockInterval() const override { return interval; }
+    void SetComPort(std::uint8_t port) override { log << QStringLiteral("ComPort %1").arg(port); }
+
+    QStringList log;
+    QRect bounds{298, 374, 732, 549};
+    std::uint32_t interval = 5000;
+};
+
+// ---- reading ----
+
+// The values of all_values.reg, in reading order.
+const std::function<void(TSettings&)> kStored[18] = {
+    [](TSettings& s) { s.Port = 3; },
+    [](TSettings& s) { s.Alg = 1; },
+    [](TSettings& s) { s.Left = 10; },
+    [](TSettings& s) { s.Top = 20; },
+    [](TSettings& s) { s.Width = 800; },
+    [](TSettings& s) { s.Height = 600; },
+    [](TSettings& s) { s.Acc = 1; },
+    [](TSettings& s) { s.Sound1 = "/snd/a.wav"; },
+    [](TSettings& s) { s.Sound2 = "/snd/b.wav"; },
+    [](TSettings& s) { s.C0 = 0x80; },
+    [](TSettings& s) { s.C1 = 0x202020; },
+    [](TSettings& s) { s.C2 = 0xFF; },
+    [](TSettings& s) { s.C3 = 0xFF0000; },
+    [](TSettings& s) { s.C4 = 0xFF00; },
+    [](TSettings& s) { s.Length = 400; },
+    [](TSettings& s) { s.Laps = 3; },
+    [](TSettings& s) { s.Speed = 0; },
+    [](TSettings& s) { s.WaitStart = 2500; },
+};
+
+// What the window gets, by index of the value in reading order.
+const std::pair<int, const char*> kApplied[] = {
+    {0, "ComPort 3"}, {2, "Left 10"},    {3, "Top 20"},
+    {4, "Width 800"}, {5, "Height 600"}, {17, "Interval 2500"},
+};
+
+struct LoadCase {
+    const char* label;
+    const char* file;
+    int valuesRead;                         // leading values taken from the file
+    std::function<void(TSettings&)> other;  // what differs from all_values.reg
+};
+
+// Shown in test listings by its label rather than as raw bytes.
+void PrintTo(const LoadCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class LoadSettingsFromFile : public ::testing::TestWithParam<LoadCase> {};
+
+TEST_P(LoadSettingsFromFile, ReadsInOrderUpToTheFirstValueThatDoesNotRead) {
+    const LoadCase& c = GetParam();
+    QTemporaryDir dir;
+    const QString file = dir.filePath("HKEY_CURRENT_USER.reg");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(PISTAVO_TEST_DATA "/") + c.file, file));
+    const QByteArray before = [&] {
+        QFile f(file);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+
+    FileRegistry registry(file);
+    TSettings settings = StartUpDefaults();
+    FakeTarget target;
+    LoadSettings(registry, kKey, settings, target);
+
+    TSettings expected = StartUpDefaults();
+    QStringList applied;
+    for (int i = 0; i < c.valuesRead; ++i) {
+        kStored[i](expected);
+    }
+    for (const auto& [index, text] : kApplied) {
+        if (index < c.valuesRead) {
+            applied << text;
+        }
+    }
+    if (c.other) {
+        c.other(expected);
+    }
+    ExpectSameSettings(settings, expected);
+    EXPECT_EQ(target.log, applied);
+
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before) << "reading never writes";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, LoadSettingsFromFile,
+    ::testing::Values(LoadCase{"AllValues", "all_values.reg", 18, {}},
+                      LoadCase{"NoKey", "other_program.reg", 0, {}},
+                      LoadCase{"C2Missing", "c2_missing.reg", 11, {}},
+                      LoadCase{"PortAsText", "port_text.reg", 0, {}},
+                      LoadCase{"EmptySound1KeepsDefault", "sound1_empty.reg", 18,
+                               [](TSettings& s) { s.Sound1 = StartUpDefaults().Sound1; }},
+                      LoadCase{"Sound2AsNumber", "sound2_number.reg", 8, {}},
+                      LoadCase{"AccZero", "acc_zero.reg", 18, [](TSettings& s) { s.Acc = 0; }},
+                      LoadCase{"Port259IsPort3", "port_259.reg", 18,
+                               [](TSettings& s) { s.Alg = -1; }}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(LoadSettings, MissingFileKeepsEveryDefault) {
+    QTemporaryDir dir;
+    FileRegistry registry(dir.filePath("none/HKEY_CURRENT_USER.reg"));
+    TSettings settings = StartUpDefaults();
+    FakeTarget target;
+    LoadSettings(registry, kKey, settings, target);
+    ExpectSameSettings(settings, StartUpDefaults());
+    EXPECT_TRUE(target.log.isEmpty());
+    EXPECT_FALSE(QFile::exists(registry.FilePath()));
+}
+
+// ---- writing ----
+
+const QStringList kWriteOrder = {"Left", "Top",    "Width",  "Height", "Port",  "Alg",
+                                 "Acc",  "Sound1", "Sound2", "C0",     "C1",    "C2",
+                                 "C3",   "C4",     "Laps",   "Length", "Speed", "WaitStart"};
+
+TEST(SaveSettings, WritesEveryValueInOrderWithWindowBoundsAndLockInterval) {
+    FakeRegistry registry;
+    TSettings settings = StartUpDefaults();
+    settings.Port = 7;
+    settings.Alg = -1;
+    FakeTarget target;
+    target.bounds = QRect(-20, 40, 900, 700);
+    target.interval = 1200;
+
+    SaveSettings(registry, kKey, settings, target);
+
+    EXPECT_EQ(registry.Writes(), kWriteOrder);
+    const auto* key = registry.Hive().FindKey("Software\\pistavo");
+    ASSERT_NE(key, nullptr);
+    auto number = [&](const char* name) {
+        return platform::RegistryHive::Value(*key, name)->AsDword();
+    };
+    EXPECT_EQ(number("Left"), 0xFFFFFFECu);
+    EXPECT_EQ(number("Top"), 40u);
+    EXPECT_EQ(number("Width"), 900u);
+    EXPECT_EQ(number("Height"), 700u);
+    EXPECT_EQ(number("Port"), 7u);
+    EXPECT_EQ(number("Alg"), 0xFFFFFFFFu);
+    EXPECT_EQ(number("WaitStart"), 1200u);
+    EXPECT_EQ(platform::RegistryHive::Value(*key, "Sound1")->type, platform::RegType::Sz);
+}
+
+TEST(SaveSettings, FailedWriteEndsTheSavingAndLeavesLaterValuesAlone) {
+    FakeRegistry registry;
+    {
+        auto key = registry.OpenKey(kKey, true);
+        for (const QString& name : kWriteOrder) {
+            key->WriteValue(name, RegValue::Dword(99));
+        }
+    }
+    registry.FailWriteOf("Sound1");
+    TSettings settings = StartUpDefaults();
+    FakeTarget target;
+    QString message;
+    try {
+        SaveSettings(registry, kKey, settings, target);
+    } catch (const ERegistryError& e) {
+        message = e.Message();
+    }
+    EXPECT_EQ(message, QString("Failed to set data for 'Sound1'"));
+    const auto* key = registry.Hive().FindKey("Software\\pistavo");
+    EXPECT_EQ(platform::RegistryHive::Value(*key, "Acc")->AsDword(), 2u);  // before: written
+    EXPECT_EQ(platform::RegistryHive::Value(*key, "C0")->AsDword(), 99u);  // after: old
+    EXPECT_EQ(platform::RegistryHive::Value(*key, "WaitStart")->AsDword(), 99u);
+}
+
+TEST(SaveSettings, KeyThatCannotBeCreatedIsReportedAndNothingIsWritten) {
+    FakeRegistry registry;
+    registry.FailCreate(true);
+    FakeTarget target;
+    EXPECT_THROW(SaveSettings(registry, kKey, StartUpDefaults(), target), ERegistryError);
+    EXPECT_TRUE(registry.Writes().isEmpty());
+}
+
+// ---- start-up and shut-down ----
+
+class SettingsRoundTrip : public ::testing::Test {
+  protected:
+    QString File() const { return dir_.filePath("pistavo/HKEY_CURRENT_USER.reg"); }
+    QTemporaryDir dir_;
+};
+
+TEST_F(SettingsRoundTrip, FirstShutDownStoresAllValuesAndTheNextStartReadsThemBack) {
+    TSettings settings = StartUpDefaults();
+    {
+        FileRegistry registry(File());
+        FakeTarget target;
+        LoadSettings(registry, kKey, settings, target);  // first start: nothing stored
+        ExpectSameSettings(settings, StartUpDefaults());
+
+        // What a session changes: the dialog's values, the window, the hidden ones.
+        settings.Port = 2;
+        settings.Alg = 1;
+        settings.Acc = 0;
+        settings.Sound2 = QString::fromUtf8("/home/jürgen/ding ♪.wav");
+        settings.C0 = 0x123456;
+        settings.C4 = 0xABCDEF;
+        settings.Length = 500000;
+        settings.Laps = 0;
+        settings.Speed = 0;
+        target.bounds = QRect(5, 6, 1000, 800);
+        target.interval = 600000;
+        SaveSettings(registry, kKey, settings, target);
+    }
+    const auto hive = platform::ParseRegistryText([&] {
+        QFile f(File());
+        f.open(QIODevice::ReadOnly);
+        return QString::fromUtf8(f.readAll());
+    }());
+    ASSERT_TRUE(hive.has_value());
+    ASSERT_NE(hive->FindKey("Software\\pistavo"), nullptr);
+    EXPECT_EQ(hive->FindKey("Software\\pistavo")->values.size(), 18);
+
+    FileRegistry registry(File());
+    TSettings next = StartUpDefaults();
+    FakeTarget target;
+    LoadSettings(registry, kKey, next, target);
+    TSettings expected = settings;
+    expected.Left = 5;
+    expected.Top = 6;
+    expected.Width = 1000;
+    expected.Height = 800;
+    expected.WaitStart = 600000;
+    ExpectSameSettings(next, expected);
+    EXPECT_EQ(target.log, QStringList({"ComPort 2", "Left 5", "Top 6", "Width 1000", "Height 800",
+                                       "Interval 600000"}));
+}
+
+TEST_F(SettingsRoundTrip, PortStoredAsTextIsOverwrittenAsNumber) {
+    QDir().mkpath(QFileInfo(File()).absolutePath());
+    ASSERT_TRUE(QFile::copy(PISTAVO_TEST_DATA "/port_text.reg", File()));
+    FileRegistry registry(File());
+    TSettings settings = StartUpDefaults();
+    FakeTarget target;
+    LoadSettings(registry, kKey, settings, target);
+    SaveSettings(registry, kKey, settings, target);
+    EXPECT_EQ(registry.OpenKey(kKey, false)->ReadValue("Port"), RegValue::Dword(0));
+}
+
+TEST_F(SettingsRoundTrip, CopyUnderAnotherNameKeepsSettingsOfItsOwn) {
+    const ProgramPaths first = ProgramPathsFor("/opt/race/pistavo");
+    const ProgramPaths second = ProgramPathsFor("/opt/race/Zeitnahme.bin");
+    FileRegistry registry(File());
+    FakeTarget target;
+    TSettings a = StartUpDefaults();
+    a.Laps = 1;
+    SaveSettings(registry, first.settingsKeyPath, a, target);
+    TSettings b = StartUpDefaults();
+    b.Laps = 9;
+    SaveSettings(registry, second.settingsKeyPath, b, target);
+
+    TSettings readA = StartUpDefaults();
+    TSettings readB = StartUpDefaults();
+    LoadSettings(registry, first.settingsKeyPath, readA, target);
+    LoadSettings(registry, second.settingsKeyPath, readB, target);
+    EXPECT_EQ(readA.Laps, 1);
+    EXPECT_EQ(readB.Laps, 9);
+}
+
+struct PathsCase {
+    const char* label;
+    QString programFile;
+    ProgramPaths expected;
+};
+
+// Shown in test listings by its label rather than as raw bytes.
+void PrintTo(const PathsCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class ProgramPathsTest : public ::testing::TestWithParam<PathsCase> {};
+
+TEST_P(ProgramPathsTest, FollowTheProgramFileName) {
+    const PathsCase& c = GetParam();
+    const ProgramPaths p = ProgramPathsFor(c.programFile);
+    EXPECT_EQ(p.title, c.expected.title);
+    EXPECT_EQ(p.settingsKeyPath, c.expected.settingsKeyPath);
+    EXPECT_EQ(p.templateDocPath, c.expected.templateDocPath);
+    EXPECT_EQ(p.helpFile, c.expected.helpFile);
+    EXPECT_EQ(p.defaultSaveName, c.expected.defaultSaveName);
+    EXPECT_EQ(p.directory, c.expected.directory);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, ProgramPathsTest,
+    ::testing::Values(PathsCase{"NoExtension",
+                                "/opt/race/pistavo",
+                                {"pistavo", "\\Software\\pistavo", "/opt/race/pistavo.doc",
+                                 "/opt/race/pistavo.hlp", "pistavo.txt", "/opt/race"}},
+                      PathsCase{"Renamed",
+                                "/home/op/Zeitnahme.bin",
+                                {"Zeitnahme", "\\Software\\Zeitnahme", "/home/op/Zeitnahme.doc",
+                                 "/home/op/Zeitnahme.hlp", "Zeitnahme.txt", "/home/op"}},
+                      PathsCase{"OnlyLastExtension",
+                                "/srv/timer.v2.exe",
+                                {"timer.v2", "\\Software\\timer.v2", "/srv/timer.v2.doc",
+                                 "/srv/timer.v2.hlp", "timer.v2.txt", "/srv"}},
+                      PathsCase{"InRootFolder",
+                                "/pistavo",
+                                {"pistavo", "\\Software\\pistavo", "/pistavo.doc", "/pistavo.hlp",
+                                 "pistavo.txt", "/"}}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+}  // namespace

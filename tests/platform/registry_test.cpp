@@ -1,0 +1,373 @@
+#include "platform/registry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <thread>
+
+using namespace platform;
+
+namespace {
+
+QByteArray ReadBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+RegValue Raw(std::uint32_t type, const QByteArray& data) {
+    return RegValue{type, data};
+}
+
+// ---- text format ----
+
+struct RoundTripCase {
+    const char* label;
+    QString name;
+    RegValue value;
+    QString line;  // the line the value must be written as (start of it for hex)
+};
+
+// Shown in test listings by its label rather than as raw bytes.
+void PrintTo(const RoundTripCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class RegistryTextRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
+
+TEST_P(RegistryTextRoundTrip, WritesReadableLineAndReadsItBack) {
+    const RoundTripCase& c = GetParam();
+    RegistryHive hive;
+    RegistryHive::SetValue(hive.CreateKey(QStringLiteral("Software\\pistavo")), c.name, c.value);
+    const QString text = FormatRegistryText(hive);
+
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Windows Registry Editor Version 5.00\r\n\r\n"
+                                               "[HKEY_CURRENT_USER\\Software\\pistavo]\r\n") +
+                                c.line))
+        << text.toStdString();
+    const auto parsed = ParseRegistryText(text);
+    ASSERT_TRUE(parsed.has_value()) << text.toStdString();
+    EXPECT_EQ(*parsed, hive);
+}
+
+const QByteArray kLongBytes(100, '\x5a');
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, RegistryTextRoundTrip,
+    ::testing::Values(
+        RoundTripCase{"Dword", "Port", RegValue::Dword(3), "\"Port\"=dword:00000003\r\n"},
+        RoundTripCase{"DwordHighBit", "C", RegValue::Dword(0xFFFFFFFFu), "\"C\"=dword:ffffffff"},
+        RoundTripCase{"Text", "Sound1", RegValue::String("/usr/share/media/chord.wav"),
+                      "\"Sound1\"=\"/usr/share/media/chord.wav\"\r\n"},
+        RoundTripCase{"QuotesAndBackslashes", "a\"b\\c", RegValue::String("C:\\x\\\"y\""),
+                      "\"a\\\"b\\\\c\"=\"C:\\\\x\\\\\\\"y\\\"\""},
+        RoundTripCase{"EmptyText", "E", RegValue::String(""), "\"E\"=\"\"\r\n"},
+        RoundTripCase{"NonLatinText", "N", RegValue::String(QString::fromUtf8("Zürich € ✓")),
+                      QString::fromUtf8("\"N\"=\"Zürich € ✓\"")},
+        RoundTripCase{"TextWithLineBreakAsHex", "M", RegValue::String("a\r\nb"),
+                      "\"M\"=hex(1):61,00,0d,00,0a,00,62,00,00,00\r\n"},
+        RoundTripCase{"ExpandText", "X", RegValue::String("%HOME%", RegType::ExpandSz),
+                      "\"X\"=hex(2):25,00,48,00"},
+        RoundTripCase{"Binary", "B", Raw(RegType::Binary, QByteArray("\x01\x02\xff", 3)),
+                      "\"B\"=hex:01,02,ff\r\n"},
+        RoundTripCase{"EmptyBinary", "B", Raw(RegType::Binary, {}), "\"B\"=hex:\r\n"},
+        RoundTripCase{"OtherType", "Q", Raw(11, QByteArray(8, '\x07')), "\"Q\"=hex(b):07,07"},
+        RoundTripCase{"DwordOfWrongSize", "D", Raw(RegType::Dword, QByteArray("\x01\x02", 2)),
+                      "\"D\"=hex(4):01,02\r\n"},
+        RoundTripCase{"LongBinaryWrapped", "L", Raw(RegType::Binary, kLongBytes),
+                      "\"L\"=hex:5a,5a"},
+        RoundTripCase{"DefaultValue", "", RegValue::String("d"), "@=\"d\"\r\n"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(RegistryText, LongHexLinesAreWrappedAndEveryLineStaysShort) {
+    RegistryHive hive;
+    RegistryHive::SetValue(hive.CreateKey("Software\\p"), "L", Raw(RegType::Binary, kLongBytes));
+    const QStringList lines = FormatRegistryText(hive).split("\r\n");
+    int continued = 0;
+    for (const QString& line : lines) {
+        EXPECT_LE(line.size(), 80) << line.toStdString();
+        continued += line.endsWith('\\') ? 1 : 0;
+    }
+    EXPECT_GE(continued, 3);
+}
+
+struct ParseCase {
+    const char* label;
+    QString text;
+    bool valid;
+};
+
+// Shown in test listings by its label rather than as raw bytes.
+void PrintTo(const ParseCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class RegistryTextParse : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(RegistryTextParse, AcceptsOnlyWellFormedFiles) {
+    const ParseCase& c = GetParam();
+    EXPECT_EQ(ParseRegistryText(c.text).has_value(), c.valid);
+}
+
+#define HDR "Windows Registry Editor Version 5.00\r\n\r\n"
+#define KEY "[HKEY_CURRENT_USER\\Software\\a]\r\n"
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RegistryTextParse,
+    ::testing::Values(
+        ParseCase{"EmptyFile", "", true}, ParseCase{"HeaderOnly", HDR, true},
+        ParseCase{"Regedit4CommentsAndBlankLines",
+                  "REGEDIT4\n; saved by hand\n\n" KEY "\"x\"=dword:1\n", true},
+        ParseCase{"NoHeader", KEY "\"x\"=dword:00000001\r\n", false},
+        ParseCase{"ValueBeforeAnyKey", HDR "\"x\"=dword:00000001\r\n", false},
+        ParseCase{"OtherRoot", HDR "[HKEY_LOCAL_MACHINE\\Software\\a]\r\n", false},
+        ParseCase{"KeyDeletion", HDR "[-HKEY_CURRENT_USER\\Software\\a]\r\n", false},
+        ParseCase{"UnclosedSection", HDR "[HKEY_CURRENT_USER\\Software\\a\r\n", false},
+        ParseCase{"EmptyKeyPart", HDR "[HKEY_CURRENT_USER\\Software\\\\a]\r\n", false},
+        ParseCase{"DwordTooLong", HDR KEY "\"x\"=dword:123456789\r\n", false},
+        ParseCase{"DwordNotHex", HDR KEY "\"x\"=dword:zz\r\n", false},
+        ParseCase{"DwordSigned", HDR KEY "\"x\"=dword:-1\r\n", false},
+        ParseCase{"UnterminatedText", HDR KEY "\"x\"=\"abc\r\n", false},
+        ParseCase{"TextWithTrailingJunk", HDR KEY "\"x\"=\"a\" b\r\n", false},
+        ParseCase{"ValueDeletion", HDR KEY "\"x\"=-\r\n", false},
+        ParseCase{"BadHexByte", HDR KEY "\"x\"=hex:01,345\r\n", false},
+        ParseCase{"HexTypeUnclosed", HDR KEY "\"x\"=hex(2:01\r\n", false},
+        ParseCase{"ContinuationAtEndOfFile", HDR KEY "\"x\"=hex:01,\\\r\n", false},
+        ParseCase{"NameWithoutValue", HDR KEY "\"x\"\r\n", false},
+        ParseCase{"Garbage", "\x01\x02zz[\x7f", false}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(RegistryText, ReadsRegistryEditorExportWithContinuedHexAndMixedCase) {
+    const auto hive = ParseRegistryText(
+        "Windows Registry Editor Version 5.00\r\n\r\n"
+        "[HKEY_CURRENT_USER\\Software\\Pistavo]\r\n"
+        "\"Port\"=DWORD:0000000A\r\n"
+        "\"Blob\"=hex:01,02,\\\r\n"
+        "  03,04\r\n"
+        "\"S\"=hex(2):41,00,00,00\r\n");
+    ASSERT_TRUE(hive.has_value());
+    const auto* key = hive->FindKey("software\\PISTAVO");
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(RegistryHive::Value(*key, "port")->AsDword(), 10u);
+    EXPECT_EQ(RegistryHive::Value(*key, "Blob")->data, QByteArray("\x01\x02\x03\x04", 4));
+    EXPECT_EQ(RegistryHive::Value(*key, "S")->AsString(), QString("A"));
+    EXPECT_TRUE(hive->HasKey("Software"));
+    EXPECT_FALSE(hive->HasKey("Software\\Pistavo2"));
+}
+
+// ---- the file store ----
+
+class FileRegistryTest : public ::testing::Test {
+  protected:
+    QString File() const { return dir_.filePath("cfg/HKEY_CURRENT_USER.reg"); }
+    QStringList Leftovers() const {
+        return QDir(dir_.filePath("cfg")).entryList(QDir::Files | QDir::Hidden);
+    }
+    QTemporaryDir dir_;
+};
+
+TEST_F(FileRegistryTest, OpeningWithoutCreateFindsNothingAndWritesNothing) {
+    FileRegistry reg(File());
+    EXPECT_EQ(reg.OpenKey("\\Software\\pistavo", false), nullptr);
+    EXPECT_FALSE(QFile::exists(File()));
+}
+
+TEST_F(FileRegistryTest, ValuesWrittenByOneStoreAreReadByAnother) {
+    {
+        FileRegistry reg(File());
+        auto key = reg.OpenKey("\\Software\\pistavo", true);
+        ASSERT_NE(key, nullptr);
+        key->WriteValue("Port", RegValue::Dword(3));
+        key->WriteValue("Sound1", RegValue::String(QString::fromUtf8("/home/jö/♪.wav")));
+        key->WriteValue("Port", RegValue::Dword(4));  // replaces, keeps its place
+        EXPECT_EQ(key->ReadValue("PORT")->AsDword(), 4u);
+        key->Close();
+    }
+    const QByteArray bytes = ReadBytes(File());
+    EXPECT_TRUE(bytes.contains("[HKEY_CURRENT_USER\\Software\\pistavo]\r\n\"Port\"=dword:00000004"))
+        << bytes.toStdString();
+
+    FileRegistry other(File());
+    auto key = other.OpenKey("\\software\\PISTAVO", false);
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->ReadValue("Port")->AsDword(), 4u);
+    EXPECT_EQ(key->ReadValue("Sound1")->AsString(), QString::fromUtf8("/home/jö/♪.wav"));
+    EXPECT_FALSE(key->ReadValue("Missing").has_value());
+}
+
+TEST_F(FileRegistryTest, MalformedFileReadsAsMissingAndIsReplacedOnlyBySaving) {
+    QDir().mkpath(dir_.filePath("cfg"));
+    const QByteArray broken =
+        "Windows Registry Editor Version 5.00\r\n\r\n"
+        "[HKEY_CURRENT_USER\\Software\\pistavo]\r\n\"Port\"=dword:3\r\n\"Alg\"=dword:\r\n";
+    WriteBytes(File(), broken);
+
+    FileRegistry reg(File());
+    EXPECT_EQ(reg.OpenKey("\\Software\\pistavo", false), nullptr);
+    EXPECT_EQ(ReadBytes(File()), broken);
+
+    auto key = reg.OpenKey("\\Software\\pistavo", true);
+    ASSERT_NE(key, nullptr);
+    EXPECT_FALSE(key->ReadValue("Port").has_value());  // nothing is taken from a broken file
+    key->WriteValue("Port", RegValue::Dword(5));
+    EXPECT_EQ(ReadBytes(File() + ".bad"), broken);
+    auto again = FileRegistry(File()).OpenKey("\\Software\\pistavo", false);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->ReadValue("Port")->AsDword(), 5u);
+}
+
+TEST_F(FileRegistryTest, FailedWriteLeavesTheOldFileWholeAndNoTemporaryFile) {
+    FileRegistry reg(File());
+    auto key = reg.OpenKey("\\Software\\pistavo", true);
+    key->WriteValue("Port", RegValue::Dword(3));
+    const QByteArray before = ReadBytes(File());
+
+    // A file size limit makes the write of the new file fail half-way, as a
+    // full disk would.
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    QString message;
+    try {
+        key->WriteValue("Big", RegValue::String(QString(20000, 'x')));
+    } catch (const ERegistryError& e) {
+        message = e.Message();
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_TRUE(message.startsWith("Failed to set data for 'Big': ")) << message.toStdString();
+    EXPECT_EQ(ReadBytes(File()), before);
+    EXPECT_EQ(Leftovers(), QStringList({"HKEY_CURRENT_USER.reg", "HKEY_CURRENT_USER.reg.lock"}));
+    EXPECT_FALSE(key->ReadValue("Big").has_value());
+    EXPECT_EQ(key->ReadValue("Port")->AsDword(), 3u);
+}
+
+TEST_F(FileRegistryTest, TwoProgramsKeepEachOthersKeys) {
+    FileRegistry first(File());
+    FileRegistry second(File());
+    auto a = first.OpenKey("\\Software\\pistavo", true);
+    auto b = second.OpenKey("\\Software\\timer2", true);
+    a->WriteValue("Port", RegValue::Dword(1));
+    b->WriteValue("Port", RegValue::Dword(2));
+    a->WriteValue("Alg", RegValue::Dword(1));
+
+    FileRegistry reader(File());
+    EXPECT_EQ(reader.OpenKey("\\Software\\pistavo", false)->ReadValue("Port")->AsDword(), 1u);
+    EXPECT_EQ(reader.OpenKey("\\Software\\pistavo", false)->ReadValue("Alg")->AsDword(), 1u);
+    EXPECT_EQ(reader.OpenKey("\\Software\\timer2", false)->ReadValue("Port")->AsDword(), 2u);
+}
+
+TEST_F(FileRegistryTest, ConcurrentWritersLoseNoValue) {
+    constexpr int kWrites = 25;
+    auto writer = [this](const QString& program) {
+        FileRegistry reg(File());
+        auto key = reg.OpenKey("\\Software\\" + program, true);
+        for (int i = 0; i < kWrites; ++i) {
+            key->WriteValue(QStringLiteral("V%1").arg(i), RegValue::Dword(i));
+        }
+    };
+    std::thread one(writer, QStringLiteral("one"));
+    std::thread two(writer, QStringLiteral("two"));
+    one.join();
+    two.join();
+
+    FileRegistry reader(File());
+    for (const char* program : {"one", "two"}) {
+        auto key = reader.OpenKey(QStringLiteral("\\Software\\") + program, false);
+        ASSERT_NE(key, nullptr) << program;
+        for (int i = 0; i < kWrites; ++i) {
+            EXPECT_EQ(key->ReadValue(QStringLiteral("V%1").arg(i))->AsDword(),
+                      static_cast<std::uint32_t>(i))
+                << program << i;
+        }
+    }
+}
+
+TEST_F(FileRegistryTest, InvalidKeyPathCannotBeCreated) {
+    FileRegistry reg(File());
+    EXPECT_THROW(reg.OpenKey("\\Software\\\\x", true), ERegistryError);
+    EXPECT_THROW(reg.OpenKey("", true), ERegistryError);
+}
+
+// ---- location and helpers ----
+
+struct PathCase {
+    const char* label;
+    const char* xdg;  // nullptr: unset
+    QString expected;
+};
+
+// Shown in test listings by its label rather than as raw bytes.
+void PrintTo(const PathCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class DefaultRegistryPath : public ::testing::TestWithParam<PathCase> {
+  protected:
+    void SetUp() override {
+        oldXdg_ = qgetenv("XDG_CONFIG_HOME");
+        hadXdg_ = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+        oldHome_ = qgetenv("HOME");
+        qputenv("HOME", "/home/op");
+    }
+    void TearDown() override {
+        if (hadXdg_) {
+            qputenv("XDG_CONFIG_HOME", oldXdg_);
+        } else {
+            qunsetenv("XDG_CONFIG_HOME");
+        }
+        qputenv("HOME", oldHome_);
+    }
+    QByteArray oldXdg_, oldHome_;
+    bool hadXdg_ = false;
+};
+
+TEST_P(DefaultRegistryPath, FollowsXdgConfigHome) {
+    const PathCase& c = GetParam();
+    if (c.xdg) {
+        qputenv("XDG_CONFIG_HOME", c.xdg);
+    } else {
+        qunsetenv("XDG_CONFIG_HOME");
+    }
+    EXPECT_EQ(DefaultRegistryFilePath(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Env, DefaultRegistryPath,
+    ::testing::Values(PathCase{"Unset", nullptr, "/home/op/.config/pistavo/HKEY_CURRENT_USER.reg"},
+                      PathCase{"Empty", "", "/home/op/.config/pistavo/HKEY_CURRENT_USER.reg"},
+                      PathCase{"Relative", "cfg", "/home/op/.config/pistavo/HKEY_CURRENT_USER.reg"},
+                      PathCase{"Absolute", "/srv/cfg", "/srv/cfg/pistavo/HKEY_CURRENT_USER.reg"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(PortOverride, ReadsTextValuesOfThePortsSubKeyOnly) {
+    FakeRegistry reg;
+    EXPECT_EQ(ReadPortOverride(reg, "\\Software\\pistavo", 1), QString());
+    auto ports = reg.OpenKey("\\Software\\pistavo\\Ports", true);
+    ports->WriteValue("COM1", RegValue::String("/dev/serial/by-id/usb-FTDI-if00"));
+    ports->WriteValue("COM3", RegValue::Dword(7));
+    EXPECT_EQ(ReadPortOverride(reg, "\\Software\\pistavo", 1),
+              QString("/dev/serial/by-id/usb-FTDI-if00"));
+    EXPECT_EQ(ReadPortOverride(reg, "\\Software\\pistavo", 2), QString());
+    EXPECT_EQ(ReadPortOverride(reg, "\\Software\\pistavo", 3), QString());
+    EXPECT_EQ(ReadPortOverride(reg, "\\Software\\other", 1), QString());
+}
+
+}  // namespace
