@@ -1,0 +1,152 @@
+// The participant controls inside the real window: start list, START's
+// participant row, RESET moving on, and the keyboard rules of the name box.
+#include "windowfixture.h"
+
+#include "protocol/protocolpanel.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QSpinBox>
+
+namespace {
+
+class ParticipantWindowTest : public WindowTest {
+  protected:
+    QComboBox* NameBox() { return form->Participant->editStartN(); }
+    QSpinBox* Number() { return form->Participant->seStartN(); }
+    const ProtocolStore& Rows() { return form->PanelProtokoll->Store(); }
+
+    void LoadStartList(const QByteArray& bytes) {
+        const QString path = dir.filePath(QStringLiteral("starter.txt"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        modal.Push([path](QDialog& dialog) {
+            dynamic_cast<QFileDialog&>(dialog).selectFile(path);
+            return QDialog::Accepted;
+        });
+        QTest::mouseClick(form->Participant->bDB(), Qt::LeftButton);
+    }
+
+    void FullRun() {
+        Key(Qt::Key_F5);
+        ticks.Advance(10000);
+        for (int lap = 0; lap < form->Settings.Laps; ++lap) {
+            Key(Qt::Key_F4);
+        }
+        Key(Qt::Key_F9);
+        Key(Qt::Key_0, Qt::AltModifier);
+    }
+};
+
+TEST_F(ParticipantWindowTest, StartListDrivesTheParticipantRows) {
+    form->Settings.Laps = 0;
+    LoadStartList("17\tTeam Rot\r\n18 Anna Berg\r\n");
+    EXPECT_EQ(form->Participant->Style(), NameBoxStyle::List);
+    EXPECT_EQ(NameBox()->currentIndex(), 0);
+    EXPECT_EQ(Number()->value(), 17);
+
+    FullRun();
+    EXPECT_EQ(Rows().Cell(0, 1), " Nr.:");
+    EXPECT_EQ(Rows().Cell(1, 1), "17");
+    EXPECT_EQ(Rows().Cell(2, 1), "Team Rot");
+    // RESET picks the next entry.
+    EXPECT_EQ(NameBox()->currentIndex(), 1);
+    EXPECT_EQ(Number()->value(), 18);
+
+    FullRun();
+    EXPECT_EQ(Rows().Cell(1, 5), "18");
+    EXPECT_EQ(Rows().Cell(2, 5), "Anna Berg");
+    // Past the last entry nothing is selected and the number stays.
+    EXPECT_EQ(NameBox()->currentIndex(), -1);
+    EXPECT_EQ(Number()->value(), 18);
+}
+
+TEST_F(ParticipantWindowTest, WithoutAListResetCountsOnAndEmptiesTheName) {
+    form->Settings.Laps = 0;
+    Number()->setValue(7);
+    NameBox()->setEditText(QStringLiteral("Otto"));
+    FullRun();
+    EXPECT_EQ(Rows().Cell(1, 1), "7");
+    EXPECT_EQ(Rows().Cell(2, 1), "Otto");
+    EXPECT_EQ(Number()->value(), 8);
+    EXPECT_TRUE(NameBox()->currentText().isEmpty());
+}
+
+TEST_F(ParticipantWindowTest, LetterInListStyleSwitchesToFreeText) {
+    LoadStartList("1 Alpha\n2 Beta\n");
+    NameBox()->setFocus();
+    QTest::keyClick(NameBox(), Qt::Key_X);
+    EXPECT_EQ(form->Participant->Style(), NameBoxStyle::FreeText);
+    EXPECT_EQ(NameBox()->count(), 2) << "the entries are kept";
+}
+
+TEST_F(ParticipantWindowTest, EnterInTheNameBoxGoesToStartAndEnterStarts) {
+    NameBox()->setFocus();
+    QTest::keyClicks(NameBox(), QStringLiteral("Maria"));
+    QTest::keyClick(NameBox(), Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), form->bSTART);
+    QTest::keyClick(form->bSTART, Qt::Key_Return);
+    EXPECT_EQ(form->Run().State(), RunState::Lapping);
+    EXPECT_EQ(Rows().Cell(2, 1), "Maria");
+}
+
+TEST_F(ParticipantWindowTest, LeavingTheNameBoxTurnsTheRunKeysIntoLetters) {
+    NameBox()->setFocus();
+    EXPECT_TRUE(form->mStart->shortcut().isEmpty()) << "no run keys while typing a name";
+    QTest::keyClicks(NameBox(), QStringLiteral("23"));
+    form->PanelLeft->setFocus();
+    EXPECT_EQ(Number()->value(), 23) << "a whole number left in the box is the start number";
+    EXPECT_EQ(form->mStart->shortcut(), QKeySequence(Qt::Key_S));
+    Key(Qt::Key_F5);
+    EXPECT_EQ(form->Run().State(), RunState::Ready) << "F5 no longer starts";
+    Key(Qt::Key_S);
+    EXPECT_EQ(form->Run().State(), RunState::Lapping);
+    Key(Qt::Key_L);
+    EXPECT_EQ(form->Run().LapCount(), 1);
+}
+
+TEST_F(ParticipantWindowTest, ParticipantControlsAreLockedDuringARun) {
+    Key(Qt::Key_F5);
+    EXPECT_FALSE(NameBox()->isEnabled());
+    EXPECT_FALSE(Number()->isEnabled());
+    Answer(true);
+    Key(Qt::Key_0, Qt::AltModifier);
+    EXPECT_TRUE(NameBox()->isEnabled());
+    EXPECT_TRUE(Number()->isEnabled());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ParticipantWindowTest, FinishedRunIsOnTopAndSelectedAndCommandsFollowTheRows) {
+    auto* save = form->findChild<QWidget*>(QStringLiteral("sbSave"));
+    ASSERT_NE(save, nullptr);
+    EXPECT_FALSE(save->isEnabled()) << "only a header and an empty row at start";
+    form->Settings.Laps = 2;
+    form->UpdateProtocolCommands();
+    Key(Qt::Key_F5);
+    EXPECT_TRUE(save->isEnabled()) << "two data rows after START";
+    ticks.Advance(4000);
+    Key(Qt::Key_F4);
+    ticks.Advance(4000);
+    Key(Qt::Key_F4);
+    ticks.Advance(4000);
+    Key(Qt::Key_F9);
+    EXPECT_EQ(Rows().RowCount(), 1 + 2 + 3);
+    EXPECT_EQ(Rows().Cell(0, 3), "33 m");
+    EXPECT_EQ(Rows().Cell(1, 5), " 12,00");
+    EXPECT_EQ(Rows().Cell(2, 5), "    30");
+    int top = 0;
+    int bottom = 0;
+    ASSERT_TRUE(form->PanelProtokoll->SortGrid1().SelectedRange(top, bottom));
+    EXPECT_EQ(top, 1);
+    EXPECT_EQ(bottom, 5);
+    EXPECT_EQ(form->PanelProtokoll->SortGrid1().columnWidth(0), 100);
+}
+
+}  // namespace
