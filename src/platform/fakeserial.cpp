@@ -164,6 +164,14 @@ void FakeSerialApi::AwaitIdle(const QString& name) const {
     });
 }
 
+void FakeSerialApi::AwaitTaken(const QString& name) const {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] {
+        const auto it = ports_.find(name);
+        return it == ports_.end() || it->second.script.empty();
+    });
+}
+
 bool FakeSerialApi::Injected(Op op) {
     if (const auto it = failNext_.find(op); it != failNext_.end()) {
         lastError_ = it->second;

@@ -61,6 +61,8 @@ class FakeSerialApi final : public ISerialApi {
     // Blocks until the worker has taken every scripted item of port name
     // and sits in a new wait (a test's way to know it has caught up).
     void AwaitIdle(const QString& name) const;
+    // Blocks until the worker has taken every scripted item of port name.
+    void AwaitTaken(const QString& name) const;
 
     CommHandle CreateFile(const QString& name) override;
     FileType GetFileType(CommHandle handle) override;
