@@ -12,13 +12,12 @@ using namespace platform;
 
 namespace {
 
-constexpr std::array<std::uint32_t, 16> kBaudRates{110,   300,   600,   1200,   2400,   4800,
-                                                   9600,  14400, 19200, 38400,  56000,  57600,
+constexpr std::array<std::uint32_t, 16> kBaudRates{110,    300,    600,    1200,  2400,  4800,
+                                                   9600,   14400,  19200,  38400, 56000, 57600,
                                                    115200, 128000, 256000, 0};
 
-constexpr std::array<std::uint32_t, 9> kMaskBits{EV_RXCHAR, EV_TXEMPTY, EV_RXFLAG,
-                                                 EV_RING,   EV_BREAK,   EV_CTS,
-                                                 EV_DSR,    EV_ERR,     EV_RLSD};
+constexpr std::array<std::uint32_t, 9> kMaskBits{
+    EV_RXCHAR, EV_TXEMPTY, EV_RXFLAG, EV_RING, EV_BREAK, EV_CTS, EV_DSR, EV_ERR, EV_RLSD};
 
 // The fixed order of the handlers, unlike the enumeration's.
 constexpr std::array<TEvent, 9> kDispatchOrder{
@@ -240,7 +239,8 @@ void TComPort::Open() {
         throw;
     }
     open_ = true;
-    if (OnOpen) OnOpen(*this);
+    if (OnOpen)
+        OnOpen(*this);
 }
 
 void TComPort::Configure() {
@@ -279,7 +279,8 @@ void TComPort::Close() {
     handle_ = kInvalidCommHandle;
     open_ = false;
     closing_ = false;
-    if (OnClose) OnClose(*this);
+    if (OnClose)
+        OnClose(*this);
 }
 
 std::uint32_t TComPort::ModemStatus() {
@@ -332,28 +333,36 @@ void TComPort::Dispatch(const CommCompletion& completion) {
                     }
                     break;
                 case TEvent::evTxEmpty:
-                    if (OnTxEmpty) OnTxEmpty(*this);
+                    if (OnTxEmpty)
+                        OnTxEmpty(*this);
                     break;
                 case TEvent::evBreak:
-                    if (OnBreak) OnBreak(*this);
+                    if (OnBreak)
+                        OnBreak(*this);
                     break;
                 case TEvent::evRing:
-                    if (OnRing) OnRing(*this);
+                    if (OnRing)
+                        OnRing(*this);
                     break;
                 case TEvent::evCTS:
-                    if (OnCTS) OnCTS(*this);
+                    if (OnCTS)
+                        OnCTS(*this);
                     break;
                 case TEvent::evDSR:
-                    if (OnDSR) OnDSR(*this);
+                    if (OnDSR)
+                        OnDSR(*this);
                     break;
                 case TEvent::evRxFlag:
-                    if (OnRxFlag) OnRxFlag(*this);
+                    if (OnRxFlag)
+                        OnRxFlag(*this);
                     break;
                 case TEvent::evRLSD:
-                    if (OnRLSD) OnRLSD(*this);
+                    if (OnRLSD)
+                        OnRLSD(*this);
                     break;
                 case TEvent::evError:
-                    if (OnError) OnError(*this);
+                    if (OnError)
+                        OnError(*this);
                     break;
             }
         }

@@ -59,7 +59,7 @@ enum class TEvent : std::uint8_t {
 
 // A set of TEvent in 9 bits, bit n for ordinal n.
 class TEvents {
-public:
+  public:
     constexpr TEvents() = default;
     constexpr TEvents(std::initializer_list<TEvent> events) {
         for (const TEvent e : events) {
@@ -77,7 +77,7 @@ public:
     constexpr std::uint16_t Bits() const { return bits_; }
     constexpr bool operator==(const TEvents&) const = default;
 
-private:
+  private:
     static constexpr std::uint16_t Bit(TEvent e) {
         return static_cast<std::uint16_t>(1u << static_cast<unsigned>(e));
     }
@@ -86,13 +86,13 @@ private:
 
 // The port cannot be opened; the text ends with the system's error code.
 class EComHandle : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 // The port rejects its settings; the text ends with the system's error code.
 class EComState : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -114,7 +114,7 @@ class TComPort;
 // dispatched there. Destroying it stops the worker and waits for its end,
 // serving hand-overs meanwhile.
 class TComThread {
-public:
+  public:
     // Creates the stop event and remembers the port; the worker starts
     // with Start. Throws EComState when the events cannot be made.
     TComThread(TComPort& owner, platform::ISerialApi& api, platform::CommHandle handle);
@@ -126,7 +126,7 @@ public:
     // Runs a waiting hand-over on the calling (message) thread, if any.
     void ServeHandOver();
 
-private:
+  private:
     // What the worker and the message thread pass between them; shared, so
     // that a dispatch that closes the port from inside a handler can still
     // mark itself done.
@@ -153,7 +153,7 @@ private:
 // Holds one serial port open, configures it and turns its line events
 // into handler calls on the message thread. It never reads or writes data.
 class TComPort : public QObject {
-public:
+  public:
     using Notify = std::function<void(TComPort& sender)>;
     using TRxCharEvent = std::function<void(TComPort& sender, std::int32_t InQue)>;
 
@@ -219,7 +219,7 @@ public:
     // The device settings record that Open applies.
     platform::DCB BuildDcb() const;
 
-private:
+  private:
     friend class TComThread;
     void Configure();
     void Dispatch(const platform::CommCompletion& completion);

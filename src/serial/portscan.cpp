@@ -5,7 +5,8 @@
 std::uint32_t ProbePorts(platform::ISerialApi& api) {
     std::uint32_t presence = 0;
     for (int n = 1; n <= kScannedPorts; ++n) {
-        const platform::CommHandle handle = api.CreateFile(ComDeviceName(static_cast<std::uint8_t>(n)));
+        const platform::CommHandle handle =
+            api.CreateFile(ComDeviceName(static_cast<std::uint8_t>(n)));
         if (handle == platform::kInvalidCommHandle) {
             continue;
         }

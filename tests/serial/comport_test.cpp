@@ -1,5 +1,5 @@
-#include "platform/fakeserial.h"
 #include "serial/comport.h"
+#include "platform/fakeserial.h"
 #include "serialtestsupport.h"
 
 #include <gtest/gtest.h>
@@ -52,9 +52,8 @@ INSTANTIATE_TEST_SUITE_P(
                     p.SetEnableDTR(false);
                 },
                 0x0301, 9600, 512, 8, 0, 0},
-        DcbCase{"Br76500GivesBaud57600",
-                [](TComPort& p) { p.SetBaudRate(TBaudRate::br76500); }, 0x0011, 57600, 512, 8, 0,
-                0},
+        DcbCase{"Br76500GivesBaud57600", [](TComPort& p) { p.SetBaudRate(TBaudRate::br76500); },
+                0x0011, 57600, 512, 8, 0, 0},
         DcbCase{"UserRate",
                 [](TComPort& p) {
                     p.SetBaudRate(TBaudRate::brUser);
@@ -76,8 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ComPortTranslations, BaudTableInOrdinalOrder) {
-    const std::array<std::uint32_t, 16> expected{110,   300,   600,    1200,   2400,   4800,
-                                                 9600,  14400, 19200,  38400,  56000,  57600,
+    const std::array<std::uint32_t, 16> expected{110,    300,    600,    1200,  2400,  4800,
+                                                 9600,   14400,  19200,  38400, 56000, 57600,
                                                  115200, 128000, 256000, 1234};
     for (int i = 0; i < 16; ++i) {
         EXPECT_EQ(BaudRateValue(static_cast<TBaudRate>(i), 1234), expected[i]) << "ordinal " << i;
@@ -121,7 +120,7 @@ TEST(ComPortTranslations, DispatchOrderDiffersFromTheEnumeration) {
 // ---- the component with its worker -------------------------------------------
 
 class ComPortTest : public ::testing::Test {
-protected:
+  protected:
     ComPortTest() {
         api.AddPort(QStringLiteral("COM1"));
         SetMainFormValues(port);
@@ -320,26 +319,26 @@ TEST_P(OpenFailures, LeaveThePortClosedWithTheSystemCode) {
 
 INSTANTIATE_TEST_SUITE_P(
     ComPort, OpenFailures,
-    ::testing::Values(
-        OpenFailure{"MissingPort", [](FakeSerialApi&, TComPort& p) { p.SetPort(12); }, true,
-                    "Unable to open com port: 2"},
-        OpenFailure{"PortZeroTriesCom0", [](FakeSerialApi&, TComPort& p) { p.SetPort(0); }, true,
-                    "Unable to open com port: 2"},
-        OpenFailure{"DeviceRejectsSettings",
-                    [](FakeSerialApi& a, TComPort&) {
-                        a.FailNext(FakeSerialApi::Op::SetCommState, 87);
-                    },
-                    false, "Unable to set com state: 87"},
-        OpenFailure{"TimeoutsCannotBeRead",
-                    [](FakeSerialApi& a, TComPort&) {
-                        a.FailNext(FakeSerialApi::Op::GetCommTimeouts, 1);
-                    },
-                    false, "Unable to set com state: 1"},
-        OpenFailure{"QueueSizesRejected",
-                    [](FakeSerialApi& a, TComPort&) {
-                        a.FailNext(FakeSerialApi::Op::SetupComm, 87);
-                    },
-                    false, "Unable to set com state: 87"}),
+    ::testing::Values(OpenFailure{"MissingPort", [](FakeSerialApi&, TComPort& p) { p.SetPort(12); },
+                                  true, "Unable to open com port: 2"},
+                      OpenFailure{"PortZeroTriesCom0",
+                                  [](FakeSerialApi&, TComPort& p) { p.SetPort(0); }, true,
+                                  "Unable to open com port: 2"},
+                      OpenFailure{"DeviceRejectsSettings",
+                                  [](FakeSerialApi& a, TComPort&) {
+                                      a.FailNext(FakeSerialApi::Op::SetCommState, 87);
+                                  },
+                                  false, "Unable to set com state: 87"},
+                      OpenFailure{"TimeoutsCannotBeRead",
+                                  [](FakeSerialApi& a, TComPort&) {
+                                      a.FailNext(FakeSerialApi::Op::GetCommTimeouts, 1);
+                                  },
+                                  false, "Unable to set com state: 1"},
+                      OpenFailure{"QueueSizesRejected",
+                                  [](FakeSerialApi& a, TComPort&) {
+                                      a.FailNext(FakeSerialApi::Op::SetupComm, 87);
+                                  },
+                                  false, "Unable to set com state: 87"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ComPortTest, PortTwelveOpensCom12) {

@@ -23,11 +23,11 @@ namespace {
 
 // Read by the serial worker while the test sets it.
 class SharedTicks final : public ITickSource {
-public:
+  public:
     std::uint32_t GetTickCount() const override { return now_.load(); }
     void Set(std::uint32_t now) { now_.store(now); }
 
-private:
+  private:
     std::atomic<std::uint32_t> now_{0};
 };
 
@@ -36,7 +36,7 @@ struct Row {
 };
 
 class WindowStandIn final : public IRunHost {
-public:
+  public:
     void ApplyRunControls(const RunControls&) override {}
     void SetRunFocus(FocusTarget) override {}
     void LockBarrier(bool arm) override { barrier->LockBarrier(arm); }
@@ -58,7 +58,7 @@ public:
 };
 
 class BarrierRoad : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         const QString socket = dir.filePath(QStringLiteral("barrier.sock"));

@@ -1,6 +1,6 @@
+#include "serial/portscan.h"
 #include "platform/fakeserial.h"
 #include "serial/comport.h"
-#include "serial/portscan.h"
 
 #include <gtest/gtest.h>
 
@@ -26,14 +26,13 @@ TEST_P(Scan, PresenceWordHoldsTheFoundPortsAndTheHighestNumber) {
     EXPECT_EQ(api.OpenHandles(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ports, Scan,
-                         ::testing::Values(ScanCase{"None", {}, 0x00000000},
-                                           ScanCase{"OneAndThree", {1, 3}, 0x00030005},
-                                           ScanCase{"Sixteen", {16}, 0x00108000},
-                                           ScanCase{"All", {1,  2,  3,  4,  5,  6,  7,  8,
-                                                            9,  10, 11, 12, 13, 14, 15, 16},
-                                                    0x0010FFFF}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Ports, Scan,
+    ::testing::Values(
+        ScanCase{"None", {}, 0x00000000}, ScanCase{"OneAndThree", {1, 3}, 0x00030005},
+        ScanCase{"Sixteen", {16}, 0x00108000},
+        ScanCase{"All", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}, 0x0010FFFF}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Scan, SkipsNamesThatAreNoCharacterDeviceOrAreHeldAndClosesEveryHandle) {
     FakeSerialApi api;
