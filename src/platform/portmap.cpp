@@ -1,6 +1,5 @@
 #include "portmap.h"
 
-#include <QCollator>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -12,6 +11,19 @@
 #include <algorithm>
 
 namespace platform {
+
+namespace {
+
+// The number at the end of a device name ("ttyS10" gives 10).
+int DeviceNumber(const QString& name) {
+    qsizetype i = name.size();
+    while (i > 0 && name.at(i - 1).isDigit()) {
+        --i;
+    }
+    return name.mid(i).toInt();
+}
+
+}  // namespace
 
 PortOverrideLookup EnvironmentPortOverrides() {
     return [](int n) {
@@ -66,14 +78,14 @@ QStringList PortMap::NumberedDevices() const {
     if (numbered_) {
         return *numbered_;
     }
-    QCollator numeric;
-    numeric.setNumericMode(true);
     const QDir dev(devDir_);
     QStringList result;
     for (const char* pattern : {"ttyS*", "ttyUSB*", "ttyACM*"}) {
         QStringList names = dev.entryList({QString::fromLatin1(pattern)},
                                           QDir::System | QDir::Files | QDir::NoDotAndDotDot);
-        std::sort(names.begin(), names.end(), numeric);
+        std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+            return DeviceNumber(a) < DeviceNumber(b);
+        });
         const bool uarts = pattern[3] == 'S' && pattern[4] == '*';
         for (const QString& name : names) {
             if (uarts && !IsRealUart(name)) {
