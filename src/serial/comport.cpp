@@ -1,7 +1,6 @@
 #include "comport.h"
 
 #include <QDebug>
-#include <QMetaObject>
 
 #include <algorithm>
 #include <array>
@@ -178,7 +177,12 @@ void TComThread::ServeHandOver() {
 
 // ---- TComPort -------------------------------------------------------------
 
-TComPort::TComPort(ISerialApi& api, QObject* parent) : QObject(parent), api_(api) {}
+TComPort::TComPort(ISerialApi& api, QObject* parent)
+    : QObject(parent), api_(api), wake_([this] {
+          if (thread_) {
+              thread_->ServeHandOver();
+          }
+      }) {}
 
 TComPort::~TComPort() {
     try {
@@ -296,15 +300,8 @@ std::uint32_t TComPort::ModemStatus() {
 
 void TComPort::PostHandOver() {
     // Worker thread: wake the message thread. Whichever worker is current
-    // when the call runs is served; a stale call finds nothing to do.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (thread_) {
-                thread_->ServeHandOver();
-            }
-        },
-        Qt::QueuedConnection);
+    // when it wakes is served; a stale wake finds nothing to do.
+    wake_.Wake();
 }
 
 void TComPort::Dispatch(const CommCompletion& completion) {

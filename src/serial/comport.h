@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/serialapi.h"
+#include "platform/threadwake.h"
 
 #include <QObject>
 #include <QString>
@@ -226,6 +227,7 @@ class TComPort : public QObject {
     void PostHandOver();
 
     platform::ISerialApi& api_;
+    platform::ThreadWake wake_;  // the worker's knock on the message thread
     TBaudRate baudRate_ = TBaudRate::br9600;
     std::int32_t baudRateUser_ = 28800;
     std::uint8_t port_ = 1;
