@@ -1,0 +1,91 @@
+#include "lightbarrier.h"
+
+void RunControllerTarget::Press(RunCommand command, std::optional<std::uint32_t> edgeTick) {
+    if (command == RunCommand::Reset) {
+        run_.Press(command);
+    } else {
+        run_.PressIfEnabled(command, edgeTick);
+    }
+}
+
+QString BarrierCaption(bool locked) {
+    return locked ? QStringLiteral("Gesperrt") : QStringLiteral("Frei");
+}
+
+LightBarrier::LightBarrier(const TSettings& settings, ILockTimer& lockTimer, ITriggerTarget& target)
+    : settings_(settings), timer_(lockTimer), target_(target) {
+    timer_.OnTimer = [this](ILockTimer&) { TimerGesperrtTimer(); };
+}
+
+void LightBarrier::ComPortDSR(std::uint32_t status, std::optional<std::uint32_t> edgeTick) {
+    // The whole word counts: a ring or carrier change is a new report too.
+    if (status == lastStatus_) {
+        return;
+    }
+    lastStatus_ = status;
+    const bool active = (status & kTriggerLines) != 0;
+    if ((settings_.Alg == 0 && active) || (settings_.Alg == 1 && !active)) {
+        DispatchTrigger(edgeTick);
+    }
+}
+
+void LightBarrier::DispatchTrigger(std::optional<std::uint32_t> edgeTick) {
+    if (locked_) {
+        return;
+    }
+    for (const RunCommand command :
+         {RunCommand::Start, RunCommand::Stop, RunCommand::Lap, RunCommand::Reset}) {
+        if (target_.IsEnabled(command)) {
+            target_.Press(command, command == RunCommand::Reset ? std::nullopt : edgeTick);
+            return;
+        }
+    }
+}
+
+void LightBarrier::LockBarrier(bool arm) {
+    SetLocked(true);
+    if (arm) {
+        timer_.SetEnabled(true);
+    }
+}
+
+void LightBarrier::FreeBarrier() {
+    SetLocked(false);
+}
+
+void LightBarrier::TimerGesperrtTimer() {
+    if (portOpen_) {
+        FreeBarrier();
+    }
+    timer_.SetEnabled(false);
+}
+
+void LightBarrier::LedSignalClick() {
+    if (settings_.Port != 0 && locked_) {
+        FreeBarrier();
+    } else {
+        LockBarrier(false);
+    }
+}
+
+void LightBarrier::ComPortOpen() {
+    portOpen_ = true;
+    if (OnIndicators)
+        OnIndicators(*this, true);
+}
+
+void LightBarrier::ComPortClose() {
+    portOpen_ = false;
+    if (OnIndicators)
+        OnIndicators(*this, false);
+}
+
+void LightBarrier::ApplyLockTime() {
+    timer_.SetInterval(settings_.WaitStart);
+}
+
+void LightBarrier::SetLocked(bool locked) {
+    locked_ = locked;
+    if (OnBarrierChange)
+        OnBarrierChange(*this, locked);
+}

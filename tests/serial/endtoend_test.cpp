@@ -1,0 +1,174 @@
+// The road of a light-barrier edge without the window: a simulated port's
+// line change goes through the port component's worker and hand-over, the
+// edge filter and the dispatch into the run core, whose protocol rows carry
+// the times of the edges.
+#include "platform/barriersim.h"
+#include "platform/linuxserial.h"
+#include "serial/barrierwiring.h"
+#include "serial/comport.h"
+#include "serial/portscan.h"
+#include "serialtestsupport.h"
+#include "timing/formatting.h"
+#include "timing/lightbarrier.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+using namespace platform;
+
+namespace {
+
+// Read by the serial worker while the test sets it.
+class SharedTicks final : public ITickSource {
+  public:
+    std::uint32_t GetTickCount() const override { return now_.load(); }
+    void Set(std::uint32_t now) { now_.store(now); }
+
+  private:
+    std::atomic<std::uint32_t> now_{0};
+};
+
+struct Row {
+    QString c0, c1, c2;
+};
+
+class WindowStandIn final : public IRunHost {
+  public:
+    void ApplyRunControls(const RunControls&) override {}
+    void SetRunFocus(FocusTarget) override {}
+    void LockBarrier(bool arm) override { barrier->LockBarrier(arm); }
+    void ShowTime(std::int32_t) override {}
+    void ShowSpeed(std::int32_t) override {}
+    void ProcessPendingMessages() override {}
+    void AddProtocolRow(const QString& a, const QString& b, const QString& c) override {
+        rows.push_back({a, b, c});
+    }
+    int ProtocolRowCount() const override { return static_cast<int>(rows.size()) + 1; }
+    void LayoutFinishedRun(int) override {}
+    bool AskYesNo(const QString&) override { return true; }
+    int StartNumber() const override { return 4; }
+    QString NameBoxText() const override { return QStringLiteral("4 Bea"); }
+    void NextParticipant() override {}
+
+    LightBarrier* barrier = nullptr;
+    std::vector<Row> rows;
+};
+
+class BarrierRoad : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        const QString socket = dir.filePath(QStringLiteral("barrier.sock"));
+        ASSERT_EQ(sim.Listen(socket), QString());
+        map = std::make_unique<PortMap>(
+            [socket](int n) { return n == 1 ? QStringLiteral("sim:") + socket : QString(); },
+            dir.path());
+        api = std::make_unique<LinuxSerialApi>(*map, edgeTicks);
+        settings.Port = 1;
+        settings.Laps = 1;
+        settings.Length = 100;
+        settings.WaitStart = 2000;
+        run = std::make_unique<RunController>(host, keyTicks, clock, settings);
+        target = std::make_unique<RunControllerTarget>(*run);
+        barrier = std::make_unique<LightBarrier>(settings, timer, *target);
+        host.barrier = barrier.get();
+        port = std::make_unique<TComPort>(*api);
+        SetMainFormValues(*port);
+        BindLightBarrier(*port, *barrier);
+        barrier->ApplyLockTime();
+    }
+
+    // The lines change at tick; returns once the window side has seen it.
+    bool Edge(std::uint32_t tick, std::uint32_t lines) {
+        edgeTicks.Set(tick);
+        sim.SetLines(lines);
+        return PumpUntil([&] { return barrier->LastStatus() == lines; });
+    }
+
+    QTemporaryDir dir;
+    BarrierSimServer sim;
+    std::unique_ptr<PortMap> map;
+    SharedTicks edgeTicks;
+    std::unique_ptr<LinuxSerialApi> api;
+    TSettings settings;
+    WindowStandIn host;
+    FakeTickSource keyTicks{999999};  // never the time of a barrier command
+    FakeLocalClock clock;
+    std::unique_ptr<RunController> run;
+    std::unique_ptr<RunControllerTarget> target;
+    FakeLockTimer timer;
+    std::unique_ptr<LightBarrier> barrier;
+    std::unique_ptr<TComPort> port;
+};
+
+TEST_F(BarrierRoad, EdgesStartLapAndStopARunWithTheirOwnTimes) {
+    ASSERT_EQ(ProbePorts(*api), 0x00010001u);
+    ASSERT_TRUE(OpenStoredPort(*port, settings.Port));
+    EXPECT_TRUE(barrier->IndicatorsVisible());
+
+    ASSERT_TRUE(Edge(500, MS_CTS_ON));  // locked since start: dropped
+    EXPECT_EQ(run->State(), RunState::Ready);
+    ASSERT_TRUE(Edge(600, 0));
+    barrier->LedSignalClick();  // F12
+
+    ASSERT_TRUE(Edge(10000, MS_CTS_ON));
+    EXPECT_EQ(run->State(), RunState::Lapping);
+    EXPECT_EQ(run->StartTick(), 10000u);
+    EXPECT_TRUE(barrier->Locked());
+    ASSERT_TRUE(Edge(10100, 0));
+    ASSERT_TRUE(Edge(11000, MS_CTS_ON));  // within the lock time
+    ASSERT_TRUE(Edge(11100, 0));
+    EXPECT_EQ(run->LapCount(), 0);
+    timer.Advance(2000);
+    EXPECT_FALSE(barrier->Locked());
+
+    // A beam interruption that is over before the window looks still counts.
+    edgeTicks.Set(13500);
+    sim.SetLines(MS_CTS_ON);
+    sim.SetLines(0);
+    ASSERT_TRUE(PumpUntil([&] { return run->LapCount() == 1 && barrier->LastStatus() == 0; }));
+    timer.Advance(2000);
+
+    ASSERT_TRUE(Edge(20250, MS_DSR_ON));
+    EXPECT_EQ(run->State(), RunState::Stopped);
+
+    ASSERT_EQ(host.rows.size(), 4u);
+    EXPECT_EQ(host.rows[0].c0, QStringLiteral(" Nr.:"));
+    EXPECT_EQ(host.rows[1].c0, QStringLiteral("Start:"));
+    EXPECT_EQ(host.rows[2].c1, ElapsedText(3500, settings.Acc));
+    EXPECT_EQ(host.rows[3].c0, QStringLiteral("Stopp:"));
+    EXPECT_EQ(host.rows[3].c1, ElapsedText(10250, settings.Acc));
+
+    port->Close();
+    EXPECT_FALSE(barrier->IndicatorsVisible());
+    EXPECT_TRUE(barrier->Locked());
+}
+
+TEST_F(BarrierRoad, ASimulatorThatGoesAwayEndsTheWorkerWithoutHangingClose) {
+    ASSERT_TRUE(OpenStoredPort(*port, settings.Port));
+    ASSERT_TRUE(PumpUntil([&] { return sim.Connected(); }));
+    sim.Disconnect();
+    ASSERT_TRUE(PumpUntil([&] { return !sim.Connected(); }));
+    EXPECT_TRUE(port->Connected());
+    port->Close();
+    EXPECT_FALSE(port->Connected());
+    // The endpoint is free again for the next open.
+    ASSERT_TRUE(OpenStoredPort(*port, settings.Port));
+}
+
+TEST_F(BarrierRoad, ASecondOpenerOfTheSimulatedPortIsRefused) {
+    ASSERT_TRUE(OpenStoredPort(*port, settings.Port));
+    TComPort other(*api);
+    other.SetPort(1);
+    try {
+        other.Open();
+        FAIL();
+    } catch (const EComHandle& e) {
+        EXPECT_STREQ(e.what(), "Unable to open com port: 5");
+    }
+}
+
+}  // namespace
