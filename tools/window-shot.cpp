@@ -2,9 +2,11 @@
 // Usage: window-shot OUT.png   (works on the offscreen platform)
 #include "app/formmain.h"
 #include "platform/clipboard.h"
+#include "platform/fakeserial.h"
 #include "platform/help.h"
 #include "platform/modal.h"
 #include "platform/recordingautomation.h"
+#include "platform/registry.h"
 #include "platform/shell.h"
 #include "platform/tickcount.h"
 
@@ -27,6 +29,8 @@ int main(int argc, char** argv) {
     platform::FakeClipboard clipboard;
     platform::FakeHelpViewer help;
     platform::RecordingAutomation automation;
+    platform::FakeRegistry registry;
+    platform::FakeSerialApi serial;
     QTemporaryDir dir;
 
     AppServices services;
@@ -37,6 +41,8 @@ int main(int argc, char** argv) {
     services.clipboard = &clipboard;
     services.help = &help;
     services.automation = &automation;
+    services.registry = &registry;
+    services.serial = &serial;
     services.programPath = dir.filePath(QStringLiteral("pistavo"));
 
     TFormMain form(services);

@@ -2,11 +2,15 @@
 
 #include "app/colorbutton.h"
 #include "app/fdlgyesno.h"
+#include "app/programpaths.h"
 #include "platform/help.h"
 #include "platform/modal.h"
+#include "platform/registry.h"
 #include "platform/shell.h"
 #include "platform/tickcount.h"
 #include "protocol/excel.h"
+#include "serial/barrierwiring.h"
+#include "serial/portscan.h"
 
 #include <QAction>
 #include <QApplication>
@@ -88,12 +92,11 @@ QKeySequence ShortCutFromStored(int stored) {
 TFormMain::TFormMain(const AppServices& services, QWidget* parent)
     : QMainWindow(parent), services_(services) {
     // Title, settings key, template and help file all follow the program file's name.
-    const QFileInfo program(services_.programPath);
-    applicationTitle_ = program.completeBaseName();
-    const QString stem = program.absolutePath() + QLatin1Char('/') + applicationTitle_;
-    settingsKeyPath_ = QStringLiteral("\\Software\\") + applicationTitle_;
-    templateDocPath_ = stem + QStringLiteral(".doc");
-    helpFile_ = stem + QStringLiteral(".hlp");
+    const ProgramPaths paths = ProgramPathsFor(services_.programPath);
+    applicationTitle_ = paths.title;
+    settingsKeyPath_ = paths.settingsKeyPath;
+    templateDocPath_ = paths.templateDocPath;
+    helpFile_ = paths.helpFile;
 
     setObjectName(QStringLiteral("FormMain"));
     setWindowTitle(QString::fromLatin1(kCaption));
@@ -138,12 +141,40 @@ TFormMain::TFormMain(const AppServices& services, QWidget* parent)
     ApplyRunControls(run_->Controls());
     connect(bCFG, &QPushButton::clicked, this, [this] { bCFGClick(); });
 
+    // Light barriers: the port component, the lock timer and the edge logic.
+    TimerGesperrt = std::make_unique<QtLockTimer>(this);
+    ComPort = new TComPort(*services_.serial, this);
+    SetMainFormValues(*ComPort);
+    triggerTarget_ = std::make_unique<RunControllerTarget>(*run_);
+    barrier_ = std::make_unique<LightBarrier>(Settings, *TimerGesperrt, *triggerTarget_);
+    barrier_->OnBarrierChange = [this](LightBarrier&, bool locked) {
+        LedSignal->SetKind(locked ? TLedKind::lkRed : TLedKind::lkGreen);
+        LabelGesperrt->setText(BarrierCaption(locked));
+    };
+    barrier_->OnIndicators = [this](LightBarrier&, bool visible) {
+        Label9->setVisible(visible);
+        LedSignal->setVisible(visible);
+        LabelGesperrt->setVisible(visible);
+        Gesperrt1->setEnabled(visible);
+    };
+    BindLightBarrier(*ComPort, *barrier_);
+    ComPort->OnHandlerError = [this](TComPort&, std::exception_ptr error) {
+        RunCommandGuarded([error] { std::rethrow_exception(error); });
+    };
+
     FormCreate();
-    // The dialogs come after the window's start-up, in this order.
+    // The dialogs come after the window's start-up, in this order; the
+    // settings dialog lists the ports the start-up scan found.
+    CfgDialog = new TCfgDialog(portWord_, *services_.modal, this);
     FDlgYesNo = new TFDlgYesNo(applicationTitle_, this);
 }
 
-TFormMain::~TFormMain() = default;
+TFormMain::~TFormMain() {
+    // The port goes first, while the barrier and the controls its last
+    // events reach are still there.
+    delete ComPort;
+    ComPort = nullptr;
+}
 
 void TFormMain::CreateHeader(QWidget* parent) {
     Panel1 = new QWidget(parent);
@@ -345,18 +376,36 @@ void TFormMain::CreateMenu() {
 }
 
 void TFormMain::FormCreate() {
+    // Title, settings key, template and help paths were taken from the
+    // program file's name when the window was built.
     QCoreApplication::setApplicationName(applicationTitle_);
     SetDefaultSoundPaths(Settings);
+    LoadSettings(*services_.registry, settingsKeyPath_, Settings, *this);
     run_->ChooseKmFormat();
+    portWord_ = ProbePorts(*services_.serial);
     PanelTimerOwner->ApplyDisplayColors(Settings);
     ShowTime(0);
     ShowSpeed(0);
     TimerDateTimer();
+    OpenStoredPort(*ComPort, Settings.Port);  // a failure stays silent
     UpdateProtocolCommands();
     FormResize();
 }
 
-void TFormMain::FormDestroy() {}
+void TFormMain::FormDestroy() {
+    if (destroyed_) {
+        return;
+    }
+    destroyed_ = true;
+    try {
+        SaveSettings(*services_.registry, settingsKeyPath_, Settings, *this);
+    } catch (const platform::ERegistryError& error) {
+        ShowErrorBox(error.Message());
+    }
+    if (ComPort) {
+        ComPort->Close();
+    }
+}
 
 bool TFormMain::AskYesNo(const QString& question) {
     return FDlgYesNo->Ask(*services_.modal, question);
@@ -524,11 +573,84 @@ void TFormMain::SetRunFocus(FocusTarget target) {
     }
 }
 
-void TFormMain::LockBarrier(bool) {}
+void TFormMain::LockBarrier(bool arm) {
+    barrier_->LockBarrier(arm);
+}
 
-void TFormMain::LedSignalClick() {}
+void TFormMain::LedSignalClick() {
+    barrier_->LedSignalClick();
+}
 
-void TFormMain::bCFGClick() {}
+void TFormMain::bCFGClick() {
+    RunCommandGuarded([this] { RunSettingsDialog(*CfgDialog, *services_.modal, Settings, *this); });
+}
+
+void TFormMain::SetWindowLeft(std::int32_t left) {
+    move(left, y());
+}
+
+void TFormMain::SetWindowTop(std::int32_t top) {
+    move(x(), top);
+}
+
+void TFormMain::SetWindowWidth(std::int32_t width) {
+    // Stored sizes are outer sizes; the window frame is added by the system.
+    const int frame = frameGeometry().width() - geometry().width();
+    resize(std::max(width - frame, minimumWidth()), height());
+}
+
+void TFormMain::SetWindowHeight(std::int32_t height) {
+    const int frame = frameGeometry().height() - geometry().height();
+    resize(width(), std::max(height - frame, minimumHeight()));
+}
+
+QRect TFormMain::WindowBounds() const {
+    return frameGeometry();
+}
+
+void TFormMain::SetLockInterval(std::uint32_t ms) {
+    TimerGesperrt->SetInterval(ms);
+}
+
+std::uint32_t TFormMain::LockInterval() const {
+    return TimerGesperrt->Interval();
+}
+
+void TFormMain::SetComPort(std::uint8_t port) {
+    ComPort->SetPort(port);
+}
+
+void TFormMain::ChooseKmFormat() {
+    run_->ChooseKmFormat();
+}
+
+void TFormMain::ApplyDisplayColors() {
+    PanelTimerOwner->ApplyDisplayColors(Settings);
+}
+
+bool TFormMain::ClockRunning() const {
+    return run_->ClockRunning();
+}
+
+bool TFormMain::PortOpen() const {
+    return ComPort->Connected();
+}
+
+void TFormMain::ClosePort() {
+    ComPort->Close();
+}
+
+void TFormMain::OpenPort() {
+    ComPort->Open();
+}
+
+void TFormMain::FreeBarrier() {
+    barrier_->FreeBarrier();
+}
+
+void TFormMain::FocusPanelLeft() {
+    PanelLeft->setFocus(Qt::OtherFocusReason);
+}
 
 void TFormMain::ShowTime(std::int32_t ms) {
     PanelTimerOwner->ShowOnPanel(DisplayPanel::Time, ms);

@@ -1,12 +1,17 @@
 #pragma once
 
+#include "app/cfgdialog.h"
 #include "app/services.h"
+#include "app/settingsstore.h"
 #include "display/led.h"
 #include "display/timepanels.h"
 #include "protocol/protocolfiledialogs.h"
 #include "protocol/protocolpanel.h"
 #include "protocol/wordexport.h"
+#include "serial/comport.h"
 #include "startlist/participantentry.h"
+#include "timing/lightbarrier.h"
+#include "timing/locktimer.h"
 #include "timing/runcontroller.h"
 #include "timing/settings.h"
 
@@ -31,7 +36,10 @@ QKeySequence ShortCutFromStored(int stored);
 
 // The application window: owns every control, timer and component, and wires
 // the subsystems together.
-class TFormMain final : public QMainWindow, private IRunHost {
+class TFormMain final : public QMainWindow,
+                        private IRunHost,
+                        private ISettingsTarget,
+                        private ICfgHost {
     Q_OBJECT
 
   public:
@@ -70,7 +78,7 @@ class TFormMain final : public QMainWindow, private IRunHost {
     void Drucker1Click();
     void Label8Click();
     void TimerDateTimer();
-    void UpdateProtocolCommands();
+    void UpdateProtocolCommands() override;
     void sbExcelClick();
     void sbWordClick();
     // Runs a command; an exception escaping it is shown in the error box.
@@ -116,7 +124,12 @@ class TFormMain final : public QMainWindow, private IRunHost {
 
     QTimer* Clock = nullptr;
     QTimer* TimerDate = nullptr;
+    std::unique_ptr<QtLockTimer> TimerGesperrt;  // end of the light-barrier lock time
+    TComPort* ComPort = nullptr;
+    LightBarrier& Barrier() { return *barrier_; }
+    std::uint32_t PortWord() const { return portWord_; }  // ports found at start
 
+    TCfgDialog* CfgDialog = nullptr;
     TFDlgYesNo* FDlgYesNo = nullptr;
     QPrinter Printer;  // chosen in the printer setup, used for printing
 
@@ -140,6 +153,24 @@ class TFormMain final : public QMainWindow, private IRunHost {
     int ProtocolRowCount() const override;
     void LayoutFinishedRun(int topRow) override;
     int StartNumber() const override;
+    // ISettingsTarget: what the settings store applies and reads.
+    void SetWindowLeft(std::int32_t left) override;
+    void SetWindowTop(std::int32_t top) override;
+    void SetWindowWidth(std::int32_t width) override;
+    void SetWindowHeight(std::int32_t height) override;
+    QRect WindowBounds() const override;
+    void SetLockInterval(std::uint32_t ms) override;
+    std::uint32_t LockInterval() const override;
+    void SetComPort(std::uint8_t port) override;
+    // ICfgHost: what confirming the settings dialog brings up to date.
+    void ChooseKmFormat() override;
+    void ApplyDisplayColors() override;
+    bool ClockRunning() const override;
+    bool PortOpen() const override;
+    void ClosePort() override;
+    void OpenPort() override;
+    void FreeBarrier() override;
+    void FocusPanelLeft() override;
     QString NameBoxText() const override;
     void NextParticipant() override;
 
@@ -156,6 +187,10 @@ class TFormMain final : public QMainWindow, private IRunHost {
     AppServices services_;
     std::unique_ptr<ProtocolFileDialogs> fileDialogs_;
     std::unique_ptr<TWordExport> wordExport_;
+    std::unique_ptr<RunControllerTarget> triggerTarget_;
+    std::unique_ptr<LightBarrier> barrier_;
+    std::uint32_t portWord_ = 0;
+    bool destroyed_ = false;
     std::unique_ptr<RunController> run_;
     QString applicationTitle_;
     QString settingsKeyPath_;

@@ -1,9 +1,13 @@
 // Composition root: the real platform services, handed to the main window.
 #include "app/formmain.h"
+#include "app/programpaths.h"
 #include "platform/clipboard.h"
 #include "platform/help.h"
+#include "platform/linuxserial.h"
 #include "platform/localclock.h"
 #include "platform/modal.h"
+#include "platform/portmap.h"
+#include "platform/registry.h"
 #include "platform/shell.h"
 #include "platform/tickcount.h"
 #include "platform/unoautomation.h"
@@ -23,6 +27,15 @@ int main(int argc, char** argv) {
     platform::SystemClipboard clipboard;
     platform::HelpViewer help(modal, nullptr);
     platform::UnoAutomation automation;
+    const QString programPath = QCoreApplication::applicationFilePath();
+    platform::FileRegistry registry(platform::DefaultRegistryFilePath());
+    // COMn: an override in the settings key's "Ports" sub-key, then one from
+    // the environment (PISTAVO_COMn), else the system's own numbering.
+    const QString keyPath = ProgramPathsFor(programPath).settingsKeyPath;
+    platform::PortMap portMap(platform::ChainPortOverrides(
+        [&registry, keyPath](int n) { return platform::ReadPortOverride(registry, keyPath, n); },
+        platform::EnvironmentPortOverrides()));
+    platform::LinuxSerialApi serial(portMap, ticks);
 
     AppServices services;
     services.ticks = &ticks;
@@ -33,7 +46,9 @@ int main(int argc, char** argv) {
     services.clipboard = &clipboard;
     services.help = &help;
     services.automation = &automation;
-    services.programPath = QCoreApplication::applicationFilePath();
+    services.registry = &registry;
+    services.serial = &serial;
+    services.programPath = programPath;
 
     TFormMain form(services);
     form.show();

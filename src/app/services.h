@@ -12,6 +12,8 @@ class IShell;
 class IClipboard;
 class IHelpViewer;
 class IAutomation;
+class IRegistry;
+class ISerialApi;
 }  // namespace platform
 
 // Every operating-system service the main window uses, created once at the
@@ -25,6 +27,8 @@ struct AppServices {
     platform::IClipboard* clipboard = nullptr;
     platform::IHelpViewer* help = nullptr;
     platform::IAutomation* automation = nullptr;  // office exports
+    platform::IRegistry* registry = nullptr;      // per-user settings store
+    platform::ISerialApi* serial = nullptr;       // light-barrier port
     // Full path of the program file: its name gives the application title,
     // the settings key, the help file and the template document.
     QString programPath;

@@ -5,9 +5,11 @@
 #include "app/fdlgyesno.h"
 #include "app/formmain.h"
 #include "platform/clipboard.h"
+#include "platform/fakeserial.h"
 #include "platform/help.h"
 #include "platform/modal.h"
 #include "platform/recordingautomation.h"
+#include "platform/registry.h"
 #include "platform/shell.h"
 #include "platform/tickcount.h"
 
@@ -34,6 +36,8 @@ class WindowTest : public ::testing::Test {
         services.clipboard = &clipboard;
         services.help = &help;
         services.automation = &automation;
+        services.registry = &registry;
+        services.serial = &serial;
         services.programPath = dir.filePath(QStringLiteral("pistavo"));
         form = std::make_unique<TFormMain>(services);
         form->show();
@@ -71,6 +75,8 @@ class WindowTest : public ::testing::Test {
     platform::FakeClipboard clipboard;
     platform::FakeHelpViewer help;
     platform::RecordingAutomation automation;
+    platform::FakeRegistry registry;
+    platform::FakeSerialApi serial;
     AppServices services;
     std::unique_ptr<TFormMain> form;
     QStringList asked;
