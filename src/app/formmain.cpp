@@ -24,6 +24,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPrintDialog>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -143,6 +144,7 @@ TFormMain::TFormMain(const AppServices& services, QWidget* parent)
 
     // Light barriers: the port component, the lock timer and the edge logic.
     TimerGesperrt = std::make_unique<QtLockTimer>(this);
+    TimerGesperrt->SetInterval(Settings.WaitStart);
     ComPort = new TComPort(*services_.serial, this);
     SetMainFormValues(*ComPort);
     triggerTarget_ = std::make_unique<RunControllerTarget>(*run_);
@@ -594,14 +596,43 @@ void TFormMain::SetWindowTop(std::int32_t top) {
 }
 
 void TFormMain::SetWindowWidth(std::int32_t width) {
-    // Stored sizes are outer sizes; the window frame is added by the system.
+    // Stored sizes are outer sizes; the frame the system adds is only known
+    // once the window is shown, so the size is corrected then.
     const int frame = frameGeometry().width() - geometry().width();
     resize(std::max(width - frame, minimumWidth()), height());
+    if (!shownOnce_) {
+        pendingOuterWidth_ = width;
+    }
 }
 
 void TFormMain::SetWindowHeight(std::int32_t height) {
     const int frame = frameGeometry().height() - geometry().height();
     resize(width(), std::max(height - frame, minimumHeight()));
+    if (!shownOnce_) {
+        pendingOuterHeight_ = height;
+    }
+}
+
+void TFormMain::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (shownOnce_) {
+        return;
+    }
+    shownOnce_ = true;
+    const QSize frame = frameGeometry().size() - geometry().size();
+    if (pendingOuterWidth_ || pendingOuterHeight_) {
+        resize(std::max(pendingOuterWidth_.value_or(frameGeometry().width()) - frame.width(),
+                        minimumWidth()),
+               std::max(pendingOuterHeight_.value_or(frameGeometry().height()) - frame.height(),
+                        minimumHeight()));
+    }
+    // A position saved on a screen that is no longer there would hide the
+    // window; the system's choice is kept then.
+    if (!QGuiApplication::screenAt(frameGeometry().center())) {
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            move(screen->availableGeometry().center() - rect().center());
+        }
+    }
 }
 
 QRect TFormMain::WindowBounds() const {

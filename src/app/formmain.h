@@ -138,6 +138,7 @@ class TFormMain final : public QMainWindow,
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -191,6 +192,10 @@ class TFormMain final : public QMainWindow,
     std::unique_ptr<LightBarrier> barrier_;
     std::uint32_t portWord_ = 0;
     bool destroyed_ = false;
+    // Stored outer sizes wait for the first showing, when the frame is known.
+    std::optional<int> pendingOuterWidth_;
+    std::optional<int> pendingOuterHeight_;
+    bool shownOnce_ = false;
     std::unique_ptr<RunController> run_;
     QString applicationTitle_;
     QString settingsKeyPath_;

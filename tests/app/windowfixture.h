@@ -28,7 +28,7 @@ class WindowTest : public ::testing::Test {
   protected:
     void SetUp() override { Build(); }
 
-    void Build() {
+    WindowTest() {
         services.ticks = &ticks;
         services.clock = &clock;
         services.modal = &modal;
@@ -39,6 +39,10 @@ class WindowTest : public ::testing::Test {
         services.registry = &registry;
         services.serial = &serial;
         services.programPath = dir.filePath(QStringLiteral("pistavo"));
+    }
+
+    // Builds the window from services (a test may replace any of them first).
+    void Build() {
         form = std::make_unique<TFormMain>(services);
         form->show();
         form->activateWindow();

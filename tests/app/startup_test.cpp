@@ -1,0 +1,234 @@
+// Start-up and shut-down of the real window: settings through the store, the
+// stored port, the settings dialog during a run, and a light-barrier run on a
+// simulated port.
+#include "windowfixture.h"
+
+#include "platform/barriersim.h"
+#include "platform/linuxserial.h"
+#include "platform/portmap.h"
+#include "protocol/protocolpanel.h"
+#include "serial/serialtestsupport.h"
+#include "timing/formatting.h"
+
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QSpinBox>
+
+#include <atomic>
+
+namespace {
+
+constexpr const char* kKey = "\\Software\\pistavo";
+
+class StartupTest : public WindowTest {
+  protected:
+    void SetUp() override {}  // each test stores what it needs first
+
+    void Store(const QString& name, std::uint32_t value) {
+        registry.OpenKey(QString::fromLatin1(kKey), true)
+            ->WriteValue(name, platform::RegValue::Dword(value));
+    }
+    std::optional<std::uint32_t> Stored(const QString& name) {
+        auto key = registry.OpenKey(QString::fromLatin1(kKey), false);
+        if (!key) {
+            return std::nullopt;
+        }
+        auto value = key->ReadValue(name);
+        return value ? value->AsDword() : std::nullopt;
+    }
+};
+
+TEST_F(StartupTest, FirstStartUsesDefaultsAndShutDownWritesEighteenValues) {
+    Build();
+    EXPECT_EQ(form->Settings.Laps, 5);
+    EXPECT_EQ(form->TimerGesperrt->Interval(), 5000u);
+    EXPECT_FALSE(form->ComPort->Connected());
+    EXPECT_FALSE(form->LedSignal->isVisible());
+    form->FormDestroy();
+    for (const char* name : {"Port", "Alg", "Left", "Top", "Width", "Height", "Acc", "C0", "C1",
+                             "C2", "C3", "C4", "Length", "Laps", "Speed", "WaitStart"}) {
+        EXPECT_TRUE(Stored(QString::fromLatin1(name)).has_value()) << name;
+    }
+    auto opened = registry.OpenKey(QString::fromLatin1(kKey), false);
+    EXPECT_TRUE(opened->ReadValue(QStringLiteral("Sound1")).has_value());
+    EXPECT_TRUE(opened->ReadValue(QStringLiteral("Sound2")).has_value());
+}
+
+TEST_F(StartupTest, SettingsSurviveARestart) {
+    Build();
+    TSettings& s = form->Settings;
+    s.Alg = 1;
+    s.Acc = 1;
+    s.Sound1 = QStringLiteral("/x/a.wav");
+    s.Sound2 = QStringLiteral("/x/b.wav");
+    s.C0 = 0x000080;
+    s.C1 = 0x101010;
+    s.C2 = 0x00FF00;
+    s.C3 = 0xFF0000;
+    s.C4 = 0x123456;
+    s.Length = 1500;
+    s.Laps = 3;
+    s.Speed = 0;
+    form->TimerGesperrt->SetInterval(2500);  // the store writes the timer's interval
+    form->resize(800, 600);
+    form->FormDestroy();
+    form.reset();
+
+    Build();
+    const TSettings& r = form->Settings;
+    EXPECT_EQ(r.Alg, 1);
+    EXPECT_EQ(r.Acc, 1);
+    EXPECT_EQ(r.Sound1, "/x/a.wav");
+    EXPECT_EQ(r.Sound2, "/x/b.wav");
+    EXPECT_EQ(r.C0, 0x000080u);
+    EXPECT_EQ(r.C4, 0x123456u);
+    EXPECT_EQ(r.Length, 1500);
+    EXPECT_EQ(r.Laps, 3);
+    EXPECT_EQ(r.Speed, 0);
+    EXPECT_EQ(r.WaitStart, 2500u);
+    EXPECT_EQ(form->TimerGesperrt->Interval(), 2500u);
+    EXPECT_EQ(form->width(), 800);
+    EXPECT_EQ(form->height(), 600);
+    EXPECT_FALSE(form->PanelTimerOwner->SpeedShown());
+}
+
+TEST_F(StartupTest, AStoredPortThatCannotOpenStaysSilent) {
+    Store(QStringLiteral("Port"), 3);
+    Build();
+    EXPECT_TRUE(modal.Shown().isEmpty());
+    EXPECT_FALSE(form->ComPort->Connected());
+    EXPECT_FALSE(form->Label9->isVisible());
+    EXPECT_FALSE(form->Gesperrt1->isEnabled());
+    EXPECT_EQ(form->Settings.Port, 3) << "kept, so the next start tries again";
+}
+
+TEST_F(StartupTest, AStoredPortOpensAndF12FreesTheBarrier) {
+    serial.AddPort(QStringLiteral("COM1"));
+    Store(QStringLiteral("Port"), 1);
+    Build();
+    EXPECT_EQ(form->PortWord(), 0x00010001u);
+    EXPECT_TRUE(form->ComPort->Connected());
+    EXPECT_TRUE(form->LedSignal->isVisible());
+    EXPECT_TRUE(form->Gesperrt1->isEnabled());
+    EXPECT_EQ(form->LedSignal->Kind(), TLedKind::lkRed);
+    EXPECT_EQ(form->LabelGesperrt->text(), "Gesperrt");
+    Key(Qt::Key_F12);
+    EXPECT_EQ(form->LedSignal->Kind(), TLedKind::lkGreen);
+    EXPECT_EQ(form->LabelGesperrt->text(), "Frei");
+    form->FormDestroy();
+    EXPECT_FALSE(form->ComPort->Connected());
+}
+
+TEST_F(StartupTest, SettingsDialogDuringARunKeepsTheTimeAndAppliesOnOk) {
+    Store(QStringLiteral("Port"), 0);
+    Build();
+    Key(Qt::Key_F5);
+    ticks.Advance(3000);
+    form->ClockTimer();
+    double shownWait = -1;
+    modal.Push([&](QDialog& dialog) {
+        auto& cfg = dynamic_cast<TCfgDialog&>(dialog);
+        shownWait = cfg.seWait->value();
+        cfg.seLaps->setValue(0);
+        cfg.seWait->setValue(1.2);
+        return QDialog::Accepted;
+    });
+    Key(Qt::Key_E, Qt::AltModifier);  // Alt+E works during a run
+    EXPECT_DOUBLE_EQ(shownWait, 5.0);
+    EXPECT_EQ(form->Settings.Laps, 0);
+    EXPECT_EQ(form->Settings.WaitStart, 1200u);
+    EXPECT_EQ(form->TimerGesperrt->Interval(), 1200u);
+    EXPECT_FALSE(form->bLAP->isVisible());
+    EXPECT_EQ(form->bSTOP->pos(), QPoint(80, 119));
+    EXPECT_EQ(form->PanelTimerOwner->Digit(DisplayPanel::Time, 2).Value(), 3)
+        << "the running time stays";
+    EXPECT_EQ(QApplication::focusWidget(), form->PanelLeft);
+}
+
+TEST_F(StartupTest, CancelledSettingsDialogChangesNothing) {
+    Build();
+    modal.Push([](QDialog& dialog) {
+        dynamic_cast<TCfgDialog&>(dialog).seLen->setValue(999);
+        return QDialog::Rejected;
+    });
+    QTest::mouseClick(form->bCFG, Qt::LeftButton);
+    EXPECT_EQ(form->Settings.Length, 100);
+    EXPECT_EQ(QApplication::focusWidget(), form->PanelLeft);
+}
+
+// Read by the serial worker while the test sets it.
+class SharedTicks final : public platform::ITickSource {
+  public:
+    std::uint32_t GetTickCount() const override { return now_.load(); }
+    void Set(std::uint32_t now) { now_.store(now); }
+
+  private:
+    std::atomic<std::uint32_t> now_{0};
+};
+
+TEST_F(StartupTest, LightBarriersOnASimulatedPortRunARaceWithTheEdgeTimes) {
+    platform::BarrierSimServer sim;
+    const QString socket = dir.filePath(QStringLiteral("barrier.sock"));
+    ASSERT_EQ(sim.Listen(socket), QString());
+    platform::PortMap map(
+        [socket](int n) { return n == 1 ? QStringLiteral("sim:") + socket : QString(); },
+        dir.path());
+    SharedTicks edgeTicks;
+    platform::LinuxSerialApi api(map, edgeTicks);
+    services.serial = &api;
+    // The window must go before the port layer it uses, also when a check fails.
+    struct WindowFirst {
+        std::unique_ptr<TFormMain>& form;
+        ~WindowFirst() { form.reset(); }
+    } windowFirst{form};
+    Store(QStringLiteral("Port"), 1);
+    Store(QStringLiteral("Alg"), 0);
+    Store(QStringLiteral("Laps"), 1);
+    Store(QStringLiteral("WaitStart"), 0);  // no lock after START and LAP
+    // Only the values up to the first missing one are read: store the rest.
+    for (const char* name : {"Left", "Top", "Width", "Height", "Acc"}) {
+        Store(QString::fromLatin1(name), QString::fromLatin1(name) == "Acc" ? 2 : 600);
+    }
+    registry.OpenKey(QString::fromLatin1(kKey), true)
+        ->WriteValue(QStringLiteral("Sound1"), platform::RegValue::String(QString()));
+    registry.OpenKey(QString::fromLatin1(kKey), true)
+        ->WriteValue(QStringLiteral("Sound2"), platform::RegValue::String(QString()));
+    for (const char* name : {"C0", "C1", "C2", "C3", "C4"}) {
+        Store(QString::fromLatin1(name), 0);
+    }
+    Store(QStringLiteral("Length"), 100);
+    Store(QStringLiteral("Speed"), 1);
+    Build();
+    ASSERT_EQ(form->Settings.Port, 1);
+    ASSERT_EQ(form->PortWord(), 0x00010001u);
+    ASSERT_TRUE(form->ComPort->Connected());
+    ASSERT_EQ(form->Settings.WaitStart, 0u);
+    ticks.Set(777777);  // keyboard time: must not appear in the rows
+
+    auto edge = [&](std::uint32_t tick, std::uint32_t lines) {
+        edgeTicks.Set(tick);
+        sim.SetLines(lines);
+        return PumpUntil([&] { return form->Barrier().LastStatus() == lines; });
+    };
+    ASSERT_TRUE(edge(100, 0x10));  // locked since start: nothing happens
+    EXPECT_EQ(form->Run().State(), RunState::Ready);
+    ASSERT_TRUE(edge(200, 0));
+    Key(Qt::Key_F12);  // the operator frees the barrier
+    ASSERT_TRUE(edge(10000, 0x10));
+    EXPECT_EQ(form->Run().State(), RunState::Lapping);
+    ASSERT_TRUE(edge(10050, 0));
+    ASSERT_TRUE(edge(14000, 0x20));
+    EXPECT_EQ(form->Run().LapCount(), 1);
+    ASSERT_TRUE(edge(14050, 0));
+    ASSERT_TRUE(edge(20000, 0x10));
+    EXPECT_EQ(form->Run().State(), RunState::Stopped);
+
+    const ProtocolStore& rows = form->PanelProtokoll->Store();
+    EXPECT_EQ(rows.Cell(1, 3), ElapsedText(4000, 2));
+    EXPECT_EQ(rows.Cell(0, 4), "Stopp:");
+    EXPECT_EQ(rows.Cell(1, 4), ElapsedText(10000, 2));
+    EXPECT_EQ(form->LabelGesperrt->text(), "Gesperrt") << "STOP locks the barrier";
+    form->FormDestroy();
+}
+
+}  // namespace
