@@ -380,18 +380,21 @@ void TFormMain::CreateMenu() {
 void TFormMain::FormCreate() {
     // Title, settings key, template and help paths were taken from the
     // program file's name when the window was built.
-    QCoreApplication::setApplicationName(applicationTitle_);
-    SetDefaultSoundPaths(Settings);
-    LoadSettings(*services_.registry, settingsKeyPath_, Settings, *this);
-    run_->ChooseKmFormat();
-    portWord_ = ProbePorts(*services_.serial);
-    PanelTimerOwner->ApplyDisplayColors(Settings);
-    ShowTime(0);
-    ShowSpeed(0);
-    TimerDateTimer();
-    OpenStoredPort(*ComPort, Settings.Port);  // a failure stays silent
-    UpdateProtocolCommands();
-    FormResize();
+    // An error escaping a step is shown and ends the sequence there.
+    RunCommandGuarded([this] {
+        QCoreApplication::setApplicationName(applicationTitle_);
+        SetDefaultSoundPaths(Settings);
+        LoadSettings(*services_.registry, settingsKeyPath_, Settings, *this);
+        run_->ChooseKmFormat();
+        portWord_ = ProbePorts(*services_.serial);
+        PanelTimerOwner->ApplyDisplayColors(Settings);
+        ShowTime(0);
+        ShowSpeed(0);
+        TimerDateTimer();
+        OpenStoredPort(*ComPort, Settings.Port);  // a failure stays silent
+        UpdateProtocolCommands();
+        FormResize();
+    });
 }
 
 void TFormMain::FormDestroy() {
@@ -403,6 +406,8 @@ void TFormMain::FormDestroy() {
         SaveSettings(*services_.registry, settingsKeyPath_, Settings, *this);
     } catch (const platform::ERegistryError& error) {
         ShowErrorBox(error.Message());
+    } catch (const std::exception& error) {
+        ShowErrorBox(QString::fromUtf8(error.what()));
     }
     if (ComPort) {
         ComPort->Close();
