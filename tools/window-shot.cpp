@@ -1,5 +1,7 @@
 // Renders the main window, built with fake services, into a PNG file.
-// Usage: window-shot OUT.png   (works on the offscreen platform)
+// Usage: window-shot OUT.png [run|settings]   (works on the offscreen platform)
+//   run:      after a short demonstration run with two LAPs
+//   settings: the settings dialog instead of the window
 #include "app/formmain.h"
 #include "platform/clipboard.h"
 #include "platform/fakeserial.h"
@@ -48,5 +50,21 @@ int main(int argc, char** argv) {
     TFormMain form(services);
     form.show();
     QApplication::processEvents();
+    const QString mode = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    if (mode == QStringLiteral("settings")) {
+        form.CfgDialog->show();
+        QApplication::processEvents();
+        return form.CfgDialog->grab().save(out) ? 0 : 1;
+    }
+    if (mode == QStringLiteral("run")) {
+        form.Settings.Laps = 2;
+        form.UpdateProtocolCommands();
+        form.Run().PressIfEnabled(RunCommand::Start);
+        for (int step = 1; step <= 3; ++step) {
+            ticks.Advance(4321);
+            form.Run().PressIfEnabled(step < 3 ? RunCommand::Lap : RunCommand::Stop);
+        }
+        QApplication::processEvents();
+    }
     return form.grab().save(out) ? 0 : 1;
 }
