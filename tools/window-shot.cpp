@@ -2,15 +2,8 @@
 // Usage: window-shot OUT.png [run|settings]   (works on the offscreen platform)
 //   run:      after a short demonstration run with two LAPs
 //   settings: the settings dialog instead of the window
+#include "app/fakeservices.h"
 #include "app/formmain.h"
-#include "platform/clipboard.h"
-#include "platform/fakeserial.h"
-#include "platform/help.h"
-#include "platform/modal.h"
-#include "platform/recordingautomation.h"
-#include "platform/registry.h"
-#include "platform/shell.h"
-#include "platform/tickcount.h"
 
 #include <QApplication>
 #include <QStyleFactory>
@@ -24,28 +17,9 @@ int main(int argc, char** argv) {
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("window.png");
 
-    platform::FakeTickSource ticks(1000);
-    platform::FakeLocalClock clock;
-    platform::FakeModalRunner modal;
-    platform::FakeShell shell;
-    platform::FakeClipboard clipboard;
-    platform::FakeHelpViewer help;
-    platform::RecordingAutomation automation;
-    platform::FakeRegistry registry;
-    platform::FakeSerialApi serial;
+    FakeAppServices fakes;
     QTemporaryDir dir;
-
-    AppServices services;
-    services.ticks = &ticks;
-    services.clock = &clock;
-    services.modal = &modal;
-    services.shell = &shell;
-    services.clipboard = &clipboard;
-    services.help = &help;
-    services.automation = &automation;
-    services.registry = &registry;
-    services.serial = &serial;
-    services.programPath = dir.filePath(QStringLiteral("pistavo"));
+    const AppServices services = fakes.Services(dir.filePath(QStringLiteral("pistavo")));
 
     TFormMain form(services);
     form.show();
@@ -61,7 +35,7 @@ int main(int argc, char** argv) {
         form.UpdateProtocolCommands();
         form.Run().PressIfEnabled(RunCommand::Start);
         for (int step = 1; step <= 3; ++step) {
-            ticks.Advance(4321);
+            fakes.ticks.Advance(4321);
             form.Run().PressIfEnabled(step < 3 ? RunCommand::Lap : RunCommand::Stop);
         }
         QApplication::processEvents();

@@ -2,16 +2,9 @@
 
 // The real main window on the offscreen platform, built with fake services.
 #include "app/colorbutton.h"
+#include "app/fakeservices.h"
 #include "app/fdlgyesno.h"
 #include "app/formmain.h"
-#include "platform/clipboard.h"
-#include "platform/fakeserial.h"
-#include "platform/help.h"
-#include "platform/modal.h"
-#include "platform/recordingautomation.h"
-#include "platform/registry.h"
-#include "platform/shell.h"
-#include "platform/tickcount.h"
 
 #include <QAction>
 #include <QLabel>
@@ -28,18 +21,7 @@ class WindowTest : public ::testing::Test {
   protected:
     void SetUp() override { Build(); }
 
-    WindowTest() {
-        services.ticks = &ticks;
-        services.clock = &clock;
-        services.modal = &modal;
-        services.shell = &shell;
-        services.clipboard = &clipboard;
-        services.help = &help;
-        services.automation = &automation;
-        services.registry = &registry;
-        services.serial = &serial;
-        services.programPath = dir.filePath(QStringLiteral("pistavo"));
-    }
+    WindowTest() : services(fakes.Services(dir.filePath(QStringLiteral("pistavo")))) {}
 
     // Builds the window from services (a test may replace any of them first).
     void Build() {
@@ -72,15 +54,17 @@ class WindowTest : public ::testing::Test {
     }
 
     QTemporaryDir dir;
-    platform::FakeTickSource ticks{1000};
-    platform::FakeLocalClock clock;
-    platform::FakeModalRunner modal;
-    platform::FakeShell shell;
-    platform::FakeClipboard clipboard;
-    platform::FakeHelpViewer help;
-    platform::RecordingAutomation automation;
-    platform::FakeRegistry registry;
-    platform::FakeSerialApi serial;
+    FakeAppServices fakes;
+    // Short names for the fakes the tests use most.
+    platform::FakeTickSource& ticks = fakes.ticks;
+    platform::FakeLocalClock& clock = fakes.clock;
+    platform::FakeModalRunner& modal = fakes.modal;
+    platform::FakeShell& shell = fakes.shell;
+    platform::FakeClipboard& clipboard = fakes.clipboard;
+    platform::FakeHelpViewer& help = fakes.help;
+    platform::RecordingAutomation& automation = fakes.automation;
+    platform::FakeRegistry& registry = fakes.registry;
+    platform::FakeSerialApi& serial = fakes.serial;
     AppServices services;
     std::unique_ptr<TFormMain> form;
     QStringList asked;

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "app/services.h"
+#include "platform/clipboard.h"
+#include "platform/fakeserial.h"
+#include "platform/help.h"
+#include "platform/localclock.h"
+#include "platform/modal.h"
+#include "platform/recordingautomation.h"
+#include "platform/registry.h"
+#include "platform/shell.h"
+#include "platform/tickcount.h"
+
+// Every service of the main window as a fake, for tests and tools that run
+// the real window without touching the machine.
+struct FakeAppServices {
+    platform::FakeTickSource ticks{1000};
+    platform::FakeLocalClock clock;
+    platform::FakeModalRunner modal;
+    platform::FakeShell shell;
+    platform::FakeClipboard clipboard;
+    platform::FakeHelpViewer help;
+    platform::RecordingAutomation automation;
+    platform::FakeRegistry registry;
+    platform::FakeSerialApi serial;
+
+    // The services with programPath as the program file.
+    AppServices Services(const QString& programPath) {
+        AppServices services;
+        services.ticks = &ticks;
+        services.clock = &clock;
+        services.modal = &modal;
+        services.shell = &shell;
+        services.clipboard = &clipboard;
+        services.help = &help;
+        services.automation = &automation;
+        services.registry = &registry;
+        services.serial = &serial;
+        services.programPath = programPath;
+        return services;
+    }
+};
