@@ -4,6 +4,7 @@
 #include "timing/runcontroller.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QFocusEvent>
@@ -148,6 +149,16 @@ ParticipantEntry::ParticipantEntry(QWidget& panel, platform::IModalRunner& modal
     // activated comes only from the operator (mouse, arrow keys, wheel),
     // never from the program's own selections.
     connect(editStartN_, &QComboBox::activated, this, [this](int) { editStartNChange(); });
+    // Focus moved elsewhere in the window while it was inactive (the settings
+    // dialog sends it to the left panel) reaches the box as no focus-out of
+    // its own, yet the operator has left the box all the same.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (inBox_ && now && now->window() == editStartN_->window() && now != editStartN_ &&
+            !editStartN_->isAncestorOf(now)) {
+            inBox_ = false;
+            editStartNExit();
+        }
+    });
 
     bDB_ = new QToolButton(&panel);
     bDB_->setObjectName(QStringLiteral("bDB"));

@@ -2,6 +2,7 @@
 // participant row, RESET moving on, and the keyboard rules of the name box.
 #include "windowfixture.h"
 
+#include "platform/modal.h"
 #include "protocol/protocolpanel.h"
 
 #include <QComboBox>
@@ -107,6 +108,29 @@ TEST_F(ParticipantWindowTest, LeavingTheNameBoxTurnsTheRunKeysIntoLetters) {
     EXPECT_EQ(form->Run().State(), RunState::Lapping);
     Key(Qt::Key_L);
     EXPECT_EQ(form->Run().LapCount(), 1);
+}
+
+TEST_F(ParticipantWindowTest, SettingsOpenedFromTheNameBoxLeaveItForTheLeftPanel) {
+    // Alt+E while typing a name: the shown dialog takes the activation, so
+    // the box sees no focus-out of its own when the focus goes to the panel.
+    NameBox()->setFocus();
+    QTest::keyClicks(NameBox(), QStringLiteral("23"));
+    modal.Push([](QDialog& dialog) {
+        platform::ModalRunner real;
+        QTimer::singleShot(0, &dialog, [&dialog] {
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
+            dialog.reject();
+        });
+        return real.Exec(dialog);
+    });
+    Key(Qt::Key_E, Qt::AltModifier);
+    form->activateWindow();  // the window system's part once the dialog is gone
+    ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == form.get(); }));
+    EXPECT_EQ(QApplication::focusWidget(), form->PanelLeft);
+    EXPECT_EQ(form->mStart->shortcut(), QKeySequence(Qt::Key_S));
+    EXPECT_EQ(Number()->value(), 23);
+    Key(Qt::Key_S);
+    EXPECT_EQ(form->Run().State(), RunState::Lapping);
 }
 
 TEST_F(ParticipantWindowTest, ParticipantControlsAreLockedDuringARun) {
