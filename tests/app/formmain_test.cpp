@@ -1,6 +1,8 @@
 #include "windowfixture.h"
 
 #include <QCloseEvent>
+#include <QFile>
+#include <QFileDialog>
 
 namespace {
 
@@ -179,6 +181,46 @@ TEST_F(WindowTest, LapsZeroHidesLapAndMovesStop) {
     Key(Qt::Key_F5);
     EXPECT_EQ(form->Run().State(), RunState::FinalLeg);
     EXPECT_EQ(QApplication::focusWidget(), form->bSTOP);
+}
+
+}  // namespace
+
+namespace {
+
+// The delete command follows the runs and loading across the grid's own
+// enabling: off from start-up and during a run, on after RESET or a load.
+TEST_F(WindowTest, RowDeletionFollowsRunsAndLoadingAndHandsTheFocusToStart) {
+    auto* remove = form->findChild<QAction*>(QStringLiteral("Strokadelete"));
+    ASSERT_NE(remove, nullptr);
+    EXPECT_FALSE(remove->isEnabled());
+    Key(Qt::Key_F5);
+    EXPECT_FALSE(remove->isEnabled());
+    Answer(true);
+    Key(Qt::Key_0, Qt::AltModifier);
+    EXPECT_TRUE(remove->isEnabled());
+
+    form->PanelProtokoll->SortGrid1().SelectRows(1, 1);
+    form->PanelLeft->setFocus();
+    Answer(true);
+    remove->trigger();
+    EXPECT_EQ(QApplication::focusWidget(), form->bSTART);
+
+    Key(Qt::Key_F5);
+    EXPECT_FALSE(remove->isEnabled());
+    const QString file = dir.filePath(QStringLiteral("protokoll.txt"));
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("\xA0\tZeit\tKm/h\r\n Nr.:\t1\tA\r\nStart:\t9:00.00\t\r\n");
+    out.close();
+    modal.Push([file](QDialog& dialog) {
+        dynamic_cast<QFileDialog&>(dialog).selectFile(file);
+        return QDialog::Accepted;
+    });
+    QTest::mouseClick(form->findChild<QWidget*>(QStringLiteral("sbLoad")), Qt::LeftButton);
+    EXPECT_TRUE(remove->isEnabled()) << "a loaded protocol can be thinned, also during a run";
+    ticks.Advance(1000);
+    Key(Qt::Key_F4);
+    EXPECT_TRUE(remove->isEnabled()) << "the run's next command keeps it";
 }
 
 }  // namespace
