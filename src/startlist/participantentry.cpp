@@ -131,7 +131,12 @@ ParticipantEntry::ParticipantEntry(QWidget& panel, platform::IModalRunner& modal
     seStartN_->setFont(NameFont());
     if (auto* edit = seStartN_->findChild<QLineEdit*>()) {
         edit->setMaxLength(kStartNumberMaxChars);
+        // Run keys win over the number box as they do everywhere else in the
+        // window: a letter is no input for a number anyway. The box passes
+        // the key on to its line edit directly, so both are watched.
+        edit->installEventFilter(this);
     }
+    seStartN_->installEventFilter(this);
 
     auto* box = new NameBox(&panel, *this);
     editStartN_ = box;
@@ -312,6 +317,14 @@ void ParticipantEntry::editStartNDrawItem(QPainter& painter, const QRect& rect, 
 
 bool ParticipantEntry::eventFilter(QObject* watched, QEvent* event) {
     if (watched != editStartN_) {
+        if (event->type() == QEvent::ShortcutOverride) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->modifiers() == Qt::NoModifier && key->key() >= Qt::Key_A &&
+                key->key() <= Qt::Key_Z) {
+                event->ignore();  // not claimed: the window's shortcut may take it
+                return true;
+            }
+        }
         return false;
     }
     switch (event->type()) {

@@ -174,3 +174,16 @@ TEST_F(ParticipantWindowTest, FinishedRunIsOnTopAndSelectedAndCommandsFollowTheR
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ParticipantWindowTest, RunLettersWorkWhileTheStartNumberHasTheFocus) {
+    NameBox()->setFocus();
+    form->PanelLeft->setFocus();  // the name box was left: S, L, P, R
+    Number()->setFocus();
+    QTest::keyClick(Number(), Qt::Key_S);
+    EXPECT_EQ(form->Run().State(), RunState::Lapping);
+    EXPECT_EQ(Number()->value(), 1);
+}
+
+}  // namespace
