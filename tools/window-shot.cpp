@@ -26,6 +26,8 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     const QString mode = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     if (mode == QStringLiteral("settings")) {
+        form.CfgDialog->Fill(form.Settings);  // as the settings command does
+        form.CfgDialog->FormShow(form.Settings.Alg);
         form.CfgDialog->show();
         QApplication::processEvents();
         return form.CfgDialog->grab().save(out) ? 0 : 1;
