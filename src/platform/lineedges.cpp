@@ -1,5 +1,7 @@
 #include "lineedges.h"
 
+#include <algorithm>
+
 namespace platform {
 
 namespace {
@@ -21,11 +23,10 @@ constexpr std::array<Line, 4> kLines{{
 std::vector<CommCompletion> LineEdges(std::uint32_t before, std::uint32_t after,
                                       const std::optional<LineTransitions>& counted,
                                       std::uint32_t mask, std::uint32_t tick) {
-    std::vector<CommCompletion> out;
-    std::uint32_t status = before;
+    std::array<std::uint32_t, kLines.size()> transitions{};
+    std::uint32_t rounds = 0;
     for (std::size_t i = 0; i < kLines.size(); ++i) {
-        const Line& line = kLines[i];
-        const bool changed = ((before ^ after) & line.status) != 0;
+        const bool changed = ((before ^ after) & kLines[i].status) != 0;
         std::uint32_t n = counted ? (*counted)[i] : (changed ? 1u : 0u);
         // The counters and the two words are read at slightly different
         // moments; the words decide where the line ends up.
@@ -35,11 +36,25 @@ std::vector<CommCompletion> LineEdges(std::uint32_t before, std::uint32_t after,
         if (n > kMaxTransitionsPerLine) {
             n = kMaxTransitionsPerLine - (n % 2 == 1 ? 1 : 0);
         }
-        for (std::uint32_t k = 0; k < n; ++k) {
-            status ^= line.status;
-            if (mask & line.event) {
-                out.push_back({line.event, status, tick});
+        transitions[i] = n;
+        rounds = std::max(rounds, n);
+    }
+    // Lines that changed in the same look changed together, as far as
+    // anyone can tell: one completion carries them all with the word after
+    // them, so no status that never was is made up between them. Only a
+    // line that moved more than once adds further completions.
+    std::vector<CommCompletion> out;
+    std::uint32_t status = before;
+    for (std::uint32_t round = 0; round < rounds; ++round) {
+        std::uint32_t events = 0;
+        for (std::size_t i = 0; i < kLines.size(); ++i) {
+            if (transitions[i] > round) {
+                status ^= kLines[i].status;
+                events |= kLines[i].event & mask;
             }
+        }
+        if (events != 0) {
+            out.push_back({events, status, tick});
         }
     }
     return out;

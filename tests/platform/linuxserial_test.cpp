@@ -217,15 +217,12 @@ TEST(SimEndpoint, AbsentGivesCode2AndTheLinesFollowTheSimulator) {
     EXPECT_EQ(status, MS_DSR_ON);
     ASSERT_TRUE(api.SetCommMask(h, EV_CTS | EV_DSR));
     auto wait = api.CreateCommWait(h);
-    sim.SetLines(MS_CTS_ON);  // DSR off, CTS on: two edges, CTS first
+    sim.SetLines(MS_CTS_ON);  // DSR off, CTS on: one report of both, with the new word
     CommCompletion c;
     ASSERT_EQ(wait->Wait(c), WaitOutcome::Completed);
-    EXPECT_EQ(c.events, EV_CTS);
-    EXPECT_EQ(c.modemStatus, MS_CTS_ON | MS_DSR_ON);
-    EXPECT_EQ(c.tick, 42u);
-    ASSERT_EQ(wait->Wait(c), WaitOutcome::Completed);
-    EXPECT_EQ(c.events, EV_DSR);
+    EXPECT_EQ(c.events, EV_CTS | EV_DSR);
     EXPECT_EQ(c.modemStatus, MS_CTS_ON);
+    EXPECT_EQ(c.tick, 42u);
 
     sim.Disconnect();
     EXPECT_EQ(wait->Wait(c), WaitOutcome::WaitFailed);

@@ -147,6 +147,24 @@ TEST_F(BarrierRoad, EdgesStartLapAndStopARunWithTheirOwnTimes) {
     EXPECT_TRUE(barrier->Locked());
 }
 
+// One barrier wired to both lines: each break and each release is one report,
+// also without a lock time to swallow a second one.
+TEST_F(BarrierRoad, ABarrierOnBothLinesPressesOneCommandPerBreak) {
+    settings.WaitStart = 0;
+    barrier->ApplyLockTime();
+    ASSERT_TRUE(OpenStoredPort(*port, settings.Port));
+    barrier->LedSignalClick();
+
+    ASSERT_TRUE(Edge(1000, MS_CTS_ON | MS_DSR_ON));
+    EXPECT_EQ(run->State(), RunState::Lapping);
+    EXPECT_EQ(host.rows.size(), 2u);
+    ASSERT_TRUE(Edge(1100, 0));
+    EXPECT_EQ(host.rows.size(), 2u) << "the release is no trigger";
+    ASSERT_TRUE(Edge(5000, MS_CTS_ON | MS_DSR_ON));
+    EXPECT_EQ(run->LapCount(), 1);
+    EXPECT_EQ(host.rows.size(), 3u);
+}
+
 TEST_F(BarrierRoad, ASimulatorThatGoesAwayEndsTheWorkerWithoutHangingClose) {
     ASSERT_TRUE(OpenStoredPort(*port, settings.Port));
     ASSERT_TRUE(PumpUntil([&] { return sim.Connected(); }));
