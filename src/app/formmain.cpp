@@ -311,6 +311,8 @@ void TFormMain::CreateRightPart(QWidget* parent) {
                          *fileDialogs_, Printer},
         [this](const QString& question) { return AskYesNo(question); }, parent);
     PanelProtokoll->SetApplicationTitle(applicationTitle_);
+    // No folder: the page is written to the current one.
+    PanelProtokoll->SetPageFileName(applicationTitle_ + QStringLiteral(".html"));
     PanelProtokoll->SetTemplateDocPath(templateDocPath_);
     PanelProtokoll->OnCommandsUpdated = [this](ProtocolPanel&) { LayoutLeftSide(); };
     PanelProtokoll->OnRowsDeleted = [this](ProtocolPanel&) {

@@ -224,3 +224,23 @@ TEST_F(WindowTest, RowDeletionFollowsRunsAndLoadingAndHandsTheFocusToStart) {
 }
 
 }  // namespace
+
+namespace {
+
+// The page is named after the program file the window was given, like its
+// title, and lands in the current folder.
+TEST_F(WindowTest, WebPageIsNamedAfterTheProgramFile) {
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    Key(Qt::Key_F5);
+    QTest::mouseClick(form->findChild<QWidget*>(QStringLiteral("sbHTML")), Qt::LeftButton);
+    QDir::setCurrent(before);
+    ASSERT_EQ(shell.opened.size(), 1);
+    EXPECT_EQ(QFileInfo(shell.opened[0]), QFileInfo(dir.filePath(QStringLiteral("pistavo.html"))))
+        << shell.opened[0].toStdString();
+    QFile page(dir.filePath(QStringLiteral("pistavo.html")));
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(page.readAll().contains("<TITLE>Zeitenprotokoll pistavo</TITLE>"));
+}
+
+}  // namespace
