@@ -8,6 +8,7 @@
 #include "serial/comport.h"
 #include "serial/portscan.h"
 #include "serialtestsupport.h"
+#include "support/recordingrunhost.h"
 #include "timing/formatting.h"
 #include "timing/lightbarrier.h"
 
@@ -31,32 +32,6 @@ class SharedTicks final : public ITickSource {
     std::atomic<std::uint32_t> now_{0};
 };
 
-struct Row {
-    QString c0, c1, c2;
-};
-
-class WindowStandIn final : public IRunHost {
-  public:
-    void ApplyRunControls(const RunControls&) override {}
-    void SetRunFocus(FocusTarget) override {}
-    void LockBarrier(bool arm) override { barrier->LockBarrier(arm); }
-    void ShowTime(std::int32_t) override {}
-    void ShowSpeed(std::int32_t) override {}
-    void ProcessPendingMessages() override {}
-    void AddProtocolRow(const QString& a, const QString& b, const QString& c) override {
-        rows.push_back({a, b, c});
-    }
-    int ProtocolRowCount() const override { return static_cast<int>(rows.size()) + 1; }
-    void LayoutFinishedRun(int) override {}
-    bool AskYesNo(const QString&) override { return true; }
-    int StartNumber() const override { return 4; }
-    QString NameBoxText() const override { return QStringLiteral("4 Bea"); }
-    void NextParticipant() override {}
-
-    LightBarrier* barrier = nullptr;
-    std::vector<Row> rows;
-};
-
 class BarrierRoad : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -74,7 +49,9 @@ class BarrierRoad : public ::testing::Test {
         run = std::make_unique<RunController>(host, keyTicks, clock, settings);
         target = std::make_unique<RunControllerTarget>(*run);
         barrier = std::make_unique<LightBarrier>(settings, timer, *target);
-        host.barrier = barrier.get();
+        host.onLockBarrier = [this](bool arm) { barrier->LockBarrier(arm); };
+        host.number = 4;
+        host.name = QStringLiteral("4 Bea");
         port = std::make_unique<TComPort>(*api);
         SetMainFormValues(*port);
         BindLightBarrier(*port, *barrier);
@@ -94,7 +71,7 @@ class BarrierRoad : public ::testing::Test {
     SharedTicks edgeTicks;
     std::unique_ptr<LinuxSerialApi> api;
     TSettings settings;
-    WindowStandIn host;
+    RecordingRunHost host;
     FakeTickSource keyTicks{999999};  // never the time of a barrier command
     FakeLocalClock clock;
     std::unique_ptr<RunController> run;

@@ -20,7 +20,6 @@ inline void PrintTo(const FormatCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-
 class Formatting : public ::testing::TestWithParam<FormatCase> {};
 
 TEST_P(Formatting, GivesTheProtocolText) {

@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 
+#include "support/recordingrunhost.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -189,31 +191,10 @@ TEST(LockTimer, QtTimerWithIntervalZeroNeverRuns) {
 
 // ---- with the run core -------------------------------------------------------
 
-class Host final : public IRunHost {
-  public:
-    void ApplyRunControls(const RunControls&) override {}
-    void SetRunFocus(FocusTarget) override {}
-    void LockBarrier(bool arm) override { barrier->LockBarrier(arm); }
-    void ShowTime(std::int32_t) override {}
-    void ShowSpeed(std::int32_t) override {}
-    void ProcessPendingMessages() override {}
-    void AddProtocolRow(const QString& a, const QString& b, const QString&) override {
-        rows.push_back(a + QLatin1Char('|') + b);
-    }
-    int ProtocolRowCount() const override { return static_cast<int>(rows.size()) + 1; }
-    void LayoutFinishedRun(int) override {}
-    bool AskYesNo(const QString&) override { return true; }
-    int StartNumber() const override { return 1; }
-    QString NameBoxText() const override { return QStringLiteral("1 A"); }
-    void NextParticipant() override {}
-    LightBarrier* barrier = nullptr;
-    QStringList rows;
-};
-
 class RunWithBarrier : public ::testing::Test {
   protected:
     RunWithBarrier() {
-        host.barrier = &barrier;
+        host.onLockBarrier = [this](bool arm) { barrier.LockBarrier(arm); };
         settings.Port = 1;
         barrier.ComPortOpen();
     }
@@ -229,7 +210,7 @@ class RunWithBarrier : public ::testing::Test {
         barrier.ComPortDSR(0, tick + 50);
     }
     TSettings settings;
-    Host host;
+    RecordingRunHost host;
     platform::FakeTickSource ticks{0};
     platform::FakeLocalClock clock;
     RunController run{host, ticks, clock, settings};
@@ -272,7 +253,8 @@ TEST_F(RunWithBarrier, WithoutLockTimeOnlyStopLocks) {
     Break(3000);
     EXPECT_EQ(run.State(), RunState::Stopped);
     EXPECT_TRUE(barrier.Locked());
-    EXPECT_EQ(host.rows.last(), QStringLiteral("Stopp:|") + ElapsedText(2000, settings.Acc));
+    EXPECT_EQ(host.rows.back().c0, QStringLiteral("Stopp:"));
+    EXPECT_EQ(host.rows.back().c1, ElapsedText(2000, settings.Acc));
 }
 
 TEST_F(RunWithBarrier, WithoutLapsTheSecondTriggerStopsAndAFreedBarrierThenResets) {
