@@ -185,9 +185,9 @@ void TCfgDialog::cbColor1Change(TColorBox& sender, int index) {
     if (index != TColorBox::kUserIndex) {
         return;
     }
-    ColorDialog1->setCurrentColor(ToQColor(sender.UserColor()));
+    ColorDialog1->setCurrentColor(QColorFromTColor(sender.UserColor()));
     if (modal_.Exec(*ColorDialog1) == QDialog::Accepted) {
-        sender.SetSelected(FromQColor(ColorDialog1->currentColor()));
+        sender.SetSelected(TColorFromQColor(ColorDialog1->currentColor()));
     }
 }
 

@@ -51,7 +51,7 @@ TColor TColorBox::UserColor() const {
 
 void TColorBox::SetEntryColor(int index, TColor color) {
     QPixmap swatch(kSwatch);
-    swatch.fill(ToQColor(color));
+    swatch.fill(QColorFromTColor(color));
     QPainter painter(&swatch);
     painter.setPen(Qt::darkGray);
     painter.drawRect(swatch.rect().adjusted(0, 0, -1, -1));
@@ -59,16 +59,8 @@ void TColorBox::SetEntryColor(int index, TColor color) {
     setItemIcon(index, QIcon(swatch));
     setItemData(index, QVariant::fromValue(color));
     // No name on the swatch, but a readable one for screen readers and hints.
-    setItemData(
-        index, QStringLiteral("#%1").arg(ToQColor(color).rgb() & 0xFFFFFF, 6, 16, QLatin1Char('0')),
-        Qt::ToolTipRole);
-}
-
-QColor ToQColor(TColor color) {
-    return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
-}
-
-TColor FromQColor(const QColor& color) {
-    return static_cast<TColor>(color.red()) | (static_cast<TColor>(color.green()) << 8) |
-           (static_cast<TColor>(color.blue()) << 16);
+    setItemData(index,
+                QStringLiteral("#%1").arg(QColorFromTColor(color).rgb() & 0xFFFFFF, 6, 16,
+                                          QLatin1Char('0')),
+                Qt::ToolTipRole);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "display/colors.h"
 #include "timing/settings.h"
 
 #include <QColor>
@@ -29,6 +30,3 @@ class TColorBox : public QComboBox {
   private:
     void SetEntryColor(int index, TColor color);
 };
-
-QColor ToQColor(TColor color);
-TColor FromQColor(const QColor& color);

@@ -1,13 +1,9 @@
 #include "colorbutton.h"
 
+#include "display/colors.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
-
-namespace {
-QColor ToColor(TColor c) {
-    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-}
-}  // namespace
 
 TColorButton::TColorButton(const QString& caption, QWidget* parent) : QPushButton(caption, parent) {
     setCursor(Qt::PointingHandCursor);
@@ -31,11 +27,11 @@ void TColorButton::SetTextColor(TColor color) {
 void TColorButton::UpdatePalette() {
     QPalette pal = palette();
     const QPalette base = QPalette();
-    const QColor face = face_ ? ToColor(*face_) : base.color(QPalette::Button);
+    const QColor face = face_ ? QColorFromTColor(*face_) : base.color(QPalette::Button);
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         pal.setColor(group, QPalette::Button, face);
         if (text_) {
-            pal.setColor(group, QPalette::ButtonText, ToColor(*text_));
+            pal.setColor(group, QPalette::ButtonText, QColorFromTColor(*text_));
         }
     }
     setPalette(pal);

@@ -5,7 +5,6 @@
 #include "app/programpaths.h"
 #include "platform/help.h"
 #include "platform/modal.h"
-#include "platform/registry.h"
 #include "platform/shell.h"
 #include "platform/tickcount.h"
 #include "protocol/excel.h"
@@ -40,14 +39,10 @@ QFont PixelFont(const QString& family, int pixels, bool bold) {
     return font;
 }
 
-QFont Arial(int pixels, bool bold) {
-    return PixelFont(QStringLiteral("Arial"), pixels, bold);
-}
-
 // A logo part: the coloured text over a black copy shifted 2 px right and down.
 QLabel* LogoPart(QWidget* parent, const char* name, const QString& text, const QColor& color,
                  int pixels, int x, int y) {
-    const QFont font = Arial(pixels, true);
+    const QFont font = ArialFont(pixels, true);
     auto* shadow = new QLabel(text, parent);
     shadow->setObjectName(QString::fromLatin1(name) + QStringLiteral("Shadow"));
     shadow->setFont(font);
@@ -237,7 +232,7 @@ void TFormMain::CreateLeftColumn(QWidget* parent) {
         auto* button = new TColorButton(caption, PanelButtons);
         button->setObjectName(QString::fromLatin1(name));
         button->setGeometry(x, y, 136, 30);
-        button->setFont(Arial(19, true));
+        button->setFont(ArialFont(19, true));
         button->setToolTip(hint);
         button->SetTextColor(text);
         return button;
@@ -272,7 +267,7 @@ void TFormMain::CreateLeftColumn(QWidget* parent) {
     Label9->setObjectName(QStringLiteral("Label9"));
     Label9->setGeometry(3, 166, 32, 22);
     Label9->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    Label9->setFont(Arial(19, true));
+    Label9->setFont(ArialFont(19, true));
     Label9->hide();
     LedSignal = new TLed(PanelButtons);
     LedSignal->setObjectName(QStringLiteral("LedSignal"));
@@ -287,7 +282,7 @@ void TFormMain::CreateLeftColumn(QWidget* parent) {
     LabelGesperrt = new QLabel(QStringLiteral("Gesperrt"), PanelButtons);
     LabelGesperrt->setObjectName(QStringLiteral("LabelGesperrt"));
     LabelGesperrt->setGeometry(54, 166, 75, 22);
-    LabelGesperrt->setFont(Arial(19, false));
+    LabelGesperrt->setFont(ArialFont(19, false));
     LabelGesperrt->hide();
 
     auto* buttonsLayout = new QVBoxLayout(PanelButtons);
@@ -297,7 +292,7 @@ void TFormMain::CreateLeftColumn(QWidget* parent) {
     PanelDate->setObjectName(QStringLiteral("PanelDate"));
     PanelDate->setFixedHeight(32);
     PanelDate->setAlignment(Qt::AlignCenter);
-    PanelDate->setFont(Arial(27, true));
+    PanelDate->setFont(ArialFont(27, true));
     PanelDate->setFrameStyle(QFrame::Panel | QFrame::Raised);
     PanelDate->setStyleSheet(QStringLiteral("color: black;"));
     buttonsLayout->addWidget(PanelDate);
@@ -340,8 +335,8 @@ void TFormMain::CreateRightPart(QWidget* parent) {
     wordExport_->OnFailed = [this](TWordExport&) { PanelProtokoll->SetWordEnabled(false); };
 }
 
-QAction* TFormMain::AddMenuItem(QAction*& item, const char* name, const QString& caption,
-                                int shortcut, bool enabled, void (TFormMain::*handler)()) {
+void TFormMain::AddMenuItem(QAction*& item, const char* name, const QString& caption, int shortcut,
+                            bool enabled, void (TFormMain::*handler)()) {
     item = HideMenu1->addAction(caption);
     item->setObjectName(QString::fromLatin1(name));
     item->setShortcut(ShortCutFromStored(shortcut));
@@ -351,7 +346,6 @@ QAction* TFormMain::AddMenuItem(QAction*& item, const char* name, const QString&
     // their keys work from anywhere in it, while the item is enabled.
     addAction(item);
     connect(item, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
-    return item;
 }
 
 void TFormMain::CreateMenu() {
@@ -387,9 +381,9 @@ void TFormMain::FormCreate() {
         QCoreApplication::setApplicationName(applicationTitle_);
         SetDefaultSoundPaths(Settings);
         LoadSettings(*services_.registry, settingsKeyPath_, Settings, *this);
-        run_->ChooseKmFormat();
+        ChooseKmFormat();
         portWord_ = ProbePorts(*services_.serial);
-        PanelTimerOwner->ApplyDisplayColors(Settings);
+        ApplyDisplayColors();
         ShowTime(0);
         ShowSpeed(0);
         TimerDateTimer();
@@ -404,13 +398,9 @@ void TFormMain::FormDestroy() {
         return;
     }
     destroyed_ = true;
-    try {
-        SaveSettings(*services_.registry, settingsKeyPath_, Settings, *this);
-    } catch (const platform::ERegistryError& error) {
-        ShowErrorBox(error.Message());
-    } catch (const std::exception& error) {
-        ShowErrorBox(QString::fromUtf8(error.what()));
-    }
+    // A failed write is shown and ends the saving; the port is closed anyway.
+    RunCommandGuarded(
+        [this] { SaveSettings(*services_.registry, settingsKeyPath_, Settings, *this); });
     if (ComPort) {
         ComPort->Close();
     }
@@ -421,10 +411,8 @@ bool TFormMain::AskYesNo(const QString& question) {
 }
 
 void TFormMain::mResetClick() {
-    // A click of bRESET: runs its click handler, question included.
-    if (bRESET->isEnabled()) {
-        bRESET->click();
-    }
+    // A click of bRESET (none while it is disabled): its handler, question included.
+    bRESET->click();
 }
 
 void TFormMain::bSTARTMouseDown() {
@@ -510,11 +498,6 @@ void TFormMain::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-void TFormMain::resizeEvent(QResizeEvent* event) {
-    QMainWindow::resizeEvent(event);
-    FormResize();
-}
-
 bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonRelease &&
         (watched == Label8 || watched == Label5 || watched == Label6)) {
@@ -541,9 +524,7 @@ void TFormMain::ApplyRunControls(const RunControls& c) {
     }
     auto apply = [](TColorButton* button, QAction* twin, const RunButton& state) {
         button->setEnabled(state.enabled);
-        if (twin) {
-            twin->setEnabled(state.enabled);
-        }
+        twin->setEnabled(state.enabled);
         button->SetFace(state.face == Face::ButtonFace
                             ? std::nullopt
                             : std::optional<TColor>(FaceColor(state.face)));

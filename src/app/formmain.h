@@ -139,7 +139,6 @@ class TFormMain final : public QMainWindow,
   protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
@@ -179,9 +178,9 @@ class TFormMain final : public QMainWindow,
     void CreateLeftColumn(QWidget* parent);
     void CreateRightPart(QWidget* parent);
     void CreateMenu();
-    QAction* AddMenuItem(QAction*& item, const char* name, const QString& caption, int shortcut,
-                         bool enabled, void (TFormMain::*handler)());
-    void FormResize();
+    void AddMenuItem(QAction*& item, const char* name, const QString& caption, int shortcut,
+                     bool enabled, void (TFormMain::*handler)());
+    void FormResize();  // column layout; the grid also applies it after its own resizes
     void LayoutLeftSide();
     QList<ProtocolRow> ProtocolRows() const;
 

@@ -13,9 +13,7 @@
 
 namespace platform {
 
-HelpViewer::~HelpViewer() {
-    delete window_.data();  // a top-level window without a parent is ours to end
-}
+HelpViewer::~HelpViewer() = default;
 
 bool HelpViewer::ShowContents(const QString& helpFile) {
     QFile file(helpFile);
@@ -30,11 +28,10 @@ bool HelpViewer::ShowContents(const QString& helpFile) {
     }
     const QString html = DecodeFileText(file.readAll());
     if (!window_) {
-        window_ = new QDialog(nullptr, Qt::Window);
+        window_ = std::make_unique<QDialog>(nullptr, Qt::Window);
         window_->setObjectName(QStringLiteral("HelpWindow"));
-        window_->setAttribute(Qt::WA_DeleteOnClose, false);
-        auto* layout = new QVBoxLayout(window_);
-        auto* browser = new QTextBrowser(window_);
+        auto* layout = new QVBoxLayout(window_.get());
+        auto* browser = new QTextBrowser(window_.get());
         browser->setObjectName(QStringLiteral("HelpBrowser"));
         browser->setOpenExternalLinks(true);
         layout->addWidget(browser);

@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QPointer>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 class QDialog;
 class QWidget;
@@ -24,13 +25,13 @@ class IHelpViewer {
 class HelpViewer final : public IHelpViewer {
   public:
     HelpViewer(IModalRunner& modal, QWidget* parent) : modal_(modal), parent_(parent) {}
-    ~HelpViewer() override;
+    ~HelpViewer() override;  // ends the help window, which has no parent
     bool ShowContents(const QString& helpFile) override;
 
   private:
     IModalRunner& modal_;
     QWidget* parent_ = nullptr;
-    QPointer<QDialog> window_;
+    std::unique_ptr<QDialog> window_;  // a top-level window of its own
 };
 
 class FakeHelpViewer final : public IHelpViewer {

@@ -1,5 +1,7 @@
 #include "registry.h"
 
+#include "atomicfile.h"
+
 #include "textcodec.h"
 
 #include <QDir>
@@ -245,59 +247,6 @@ QString DecodeRegistryFile(const QByteArray& bytes) {
     return DecodeFileText(bytes);
 }
 
-// Writes bytes to a temporary file beside path, flushes it to the disk and
-// renames it over path: readers see the old file or the new one, never a mix.
-bool WriteFileAtomically(const QString& path, const QByteArray& bytes, mode_t mode,
-                         QString* error) {
-    std::string tmp = LocalPath(path) + ".XXXXXX";
-    const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
-    if (fd < 0) {
-        *error = ErrnoText(errno);
-        return false;
-    }
-    auto fail = [&](int err) {
-        *error = ErrnoText(err);
-        ::close(fd);
-        ::unlink(tmp.c_str());
-        return false;
-    };
-    if (::fchmod(fd, mode) != 0) {
-        return fail(errno);
-    }
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            return fail(errno);
-        }
-        done += n;
-    }
-    if (::fsync(fd) != 0) {
-        return fail(errno);
-    }
-    if (::close(fd) != 0) {
-        *error = ErrnoText(errno);
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    if (::rename(tmp.c_str(), LocalPath(path).c_str()) != 0) {
-        *error = ErrnoText(errno);
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    // Makes the rename itself durable; file systems without it are no failure.
-    const int dir = ::open(LocalPath(QFileInfo(path).absolutePath()).c_str(),
-                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return true;
-}
-
 // An exclusive lock on "<file>.lock" for one read-modify-write; the file
 // itself cannot carry the lock because each write replaces it.
 class FileLock {
@@ -361,16 +310,13 @@ KeyValues UpdateFile(const QString& file, const QString& keyPath,
     if (!change(hive) && !malformed) {
         return ValuesOf(hive, keyPath);
     }
-    mode_t mode = 0600;
-    struct stat st {};
-    if (contents->exists && ::stat(LocalPath(file).c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
-    }
+    // Settings are private to the user: a new file is readable by its owner only.
+    constexpr mode_t kPrivate = 0600;
     if (malformed &&
-        !WriteFileAtomically(file + QStringLiteral(".bad"), contents->bytes, mode, &error)) {
+        !WriteFileAtomically(file + QStringLiteral(".bad"), contents->bytes, &error, kPrivate)) {
         raise(error);
     }
-    if (!WriteFileAtomically(file, EncodeFileText(FormatRegistryText(hive)), mode, &error)) {
+    if (!WriteFileAtomically(file, EncodeFileText(FormatRegistryText(hive)), &error, kPrivate)) {
         raise(error);
     }
     return ValuesOf(hive, keyPath);

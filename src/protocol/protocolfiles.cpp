@@ -1,9 +1,9 @@
 #include "protocol/protocolfiles.h"
 
+#include "platform/atomicfile.h"
 #include "platform/textcodec.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace {
 
@@ -180,17 +180,7 @@ std::optional<std::vector<ProtocolRow>> ReadProtocolFile(const QString& fileName
 }
 
 bool WriteFileAtomic(const QString& fileName, const QByteArray& bytes) {
-    QSaveFile file(fileName);
-    // Unbuffered, so a short write (disk full, size limit) shows in the count
-    // instead of vanishing in a buffer flush that reports success.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        return false;
-    }
-    if (file.write(bytes) != bytes.size() || file.size() != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return platform::WriteFileAtomically(fileName, bytes);
 }
 
 bool WriteTextFileAtomic(const QString& fileName, const QString& text) {

@@ -24,7 +24,6 @@ struct RunButton {
     bool enabled = false;
     Face face = Face::ButtonFace;
     QString caption;
-    bool visible = true;
 };
 
 enum class FocusTarget { None, Start, Lap, Stop, Reset };

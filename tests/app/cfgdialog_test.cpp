@@ -368,7 +368,7 @@ TEST_P(CfgDialogColourPick, UserEntryOpensTheColourDialog) {
         modal_.Push([&](QDialog& colorDialog) {
             auto& cd = static_cast<QColorDialog&>(colorDialog);
             offered = cd.currentColor();
-            cd.setCurrentColor(ToQColor(c.picked));
+            cd.setCurrentColor(QColorFromTColor(c.picked));
             return c.confirm ? QDialog::Accepted : QDialog::Rejected;
         });
         Pick(d.cbColor3, TColorBox::kUserIndex);
@@ -376,7 +376,7 @@ TEST_P(CfgDialogColourPick, UserEntryOpensTheColourDialog) {
         return QDialog::Accepted;
     });
     EXPECT_EQ(modal_.Shown(), QStringList({"TCfgDialog", "QColorDialog"}));
-    EXPECT_EQ(offered, ToQColor(0x123456));
+    EXPECT_EQ(offered, QColorFromTColor(0x123456));
     EXPECT_EQ(settings_.C3, c.result);
 }
 

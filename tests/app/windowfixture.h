@@ -31,13 +31,6 @@ class WindowTest : public ::testing::Test {
         ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     }
 
-    template <typename T = QWidget>
-    T* Find(const char* name) {
-        T* widget = form->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(widget, nullptr) << name;
-        return widget;
-    }
-
     // Answers the next yes/no question and remembers what was asked.
     void Answer(bool yes) {
         modal.Push([this, yes](QDialog& dialog) {
