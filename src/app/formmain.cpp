@@ -7,7 +7,7 @@
 #include "platform/modal.h"
 #include "platform/shell.h"
 #include "platform/tickcount.h"
-#include "protocol/excel.h"
+#include "protocol/officeexports.h"
 #include "serial/barrierwiring.h"
 #include "serial/portscan.h"
 
@@ -319,20 +319,16 @@ void TFormMain::CreateRightPart(QWidget* parent) {
     PanelProtokoll->OnExcelClick = [this](ProtocolPanel&) { sbExcelClick(); };
     PanelProtokoll->OnWordClick = [this](ProtocolPanel&) { sbWordClick(); };
     PanelProtokoll->OnSaveWord = [this](ProtocolPanel&, const QString& fileName) {
-        RunCommandGuarded(
-            [&] { wordExport_->ExportToWord(WordMode::Save, fileName, ProtocolRows()); });
+        officeExports_->SaveWord(fileName, ProtocolRows());
     };
 
-    wordExport_ = std::make_unique<TWordExport>(*services_.automation, *services_.clock);
-    wordExport_->TemplateDocPath = templateDocPath_;
-    wordExport_->OnHourglass = [](TWordExport&, bool busy) {
-        if (busy) {
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-        } else {
-            QApplication::restoreOverrideCursor();
-        }
+    officeExports_ = std::make_unique<OfficeExports>(*services_.automation, *services_.clock,
+                                                     *services_.modal, this);
+    officeExports_->SetApplicationTitle(applicationTitle_);
+    officeExports_->SetTemplateDocPath(templateDocPath_);
+    officeExports_->OnWordFailed = [this](OfficeExports&) {
+        PanelProtokoll->SetWordEnabled(false);
     };
-    wordExport_->OnFailed = [this](TWordExport&) { PanelProtokoll->SetWordEnabled(false); };
 }
 
 void TFormMain::AddMenuItem(QAction*& item, const char* name, const QString& caption, int shortcut,
@@ -469,11 +465,11 @@ QList<ProtocolRow> TFormMain::ProtocolRows() const {
 }
 
 void TFormMain::sbExcelClick() {
-    RunCommandGuarded([this] { ExportToExcel(*services_.automation, ProtocolRows(), this); });
+    officeExports_->sbExcelClick(ProtocolRows());
 }
 
 void TFormMain::sbWordClick() {
-    RunCommandGuarded([this] { wordExport_->sbWordClick(ProtocolRows()); });
+    officeExports_->sbWordClick(ProtocolRows());
 }
 
 void TFormMain::RunCommandGuarded(const std::function<void()>& command) {

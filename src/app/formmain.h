@@ -7,7 +7,7 @@
 #include "display/timepanels.h"
 #include "protocol/protocolfiledialogs.h"
 #include "protocol/protocolpanel.h"
-#include "protocol/wordexport.h"
+#include "protocol/officeexports.h"
 #include "serial/comport.h"
 #include "startlist/participantentry.h"
 #include "timing/lightbarrier.h"
@@ -186,7 +186,7 @@ class TFormMain final : public QMainWindow,
 
     AppServices services_;
     std::unique_ptr<ProtocolFileDialogs> fileDialogs_;
-    std::unique_ptr<TWordExport> wordExport_;
+    std::unique_ptr<OfficeExports> officeExports_;
     std::unique_ptr<RunControllerTarget> triggerTarget_;
     std::unique_ptr<LightBarrier> barrier_;
     std::uint32_t portWord_ = 0;

@@ -38,12 +38,33 @@ struct AutomationArg {
 
 using AutomationArgs = QList<AutomationArg>;
 
+// Why an automation call failed, as far as the user can act on it.
+enum class AutomationFailure {
+    Other,          // the office refused the call (unknown name, bad arguments, ...)
+    NoBridge,       // the bridge program or its Python cannot run
+    NoUno,          // Python lacks the office's 'uno' module
+    NoOffice,       // LibreOffice is not installed
+    NoApplication,  // LibreOffice lacks the spreadsheet or the word processor
+    NotStarted,     // LibreOffice could not be started
+    NoAnswer,       // LibreOffice did not answer in time
+    Lost,           // LibreOffice ended during the call
+    FileMissing,    // a document to open does not exist
+    NotSaved,       // a document could not be saved
+};
+
 // A failed automation call: the server is missing, the name is unknown, or
-// the office application reports an error. The text says which.
+// the office application reports an error. The text says which (technical,
+// English); Kind() says what the user can do about it.
 class EAutomationError : public std::runtime_error {
   public:
-    explicit EAutomationError(const QString& message) : std::runtime_error(message.toStdString()) {}
+    explicit EAutomationError(const QString& message,
+                              AutomationFailure kind = AutomationFailure::Other)
+        : std::runtime_error(message.toStdString()), kind_(kind) {}
     QString Message() const { return QString::fromStdString(what()); }
+    AutomationFailure Kind() const { return kind_; }
+
+  private:
+    AutomationFailure kind_ = AutomationFailure::Other;
 };
 
 // A reference to one automation object. Destroying it releases the reference.
@@ -70,6 +91,13 @@ class IAutomation {
 
     // Obtains a new object of server, starting the application if needed.
     virtual std::unique_ptr<IAutomationObject> CreateObject(const QString& server) = 0;
+
+    // False when the office works without windows (no display, or an office
+    // built without one): what an export makes is seen only once saved.
+    virtual bool ShowsWindows() = 0;
+
+    // The folder a document saved under a bare file name lands in.
+    virtual QString DocumentsFolder() const = 0;
 };
 
 // Readable form of an argument list, e.g. (1, "Zeit", True, NumColumns:=3).

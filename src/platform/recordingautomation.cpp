@@ -16,7 +16,8 @@ struct RecordingAutomation::State {
         if (index == owner.failAt) {
             throw EAutomationError(QStringLiteral("Automation call %1 failed: %2")
                                        .arg(index)
-                                       .arg(AutomationCallText(calls.back())));
+                                       .arg(AutomationCallText(calls.back())),
+                                   owner.failKind);
         }
     }
 };
@@ -108,7 +109,8 @@ std::unique_ptr<IAutomationObject> RecordingAutomation::GetActiveObject(const QS
 std::unique_ptr<IAutomationObject> RecordingAutomation::CreateObject(const QString& server) {
     state_->Record({server, QString(), QString(), AutomationCallKind::Create, {}}, *this);
     if (unavailable.contains(server)) {
-        throw EAutomationError(QStringLiteral("Invalid class string: ") + server);
+        throw EAutomationError(QStringLiteral("Invalid class string: ") + server,
+                               unavailableKind);
     }
     return std::make_unique<RecordedObject>(state_, this, server, QString());
 }

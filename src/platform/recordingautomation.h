@@ -33,14 +33,21 @@ class RecordingAutomation final : public IAutomation {
 
     std::unique_ptr<IAutomationObject> GetActiveObject(const QString& server) override;
     std::unique_ptr<IAutomationObject> CreateObject(const QString& server) override;
+    bool ShowsWindows() override { return showsWindows; }
+    QString DocumentsFolder() const override { return documentsFolder; }
 
+    bool showsWindows = true;
+    QString documentsFolder = QStringLiteral("/home/op/Dokumente");
     // Servers that have a running instance to attach to.
     QSet<QString> running;
     // Servers that cannot be started.
     QSet<QString> unavailable;
     // Index (0-based, in calls()) of the call that throws; -1: none fails.
-    // The failing call is recorded before it throws.
+    // The failing call is recorded before it throws, with failKind.
     int failAt = -1;
+    AutomationFailure failKind = AutomationFailure::Other;
+    // What a server in unavailable fails with.
+    AutomationFailure unavailableKind = AutomationFailure::NoOffice;
     // Releases are recorded only when asked, to keep call lists short.
     bool recordReleases = false;
 

@@ -3,10 +3,13 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 
 namespace platform {
 
@@ -14,7 +17,11 @@ namespace platform {
 // way, strictly request then answer.
 class UnoAutomation::Channel {
   public:
-    explicit Channel(UnoOptions options) : options_(std::move(options)) {}
+    explicit Channel(UnoOptions options) : options_(std::move(options)) {
+        if (options_.documentsDir.isEmpty()) {
+            options_.documentsDir = DefaultDocumentsFolder();
+        }
+    }
 
     ~Channel() { Stop(); }
 
@@ -37,24 +44,29 @@ class UnoAutomation::Channel {
                 break;
             }
             if (process_->state() != QProcess::Running) {
-                Fail(QStringLiteral("Office bridge ended: "));
+                // A bridge that never answered could not run at all.
+                Fail(QStringLiteral("Office bridge ended: "),
+                     answers_ == 0 ? AutomationFailure::NoBridge : AutomationFailure::Lost);
             }
             if (deadline.hasExpired()) {
                 Fail(QStringLiteral("Office did not answer within %1 s: ")
-                         .arg(options_.callTimeoutSeconds));
+                         .arg(options_.callTimeoutSeconds),
+                     AutomationFailure::NoAnswer);
             }
             process_->waitForReadyRead(
                 static_cast<int>(std::min<qint64>(deadline.remainingTime(), 1000)));
             buffer_.append(process_->readAllStandardOutput());
             KeepErrorTail();
         }
+        ++answers_;
         QJsonParseError error{};
         const QJsonObject reply = QJsonDocument::fromJson(answer, &error).object();
         if (error.error != QJsonParseError::NoError) {
-            Fail(QStringLiteral("Office bridge garbled its answer: "));
+            Fail(QStringLiteral("Office bridge garbled its answer: "), AutomationFailure::Other);
         }
         if (!reply.value(QLatin1String("ok")).toBool()) {
-            throw EAutomationError(reply.value(QLatin1String("error")).toString());
+            throw EAutomationError(reply.value(QLatin1String("error")).toString(),
+                                   FailureOf(reply.value(QLatin1String("code")).toString()));
         }
         return reply.value(QLatin1String("obj")).toInt(0);
     }
@@ -65,29 +77,70 @@ class UnoAutomation::Channel {
 
     bool Running() const { return process_ != nullptr; }
 
+    // The running bridge's mode; before the first call, the mode it would
+    // start in now.
+    bool Headless() const {
+        if (process_) {
+            return headless_;
+        }
+        return options_.headless ||
+               !OfficeCanShowWindows(QProcessEnvironment::systemEnvironment(), options_.soffice);
+    }
+
+    const QString& DocumentsDir() const { return options_.documentsDir; }
+
   private:
+    static AutomationFailure FailureOf(const QString& code) {
+        static const QHash<QString, AutomationFailure> codes = {
+            {QStringLiteral("no-uno"), AutomationFailure::NoUno},
+            {QStringLiteral("no-office"), AutomationFailure::NoOffice},
+            {QStringLiteral("no-application"), AutomationFailure::NoApplication},
+            {QStringLiteral("not-started"), AutomationFailure::NotStarted},
+            {QStringLiteral("no-answer"), AutomationFailure::NoAnswer},
+            {QStringLiteral("lost"), AutomationFailure::Lost},
+            {QStringLiteral("file-missing"), AutomationFailure::FileMissing},
+            {QStringLiteral("not-saved"), AutomationFailure::NotSaved},
+        };
+        return codes.value(code, AutomationFailure::Other);
+    }
+
     void Start() {
         const QString script =
             options_.bridgeScript.isEmpty() ? DefaultBridgeScript() : options_.bridgeScript;
+        const bool headless = Headless();
+        QString pipe = options_.pipeName;
+        QString profile = options_.profileDir;
+        bool closeOffice = options_.closeOfficeOnExit;
+        if (headless) {
+            // Nobody can see or end a hidden office: it is this program's
+            // alone, with its own profile (the user's own office start must
+            // not be handed to it) and pipe, and it ends with the program.
+            pipe += QStringLiteral("_%1").arg(QCoreApplication::applicationPid());
+            if (profile.isEmpty()) {
+                profile = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+                          QStringLiteral("/pistavo/libreoffice-profile");
+            }
+            closeOffice = true;
+        }
         QStringList args{script,
                          QStringLiteral("--pipe"),
-                         options_.pipeName,
+                         pipe,
                          QStringLiteral("--soffice"),
                          options_.soffice,
                          QStringLiteral("--start-timeout"),
-                         QString::number(options_.startTimeoutSeconds)};
-        if (!options_.profileDir.isEmpty()) {
-            args << QStringLiteral("--profile") << options_.profileDir;
+                         QString::number(options_.startTimeoutSeconds),
+                         QStringLiteral("--documents"),
+                         options_.documentsDir};
+        if (!profile.isEmpty()) {
+            args << QStringLiteral("--profile") << profile;
         }
-        if (!options_.documentsDir.isEmpty()) {
-            args << QStringLiteral("--documents") << options_.documentsDir;
-        }
-        if (options_.headless) {
+        if (headless) {
             args << QStringLiteral("--headless");
         }
-        if (options_.closeOfficeOnExit) {
+        if (closeOffice) {
             args << QStringLiteral("--close-office-on-exit");
         }
+        QDir().mkpath(options_.documentsDir);
         auto process = std::make_unique<QProcess>();
         // Only the system's own Python modules: a user's Python set-up must
         // not shadow the office's 'uno' module.
@@ -95,15 +148,20 @@ class UnoAutomation::Channel {
         env.remove(QStringLiteral("PYTHONHOME"));
         env.remove(QStringLiteral("PYTHONPATH"));
         env.remove(QStringLiteral("PYTHONSTARTUP"));
+        // The program's folder may be read-only; nothing is cached there.
+        env.insert(QStringLiteral("PYTHONDONTWRITEBYTECODE"), QStringLiteral("1"));
         process->setProcessEnvironment(env);
         process->start(options_.python, args);
         if (!process->waitForStarted(10000)) {
             throw EAutomationError(
-                QStringLiteral("Cannot run %1: %2").arg(options_.python, process->errorString()));
+                QStringLiteral("Cannot run %1: %2").arg(options_.python, process->errorString()),
+                AutomationFailure::NoBridge);
         }
         process_ = std::move(process);
+        headless_ = headless;
         buffer_.clear();
         errors_.clear();
+        answers_ = 0;
         ++generation_;
     }
 
@@ -127,13 +185,14 @@ class UnoAutomation::Channel {
         }
     }
 
-    [[noreturn]] void Fail(const QString& what) {
+    [[noreturn]] void Fail(const QString& what, AutomationFailure kind) {
         const QString detail = QString::fromUtf8(errors_).trimmed();
         process_->kill();
         process_->waitForFinished(5000);
         process_.reset();
         throw EAutomationError(what + (detail.isEmpty() ? QStringLiteral("(no message)")
-                                                        : detail.section(QLatin1Char('\n'), -1)));
+                                                        : detail.section(QLatin1Char('\n'), -1)),
+                               kind);
     }
 
     UnoOptions options_;
@@ -141,6 +200,8 @@ class UnoAutomation::Channel {
     QByteArray buffer_;
     QByteArray errors_;
     int generation_ = 0;
+    int answers_ = 0;  // since the bridge started
+    bool headless_ = false;
 };
 
 namespace {
@@ -198,7 +259,8 @@ class UnoObject final : public IAutomationObject {
     int Send(const QString& op, const QString& name, const AutomationArgs& args) {
         if (!Valid()) {
             throw EAutomationError(
-                QStringLiteral("Automation object disconnected from its office"));
+                QStringLiteral("Automation object disconnected from its office"),
+                AutomationFailure::Lost);
         }
         return channel_->Request({{QStringLiteral("op"), op},
                                   {QStringLiteral("obj"), handle_},
@@ -230,12 +292,47 @@ std::unique_ptr<IAutomationObject> UnoAutomation::CreateObject(const QString& se
     return std::make_unique<UnoObject>(channel_, handle);
 }
 
+bool UnoAutomation::ShowsWindows() {
+    return !channel_->Headless();
+}
+
+QString UnoAutomation::DocumentsFolder() const {
+    return channel_->DocumentsDir();
+}
+
 void UnoAutomation::ShutdownOffice() {
     channel_->Request({{QStringLiteral("op"), QStringLiteral("shutdown")}});
 }
 
 QString UnoAutomation::DefaultBridgeScript() {
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("unobridge.py"));
+}
+
+QString UnoAutomation::DefaultDocumentsFolder() {
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty()) {
+        folder = QDir::homePath();
+    }
+    return folder;
+}
+
+bool OfficeCanShowWindows(const QProcessEnvironment& env, const QString& soffice) {
+    if (env.value(QStringLiteral("DISPLAY")).isEmpty() &&
+        env.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty()) {
+        return false;
+    }
+    QString program = soffice;
+    if (!program.contains(QLatin1Char('/'))) {
+        const QStringList path =
+            env.value(QStringLiteral("PATH")).split(QLatin1Char(':'), Qt::SkipEmptyParts);
+        program = QStandardPaths::findExecutable(soffice, path + QStringList{"/usr/bin"});
+    }
+    const QString real = QFileInfo(program).canonicalFilePath();
+    if (real.isEmpty()) {
+        return true;  // not installed: the export says so, whichever way it runs
+    }
+    // The window system plug-ins lie beside the office's own start program.
+    return !QFileInfo(real).dir().entryList({QStringLiteral("libvclplug_*")}, QDir::Files).isEmpty();
 }
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include "platform/automation.h"
 
+#include <QProcessEnvironment>
 #include <QString>
 
 #include <memory>
@@ -9,7 +10,10 @@
 namespace platform {
 
 // Where and how the office bridge runs. The defaults suit the installed
-// program; tests point the office at a private profile and run it headless.
+// program: the office shows its documents when it can (see
+// OfficeCanShowWindows) and otherwise works headless, with a profile and a
+// pipe of its own, and ends with the program. Tests point the office at a
+// private profile and may force it headless.
 struct UnoOptions {
     // The system's Python with the 'uno' module (Debian package python3-uno).
     QString python = QStringLiteral("/usr/bin/python3");
@@ -20,13 +24,18 @@ struct UnoOptions {
     // Local pipe the office listens on; an office already listening on it is
     // attached to, so exports of one session share one office.
     QString pipeName = QStringLiteral("pistavo_office");
-    // LibreOffice user profile folder; empty: the user's own profile.
+    // LibreOffice user profile folder; empty: the user's own profile when
+    // the office shows windows, else one of the program's own (a hidden
+    // office must never take over the user's office start).
     QString profileDir;
     // Folder for documents saved under a bare file name; empty: the user's
     // documents folder.
     QString documentsDir;
+    // No windows even with a display.
     bool headless = false;
-    // The office started by the bridge ends when the bridge does (tests).
+    // The office started by the bridge ends when the bridge does. A headless
+    // office always does; one that shows windows stays while it shows a
+    // document.
     bool closeOfficeOnExit = false;
     // Seconds the bridge waits for a starting office.
     int startTimeoutSeconds = 60;
@@ -45,6 +54,8 @@ class UnoAutomation final : public IAutomation {
 
     std::unique_ptr<IAutomationObject> GetActiveObject(const QString& server) override;
     std::unique_ptr<IAutomationObject> CreateObject(const QString& server) override;
+    bool ShowsWindows() override;
+    QString DocumentsFolder() const override;
 
     // Ends the office on the pipe (used by tests to clean up).
     void ShutdownOffice();
@@ -52,10 +63,19 @@ class UnoAutomation final : public IAutomation {
     // The bridge script's default place, beside the running executable.
     static QString DefaultBridgeScript();
 
+    // The user's documents folder (created when the bridge starts).
+    static QString DefaultDocumentsFolder();
+
     class Channel;
 
   private:
     std::shared_ptr<Channel> channel_;
 };
+
+// True when an office started with env can show its documents: a display
+// (X11 or Wayland) and a LibreOffice with a window system plug-in. The
+// display-less packages (libreoffice-*-nogui) have none and crash when asked
+// to open a window, so they are run headless. soffice as in UnoOptions.
+bool OfficeCanShowWindows(const QProcessEnvironment& env, const QString& soffice);
 
 }  // namespace platform

@@ -11,229 +11,33 @@ system's Python (python3-uno) and speaks one JSON object per line with it:
            {"op": "release", "obj": 1}
            {"op": "shutdown"}            ends the office (tests)
   answer   {"ok": true, "obj": 2 | null}
-           {"ok": false, "error": "text"}
+           {"ok": false, "error": "text", "code": "no-office" | ...}
 
-Argument values are JSON strings, integers or booleans. LibreOffice is reached
-through a local pipe (never a TCP socket); when none answers, "create" starts
-soffice listening on that pipe. The office stays open when the bridge ends,
-like the office applications do, unless --close-office-on-exit is given.
+The error code says what went wrong as far as the user can act on it:
+no-uno, no-office, no-application (Calc or Writer missing), not-started,
+no-answer, lost (the office ended), file-missing, not-saved, or "" (any
+other refusal). Argument values are JSON strings, integers or booleans.
+
+LibreOffice is reached through a local pipe (never a TCP socket); when none
+answers, "create" starts soffice listening on that pipe (unooffice.py). An
+office this bridge started stays open when the bridge ends only while it shows
+the user a document, like the office applications do, and never with
+--close-office-on-exit; a user's own office is never ended.
 """
 
 import argparse
 import json
 import os
 import re
-import signal
-import subprocess
 import sys
-import time
 import traceback
 
 # The channel is our stdout; anything else printed goes to stderr.
 CHANNEL = os.fdopen(os.dup(sys.stdout.fileno()), "w", encoding="utf-8", newline="\n")
 os.dup2(sys.stderr.fileno(), sys.stdout.fileno())
 
-OPTIONS = None  # the command line, set in main()
-uno = None  # imported on first use, so a missing python3-uno is an answer, not a crash
-
-
-class AutomationError(Exception):
-    pass
-
-
-def load_uno():
-    global uno
-    if uno is None:
-        try:
-            import uno as uno_module  # noqa: PLC0415
-        except ImportError as e:
-            raise AutomationError(
-                "Python module 'uno' missing (Debian package python3-uno): %s" % e)
-        uno = uno_module
-    return uno
-
-
-def prop(name, value):
-    p = load_uno().createUnoStruct("com.sun.star.beans.PropertyValue")
-    p.Name = name
-    p.Value = value
-    return p
-
-
-def file_url(path):
-    return load_uno().systemPathToFileUrl(os.path.abspath(path))
-
-
-# ---------------------------------------------------------------- office
-
-
-class Office:
-    """The connection to LibreOffice, made on demand and remade when lost."""
-
-    def __init__(self, opts):
-        self.opts = opts
-        self.desktop = None
-        self.process = None  # the soffice this bridge started, if any
-
-    def unourl(self):
-        return "uno:pipe,name=%s;urp;StarOffice.ComponentContext" % self.opts.pipe
-
-    def alive(self):
-        if self.desktop is None:
-            return False
-        try:
-            self.desktop.getComponents()
-            return True
-        except Exception:
-            self.desktop = None
-            return False
-
-    def try_connect(self):
-        u = load_uno()
-        local = u.getComponentContext()
-        resolver = local.ServiceManager.createInstanceWithContext(
-            "com.sun.star.bridge.UnoUrlResolver", local)
-        try:
-            ctx = resolver.resolve(self.unourl())
-        except Exception:
-            return False
-        self.desktop = ctx.ServiceManager.createInstanceWithContext(
-            "com.sun.star.frame.Desktop", ctx)
-        return True
-
-    def attach(self):
-        if self.alive() or self.try_connect():
-            return self.desktop
-        raise AutomationError("Operation unavailable: no office is running on pipe '%s'"
-                              % self.opts.pipe)
-
-    def start(self):
-        if self.alive() or self.try_connect():
-            return self.desktop
-        soffice = self.opts.soffice
-        if os.sep not in soffice:
-            found = None
-            for d in os.environ.get("PATH", "").split(os.pathsep) + ["/usr/bin"]:
-                candidate = os.path.join(d, soffice)
-                if os.path.isfile(candidate) and os.access(candidate, os.X_OK):
-                    found = candidate
-                    break
-            soffice = found
-        if not soffice or not os.access(soffice, os.X_OK):
-            raise AutomationError("LibreOffice is not installed (soffice not found)")
-        args = [soffice, "--accept=%s" % self.unourl()[4:], "--norestore", "--nologo",
-                "--nodefault", "--nolockcheck"]
-        if self.opts.headless:
-            args += ["--headless", "--invisible"]
-        if self.opts.profile:
-            args.append("-env:UserInstallation=" + file_url(self.opts.profile))
-        self.process = subprocess.Popen(args, stdin=subprocess.DEVNULL,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                        start_new_session=True)
-        deadline = time.monotonic() + self.opts.start_timeout
-        while time.monotonic() < deadline:
-            if self.try_connect():
-                return self.desktop
-            code = self.process.poll()
-            if code is not None:
-                # soffice hands its arguments to an office already running
-                # under the same profile and ends; that office then listens.
-                if code != 0:
-                    self.process = None
-                    raise AutomationError("LibreOffice could not be started (exit code %d)"
-                                          % code)
-            time.sleep(0.2)
-        raise AutomationError("LibreOffice did not answer within %d s" % self.opts.start_timeout)
-
-    def shutdown(self):
-        if self.alive():
-            try:
-                self.desktop.terminate()
-            except Exception:
-                pass  # the office drops the connection while it ends
-        self.desktop = None
-        if self.process is not None:
-            try:
-                self.process.wait(timeout=20)
-            except subprocess.TimeoutExpired:
-                # The start program and the office it runs share a group.
-                try:
-                    os.killpg(self.process.pid, signal.SIGKILL)
-                except OSError:
-                    pass
-                self.process.wait()
-            self.process = None
-
-
-def load_document(desktop, url, hidden):
-    if OPTIONS.headless:
-        hidden = True  # a headless office has no windows (Calc even crashes)
-    try:
-        doc = desktop.loadComponentFromURL(url, "_blank", 0, (prop("Hidden", hidden),))
-    except Exception as e:
-        if lost_connection(e):
-            raise
-        raise AutomationError("Cannot open %s: %s" % (url, getattr(e, "Message", e)))
-    if doc is None:
-        raise AutomationError("Cannot open %s" % url)
-    return doc
-
-
-def close_document(doc):
-    try:
-        doc.close(True)
-    except Exception:
-        try:
-            doc.dispose()
-        except Exception:
-            pass
-
-
-def show_window(doc, maximized=None, minimized=None):
-    """Shows the document's window; the window state is the window system's."""
-    if OPTIONS.headless:
-        return
-    try:
-        window = doc.getCurrentController().getFrame().getContainerWindow()
-        window.setVisible(True)
-        if maximized is not None:
-            window.IsMaximized = maximized
-        if minimized is not None:
-            window.IsMinimized = minimized
-    except Exception:
-        pass  # no window (headless office)
-
-
-# Save filters by file extension.
-WRITER_FILTERS = {
-    ".doc": "MS Word 97", ".docx": "MS Word 2007 XML", ".odt": "writer8",
-    ".rtf": "Rich Text Format", ".txt": "Text", ".html": "HTML (StarWriter)",
-    ".htm": "HTML (StarWriter)", ".pdf": "writer_pdf_Export",
-}
-CALC_FILTERS = {
-    ".xls": "MS Excel 97", ".xlsx": "Calc MS Excel 2007 XML", ".ods": "calc8",
-    ".csv": "Text - txt - csv (StarCalc)", ".html": "HTML (StarCalc)",
-    ".pdf": "calc_pdf_Export",
-}
-# CSV: comma, double quote, UTF-8, text cells quoted, cells as shown.
-CSV_OPTIONS = "44,34,76,1,,0,true,true,true"
-
-
-def store(doc, path, filters, default_ext):
-    root, ext = os.path.splitext(path)
-    if not ext:
-        ext = default_ext
-        path = root + ext
-    filt = filters.get(ext.lower())
-    if filt is None:
-        raise AutomationError("No file format for '%s'" % ext)
-    props = [prop("FilterName", filt), prop("Overwrite", True)]
-    if filt.startswith("Text - txt - csv"):
-        props.append(prop("FilterOptions", CSV_OPTIONS))
-    try:
-        doc.storeAsURL(file_url(path), tuple(props))
-    except Exception as e:
-        raise AutomationError("Cannot save %s: %s" % (path, getattr(e, "Message", e)))
+from unooffice import (CALC_FILTERS, WRITER_FILTERS, AutomationError, Office, close_document,
+                       documents_folder, file_url, lost_connection, store)
 
 
 # ------------------------------------------------------- automation objects
@@ -301,7 +105,7 @@ class ExcelApp(AutoObject):
     def p_visible(self, value):
         self.visible = bool(value)
         if self.visible and self.active is not None:
-            show_window(self.active)
+            self.office.show(self.active)
 
     def m_workbooks(self):
         return Workbooks(self)
@@ -336,11 +140,11 @@ class Workbooks(AutoObject):
         self.app = app
 
     def m_add(self):
-        doc = load_document(self.app.desktop(), "private:factory/scalc", not self.app.visible)
+        doc = self.app.office.load("private:factory/scalc", not self.app.visible)
         self.app.active = doc
         self.app.selection = None
         if self.app.visible:
-            show_window(doc)
+            self.app.office.show(doc)
         return Workbook(doc)
 
 
@@ -415,28 +219,44 @@ class WordBasic(AutoObject):
     def m_appmaximize(self, *state):
         self.maximized, self.minimized = True, False
         if self.doc is not None and not self.hidden:
-            show_window(self.doc, maximized=True)
+            self.office.show(self.doc, maximized=True)
 
     def m_appminimize(self, *state):
         self.maximized, self.minimized = False, True
         if self.doc is not None and not self.hidden:
-            show_window(self.doc, minimized=True)
+            self.office.show(self.doc, minimized=True)
 
     def m_fileopen(self, name, *rest, **named):
-        desktop = self.office.start()
+        self.office.start()
         if not os.path.isfile(name):
-            raise AutomationError("File not found: %s" % name)
-        # Minimised work never needs a window at all.
-        self.hidden = self.minimized
-        doc = load_document(desktop, file_url(name), self.hidden)
+            raise AutomationError("File not found: %s" % name, "file-missing")
+        try:
+            doc = self.office.load(file_url(name), self.hide())
+        except AutomationError as e:
+            # Without Writer no word-processor document opens at all.
+            self.office.load("private:factory/swriter", True).close(True)
+            raise e
+        self.take(doc, name)
+
+    def m_filenew(self, *rest, **named):
+        self.take(self.office.load("private:factory/swriter", self.hide()), "new document")
+
+    def hide(self):
+        # Minimised work never needs a window at all; a headless office has none.
+        self.hidden = self.minimized or self.office.opts.headless
+        return self.hidden
+
+    def take(self, doc, name):
         if not hasattr(doc, "getText"):
             close_document(doc)
             raise AutomationError("Not a text document: %s" % name)
+        if self.doc is not None:
+            self.release()
         self.doc = doc
         self.cursor = doc.getText().createTextCursor()
         self.cursor.gotoStart(False)
         if not self.hidden:
-            show_window(doc, maximized=True if self.maximized else None)
+            self.office.show(doc, maximized=True if self.maximized else None)
 
     def m_insert(self, text):
         doc = self.need_doc()
@@ -527,24 +347,6 @@ class WordBasic(AutoObject):
 
 
 # ----------------------------------------------------------------- server
-
-
-def documents_folder():
-    try:
-        out = subprocess.run(["xdg-user-dir", "DOCUMENTS"], capture_output=True, text=True,
-                             timeout=5).stdout.strip()
-        if out and os.path.isdir(out):
-            return out
-    except Exception:
-        pass
-    home = os.path.expanduser("~")
-    docs = os.path.join(home, "Documents")
-    return docs if os.path.isdir(docs) else home
-
-
-def lost_connection(e):
-    text = "%s %s" % (type(e).__name__, getattr(e, "Message", "") or e)
-    return "DisposedException" in text or "disposed" in text
 
 
 class Bridge:
@@ -641,17 +443,17 @@ class Bridge:
                     self.office.desktop = None
                     answer = {"ok": True, "obj": self.handle(request)}
             except AutomationError as e:
-                answer = {"ok": False, "error": str(e)}
+                answer = {"ok": False, "error": str(e), "code": e.code}
             except Exception as e:
                 traceback.print_exc(file=sys.stderr)
                 message = getattr(e, "Message", "") or str(e) or type(e).__name__
-                answer = {"ok": False, "error": message}
+                answer = {"ok": False, "error": message,
+                          "code": "lost" if lost_connection(e) else ""}
             CHANNEL.write(json.dumps(answer) + "\n")
             CHANNEL.flush()
         # The timer went away.
         self.release_all()
-        if self.opts.close_office_on_exit and self.office.process is not None:
-            self.office.shutdown()
+        self.office.finish()
 
 
 def main():
@@ -663,9 +465,7 @@ def main():
     parser.add_argument("--headless", action="store_true")
     parser.add_argument("--start-timeout", type=int, default=60)
     parser.add_argument("--close-office-on-exit", action="store_true")
-    global OPTIONS
-    OPTIONS = parser.parse_args()
-    Bridge(OPTIONS).run()
+    Bridge(parser.parse_args()).run()
 
 
 if __name__ == "__main__":

@@ -11,12 +11,14 @@ TExcel::~TExcel() = default;
 
 bool TExcel::Connect() {
     std::unique_ptr<platform::IAutomationObject> application;
+    connectError_.reset();
     try {
         application = automation_.GetActiveObject(kServer);
     } catch (const platform::EAutomationError&) {
         try {
             application = automation_.CreateObject(kServer);
-        } catch (const platform::EAutomationError&) {
+        } catch (const platform::EAutomationError& error) {
+            connectError_ = error;
             return false;
         }
     }
@@ -52,6 +54,15 @@ void TExcel::AutoFitColumns() {
         throw platform::EAutomationError(QStringLiteral("Selection: no columns"));
     }
     columns->Call(QStringLiteral("Autofit"));
+}
+
+void TExcel::SaveWorkbook(const QString& fileName) {
+    auto workbook = application_->Call(QStringLiteral("ActiveWorkbook"));
+    if (!workbook) {
+        throw platform::EAutomationError(QStringLiteral("ActiveWorkbook: no workbook"));
+    }
+    workbook->Call(QStringLiteral("SaveAs"), {fileName});
+    workbook->Call(QStringLiteral("Close"), {false});
 }
 
 QStringList SplitCommaText(const QString& line) {
@@ -116,11 +127,12 @@ QStringList ExcelLineItems(const ProtocolRow& row) {
 }
 
 void ExportToExcel(platform::IAutomation& automation, const QList<ProtocolRow>& rows,
-                   QObject* owner) {
+                   QObject* owner, const QString& saveAs) {
     // Freed at the end, also when a call throws, releasing the application.
     const auto excel = std::make_unique<TExcel>(automation, owner);
     if (!excel->Connect()) {
-        return;
+        // The user is told why nothing happened (Calc not installed, ...).
+        throw *excel->ConnectError();
     }
     excel->AddWorkbook();
     for (const ProtocolRow& row : rows) {
@@ -128,4 +140,7 @@ void ExportToExcel(platform::IAutomation& automation, const QList<ProtocolRow>& 
         excel->WriteLine();
     }
     excel->AutoFitColumns();
+    if (!saveAs.isEmpty()) {
+        excel->SaveWorkbook(saveAs);
+    }
 }

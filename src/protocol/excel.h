@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 // Wrapper of the spreadsheet application ("Excel.Application") for one
 // export: connects, adds a workbook and writes it line by line.
@@ -20,14 +21,20 @@ class TExcel : public QObject {
     ~TExcel() override;
 
     // Attaches to a running spreadsheet application, else starts one, and
-    // makes it visible. False (and nothing else changed) when neither works.
+    // makes it visible. False (and nothing else changed but ConnectError)
+    // when neither works.
     bool Connect();
+    // Why the last Connect could not start the application.
+    const std::optional<platform::EAutomationError>& ConnectError() const { return connectError_; }
     // A new workbook, which becomes the one "Cells" writes to.
     void AddWorkbook();
     // Writes Items into spreadsheet row line, one per column; advances line.
     void WriteLine();
     // Optimal widths for the columns of the whole sheet.
     void AutoFitColumns();
+    // Saves the active workbook as fileName (its extension gives the
+    // format) and closes it: what a hidden office makes must reach a file.
+    void SaveWorkbook(const QString& fileName);
 
     int line = 1;  // spreadsheet row the next WriteLine fills
     QStringList Items;
@@ -35,6 +42,7 @@ class TExcel : public QObject {
   private:
     platform::IAutomation& automation_;
     std::unique_ptr<platform::IAutomationObject> application_;
+    std::optional<platform::EAutomationError> connectError_;
 };
 
 // Splits comma text: items end at a comma or blank outside double quotes;
@@ -46,8 +54,10 @@ QStringList SplitCommaText(const QString& line);
 QStringList ExcelLineItems(const ProtocolRow& row);
 
 // The spreadsheet export: every row, header first, into a new workbook of the
-// spreadsheet application, then optimal column widths. Does nothing when the
-// application cannot be reached; a failing call after that throws
-// EAutomationError, and what was written stays in the workbook.
+// spreadsheet application, then optimal column widths; with saveAs given the
+// workbook is then saved under that name and closed. When the application
+// cannot be reached, throws Connect's error without another call; a failing
+// call after that throws EAutomationError, and what was written stays in the
+// workbook.
 void ExportToExcel(platform::IAutomation& automation, const QList<ProtocolRow>& rows,
-                   QObject* owner = nullptr);
+                   QObject* owner = nullptr, const QString& saveAs = QString());

@@ -2,7 +2,10 @@
 
 #include "timing/formatting.h"
 
+#include <QFileInfo>
 #include <QScopeGuard>
+
+#include <optional>
 
 using platform::AutomationArg;
 
@@ -20,12 +23,16 @@ bool TWordExport::ExportToWord(WordMode mode, const QString& fileName,
             OnHourglass(*this, false);
         }
     });
-    bool done = false;
+    std::optional<platform::EAutomationError> failure;
     try {
         const auto word = automation_.CreateObject(QStringLiteral("Word.Basic"));
         word->Call(mode == WordMode::Show ? QStringLiteral("AppMaximize")
                                           : QStringLiteral("AppMinimize"));
-        word->Call(QStringLiteral("FileOpen"), {TemplateDocPath});
+        if (mode == WordMode::Save && !QFileInfo::exists(TemplateDocPath)) {
+            word->Call(QStringLiteral("FileNew"));
+        } else {
+            word->Call(QStringLiteral("FileOpen"), {TemplateDocPath});
+        }
         word->Call(QStringLiteral("Insert"), {WordProtocolText(rows)});
         word->Call(QStringLiteral("LineUp"), {std::int32_t{32700}, std::int32_t{1}});
         word->Call(QStringLiteral("TextToTable"),
@@ -35,14 +42,13 @@ bool TWordExport::ExportToWord(WordMode mode, const QString& fileName,
         if (mode == WordMode::Save) {
             word->Call(QStringLiteral("AppClose"));
         }
-        done = true;
-    } catch (const platform::EAutomationError&) {
-        // Not reported: the command is disabled instead.
+    } catch (const platform::EAutomationError& error) {
+        failure = error;  // reported once the word processor is released
     }
-    if (!done && OnFailed) {
-        OnFailed(*this);
+    if (failure && OnFailed) {
+        OnFailed(*this, *failure);
     }
-    return done;
+    return !failure;
 }
 
 bool TWordExport::sbWordClick(const QList<ProtocolRow>& rows) {

@@ -14,14 +14,15 @@
 enum class WordMode { Show = 0, Save = 1 };
 
 // The word-processor export ("Word.Basic"): the protocol as a table of three
-// columns in a copy of the template document, saved under a new name.
+// columns in a copy of the template document, saved under a new name. Saving
+// (save mode) without a template starts from an empty new document instead,
+// so the operator still gets the file asked for.
 class TWordExport {
   public:
     TWordExport(platform::IAutomation& automation, const platform::ILocalClock& clock);
 
     // Runs the export. Any failing call skips the rest and reports through
-    // OnFailed (nothing is shown to the user); the hourglass is on meanwhile.
-    // True when every call succeeded.
+    // OnFailed; the hourglass is on meanwhile. True when every call succeeded.
     bool ExportToWord(WordMode mode, const QString& fileName, const QList<ProtocolRow>& rows);
 
     // The toolbar's export: show mode, named by the current time.
@@ -35,9 +36,9 @@ class TWordExport {
 
     // Hourglass cursor on (true) and back to normal (false).
     std::function<void(TWordExport& sender, bool busy)> OnHourglass;
-    // A failed export; the window disables sbWord until its commands are
-    // next updated.
-    std::function<void(TWordExport& sender)> OnFailed;
+    // A failed export and its error; the window disables sbWord until its
+    // commands are next updated.
+    std::function<void(TWordExport& sender, const platform::EAutomationError& error)> OnFailed;
 
   private:
     platform::IAutomation& automation_;

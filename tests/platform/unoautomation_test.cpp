@@ -1,6 +1,9 @@
 #include "platform/unoautomation.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -32,6 +35,7 @@ UnoOptions Broken(QString python, QString script, QString soffice) {
     }
     options.soffice = std::move(soffice);
     options.pipeName = QString("pistavo_broken_%1").arg(QCoreApplication::applicationPid());
+    options.documentsDir = QDir::tempPath();
     options.headless = true;
     options.callTimeoutSeconds = 60;
     return options;
@@ -62,5 +66,51 @@ TEST(UnoAutomation, UnknownServerIsAnError) {
         EXPECT_TRUE(e.Message().contains("Lotus.123")) << e.what();
     }
 }
+
+// An office installation as the packages lay it out: bin/soffice links to
+// the start program among the office's libraries.
+struct OfficeLayout {
+    const char* name;
+    const char* display;
+    const char* wayland;
+    bool windowPlugin;  // false: the display-less packages
+    bool canShow;
+};
+
+void PrintTo(const OfficeLayout& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class OfficeCanShowWindowsTest : public testing::TestWithParam<OfficeLayout> {};
+
+TEST_P(OfficeCanShowWindowsTest, NeedsADisplayAndAWindowPlugin) {
+    QTemporaryDir root;
+    QDir(root.path()).mkpath("program");
+    QDir(root.path()).mkpath("bin");
+    QFile program(root.filePath("program/soffice"));
+    ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+    program.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    program.close();
+    ASSERT_TRUE(QFile::link("../program/soffice", root.filePath("bin/soffice")));
+    QFile(root.filePath("program/libvcllo.so")).open(QIODevice::WriteOnly);
+    if (GetParam().windowPlugin) {
+        QFile(root.filePath("program/libvclplug_genlo.so")).open(QIODevice::WriteOnly);
+    }
+    QProcessEnvironment env;
+    env.insert("PATH", root.filePath("bin"));
+    env.insert("DISPLAY", GetParam().display);
+    env.insert("WAYLAND_DISPLAY", GetParam().wayland);
+    EXPECT_EQ(platform::OfficeCanShowWindows(env, "soffice"), GetParam().canShow);
+    EXPECT_EQ(platform::OfficeCanShowWindows(env, root.filePath("bin/soffice")),
+              GetParam().canShow);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Machines, OfficeCanShowWindowsTest,
+    testing::Values(OfficeLayout{"Desktop", ":0", "", true, true},
+                    OfficeLayout{"Wayland", "", "wayland-0", true, true},
+                    OfficeLayout{"NoDisplay", "", "", true, false},
+                    OfficeLayout{"DisplayLessOffice", ":99", "", false, false}),
+    [](const testing::TestParamInfo<OfficeLayout>& info) { return info.param.name; });
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "platform/unoautomation.h"
 
 #include <QCoreApplication>
+#include <QTemporaryDir>
 #include <QVariant>
 
 #include <gtest/gtest.h>
@@ -83,22 +84,42 @@ TEST(ExcelExport, AddsAWorkbookToARunningApplication) {
     EXPECT_EQ(Lines(automation), Concat({"Excel.Application (active)"}, kExportCalls));
 }
 
-TEST(ExcelExport, DoesNothingWithoutASpreadsheetApplication) {
+TEST(ExcelExport, ReportsWhyWithoutASpreadsheetApplication) {
     RecordingAutomation automation;
     automation.unavailable.insert("Excel.Application");
-    EXPECT_NO_THROW(ExportToExcel(automation, kRows));
+    try {
+        ExportToExcel(automation, kRows);
+        FAIL() << "no error";
+    } catch (const EAutomationError& e) {
+        EXPECT_EQ(e.Kind(), platform::AutomationFailure::NoOffice);
+    }
     EXPECT_EQ(Lines(automation), (std::vector<std::string>{"Excel.Application (active)",
                                                            "Excel.Application (create)"}));
 }
 
-TEST(ExcelExport, ConnectFailsWhenLibreOfficeCannotStart) {
+TEST(ExcelExport, ConnectFailsWhenLibreOfficeIsNotInstalled) {
+    QTemporaryDir docs;
     platform::UnoOptions options;
     options.soffice = "/nonexistent/soffice";
+    options.documentsDir = docs.path();
     options.pipeName = QString("pistavo_none_%1").arg(QCoreApplication::applicationPid());
     platform::UnoAutomation office(options);
     TExcel excel(office);
     EXPECT_FALSE(excel.Connect());
-    EXPECT_NO_THROW(ExportToExcel(office, kRows));
+    ASSERT_TRUE(excel.ConnectError());
+    EXPECT_EQ(excel.ConnectError()->Kind(), platform::AutomationFailure::NoOffice);
+}
+
+TEST(ExcelExport, SavesAndClosesTheWorkbookWhenAsked) {
+    RecordingAutomation automation;
+    automation.running.insert("Excel.Application");
+    ExportToExcel(automation, kRows, nullptr, "/home/op/Dokumente/lauf.xlsx");
+    EXPECT_EQ(Lines(automation),
+              Concat(Concat({"Excel.Application (active)"}, kExportCalls),
+                     {"Excel.Application ActiveWorkbook()",
+                      "Excel.Application/ActiveWorkbook SaveAs(\"/home/op/Dokumente/lauf.xlsx\")",
+                      "Excel.Application/ActiveWorkbook Close(False)"}));
+    EXPECT_EQ(automation.LiveObjects(), 0);
 }
 
 TEST(ExcelExport, FailingCallEndsTheExportAndReleasesTheApplication) {

@@ -214,7 +214,7 @@ TEST_F(OfficeSuite, WordDocumentHoldsTheProtocolAsTable) {
     TWordExport word(*office_, clock);
     word.TemplateDocPath = templ;
     int failures = 0;
-    word.OnFailed = [&](TWordExport&) { ++failures; };
+    word.OnFailed = [&](TWordExport&, const platform::EAutomationError&) { ++failures; };
     const QString doc = Path("lauf.doc");
     ASSERT_TRUE(word.ExportToWord(WordMode::Save, doc, kRows));
     EXPECT_EQ(failures, 0);
@@ -244,15 +244,24 @@ TEST_F(OfficeSuite, ToolbarExportSavesIntoTheDocumentsFolder) {
     EXPECT_TRUE(QFile::exists(Path("docs/2026-05-01-09-05.doc")));
 }
 
-TEST_F(OfficeSuite, MissingTemplateSavesNothingAndFails) {
+TEST_F(OfficeSuite, WithoutTemplateSaveModeStartsFromANewDocument) {
     platform::FakeLocalClock clock;
     TWordExport word(*office_, clock);
     word.TemplateDocPath = Path("no-such-template.doc");
-    int failures = 0;
-    word.OnFailed = [&](TWordExport&) { ++failures; };
-    EXPECT_FALSE(word.ExportToWord(WordMode::Save, Path("never.doc"), kRows));
-    EXPECT_EQ(failures, 1);
-    EXPECT_FALSE(QFile::exists(Path("never.doc")));
+    std::vector<platform::AutomationFailure> failures;
+    word.OnFailed = [&](TWordExport&, const platform::EAutomationError& e) {
+        failures.push_back(e.Kind());
+    };
+    const QString doc = Path("ohne-vorlage.doc");
+    ASSERT_TRUE(word.ExportToWord(WordMode::Save, doc, kRows));
+    const QString html = Path("ohne-vorlage.html");
+    Convert(doc, html);
+    EXPECT_EQ(HtmlTable(ReadUtf8(html)).size(), kRows.size());
+
+    // The toolbar's export needs the template: it says so.
+    EXPECT_FALSE(word.ExportToWord(WordMode::Show, "nie.doc", kRows));
+    EXPECT_EQ(failures, std::vector{platform::AutomationFailure::FileMissing});
+    EXPECT_FALSE(QFile::exists(Path("docs/nie.doc")));
 }
 
 TEST_F(OfficeSuite, UnknownNameIsAnError) {

@@ -1,6 +1,9 @@
 #include "protocol/wordexport.h"
 #include "platform/recordingautomation.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -26,38 +29,54 @@ const QList<ProtocolRow> kRows = {
     {"Start:", "9:05.07", ""},
 };
 
+const QString kTemplate = "pistavo.doc";
+
 class WordExportTest : public testing::Test {
   protected:
     WordExportTest() {
-        word.TemplateDocPath = "/opt/pistavo/pistavo.doc";
+        // The template exists; only the office opens it.
+        QFile file(dir.filePath(kTemplate));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        word.TemplateDocPath = dir.filePath(kTemplate);
+        saveCalls[2] = "Word.Basic FileOpen(\"" + word.TemplateDocPath.toStdString() + "\")";
         word.OnHourglass = [this](TWordExport&, bool busy) { hourglass.push_back(busy); };
-        word.OnFailed = [this](TWordExport&) { ++failures; };
+        word.OnFailed = [this](TWordExport&, const platform::EAutomationError&) { ++failures; };
     }
 
+    QTemporaryDir dir;
     RecordingAutomation automation;
     FakeLocalClock clock{QDateTime(QDate(2026, 5, 1), QTime(9, 5, 7))};
     TWordExport word{automation, clock};
     std::vector<bool> hourglass;
     int failures = 0;
-};
-
-const std::vector<std::string> kSaveCalls = {
-    "Word.Basic (create)",
-    "Word.Basic AppMinimize()",
-    "Word.Basic FileOpen(\"/opt/pistavo/pistavo.doc\")",
-    "Word.Basic Insert(\"\u00a0\\tZeit\\tKm/h\\tStart:\\t9:05.07\\t\\t\")",
-    "Word.Basic LineUp(32700, 1)",
-    "Word.Basic TextToTable(ConvertFrom:=1, NumColumns:=3)",
-    "Word.Basic FileSaveAs(\"/home/op/lauf.doc\")",
-    "Word.Basic AppClose()",
+    // The calls of a save-mode export of kRows.
+    std::vector<std::string> saveCalls = {
+        "Word.Basic (create)",
+        "Word.Basic AppMinimize()",
+        "Word.Basic FileOpen(\"pistavo.doc\")",
+        "Word.Basic Insert(\"\u00a0\\tZeit\\tKm/h\\tStart:\\t9:05.07\\t\\t\")",
+        "Word.Basic LineUp(32700, 1)",
+        "Word.Basic TextToTable(ConvertFrom:=1, NumColumns:=3)",
+        "Word.Basic FileSaveAs(\"/home/op/lauf.doc\")",
+        "Word.Basic AppClose()",
+    };
 };
 
 TEST_F(WordExportTest, SaveModeWorksMinimisedAndCloses) {
     EXPECT_TRUE(word.ExportToWord(WordMode::Save, "/home/op/lauf.doc", kRows));
-    EXPECT_EQ(Lines(automation), kSaveCalls);
+    EXPECT_EQ(Lines(automation), saveCalls);
     EXPECT_EQ(hourglass, (std::vector<bool>{true, false}));
     EXPECT_EQ(failures, 0);
     EXPECT_EQ(automation.LiveObjects(), 0);
+}
+
+TEST_F(WordExportTest, SaveModeWithoutTemplateStartsFromANewDocument) {
+    ASSERT_TRUE(QFile::remove(dir.filePath(kTemplate)));
+    EXPECT_TRUE(word.ExportToWord(WordMode::Save, "/home/op/lauf.doc", kRows));
+    auto expected = saveCalls;
+    expected[2] = "Word.Basic FileNew()";
+    EXPECT_EQ(Lines(automation), expected);
+    EXPECT_EQ(failures, 0);
 }
 
 TEST_F(WordExportTest, ShowModeMaximisesAndLeavesTheDocumentOpen) {
@@ -69,10 +88,10 @@ TEST_F(WordExportTest, ShowModeMaximisesAndLeavesTheDocumentOpen) {
     const std::vector<std::string> expected = {
         "Word.Basic (create)",
         "Word.Basic AppMaximize()",
-        kSaveCalls[2],
-        kSaveCalls[3],
-        kSaveCalls[4],
-        kSaveCalls[5],
+        saveCalls[2],
+        saveCalls[3],
+        saveCalls[4],
+        saveCalls[5],
         "Word.Basic FileSaveAs(\"2026-05-01-09-05.doc\")",
     };
     EXPECT_EQ(Lines(automation), expected);
@@ -96,8 +115,8 @@ TEST_P(WordExportFailureTest, SkipsTheRestAndDisables) {
     automation.failAt = GetParam().failAt;
     EXPECT_FALSE(word.ExportToWord(WordMode::Save, "/home/op/lauf.doc", kRows));
     const auto lines = Lines(automation);
-    EXPECT_EQ(lines, std::vector<std::string>(kSaveCalls.begin(),
-                                              kSaveCalls.begin() + GetParam().failAt + 1));
+    EXPECT_EQ(lines, std::vector<std::string>(saveCalls.begin(),
+                                              saveCalls.begin() + GetParam().failAt + 1));
     EXPECT_EQ(failures, 1);
     EXPECT_EQ(hourglass, (std::vector<bool>{true, false}));
     EXPECT_EQ(automation.LiveObjects(), 0);

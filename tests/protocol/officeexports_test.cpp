@@ -1,0 +1,191 @@
+#include "protocol/officeexports.h"
+#include "platform/recordingautomation.h"
+
+#include <QFile>
+#include <QMessageBox>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+using platform::AutomationFailure;
+using platform::EAutomationError;
+using platform::FakeLocalClock;
+using platform::FakeModalRunner;
+using platform::RecordingAutomation;
+
+namespace {
+
+const QList<ProtocolRow> kRows = {{QString(QChar(0xA0)), "Zeit", "Km/h"}, {"Start:", "9:05.07", ""}};
+
+// What the operator is shown: the icon and text of each message box.
+struct Shown {
+    QMessageBox::Icon icon;
+    QString text;
+};
+
+class OfficeExportsTest : public testing::Test {
+  protected:
+    OfficeExportsTest() {
+        automation.documentsFolder = docs.path();
+        exports.SetApplicationTitle("pistavo");
+        exports.SetTemplateDocPath(docs.filePath("pistavo.doc"));
+        exports.OnWordFailed = [this](OfficeExports&) { ++wordFailures; };
+    }
+
+    // Answers every message box of the next export, keeping what it said.
+    void AnswerBoxes(int count) {
+        for (int i = 0; i < count; ++i) {
+            modal.Push([this](QDialog& dialog) {
+                auto* box = dynamic_cast<QMessageBox*>(&dialog);
+                EXPECT_TRUE(box);
+                if (box) {
+                    shown.push_back({box->icon(), box->text()});
+                    EXPECT_EQ(box->windowTitle(), "pistavo");
+                }
+                return static_cast<int>(QMessageBox::Ok);
+            });
+        }
+    }
+
+    QString Last(const char* prefix) const {
+        QString line;
+        for (const QString& l : automation.Lines()) {
+            if (l.startsWith(QLatin1String(prefix))) {
+                line = l;
+            }
+        }
+        return line;
+    }
+
+    QTemporaryDir docs;
+    RecordingAutomation automation;
+    FakeLocalClock clock{QDateTime(QDate(2026, 5, 1), QTime(9, 5, 7))};
+    FakeModalRunner modal;
+    OfficeExports exports{automation, clock, modal, nullptr};
+    std::vector<Shown> shown;
+    int wordFailures = 0;
+};
+
+TEST_F(OfficeExportsTest, VisibleOfficeShowsTheWorkbookAndSaysNothing) {
+    exports.sbExcelClick(kRows);
+    EXPECT_EQ(Last("Excel.Application/ActiveWorkbook"), "");
+    EXPECT_TRUE(modal.Shown().isEmpty());
+}
+
+TEST_F(OfficeExportsTest, HiddenOfficeSavesTheWorkbookAndSaysWhere) {
+    automation.showsWindows = false;
+    // An earlier export of the same minute stays.
+    QFile earlier(docs.filePath("2026-05-01-09-05.xlsx"));
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.close();
+    const QString expected = docs.filePath("2026-05-01-09-05 (2).xlsx");
+
+    AnswerBoxes(1);
+    exports.sbExcelClick(kRows);
+    EXPECT_EQ(Last("Excel.Application/ActiveWorkbook SaveAs"),
+              "Excel.Application/ActiveWorkbook SaveAs(\"" + expected + "\")");
+    EXPECT_EQ(Last("Excel.Application/ActiveWorkbook"),
+              "Excel.Application/ActiveWorkbook Close(False)");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].icon, QMessageBox::Information);
+    EXPECT_TRUE(shown[0].text.contains("gespeichert unter:\n" + expected)) << shown[0].text.toStdString();
+}
+
+TEST_F(OfficeExportsTest, SpreadsheetFailuresAreToldInGerman) {
+    automation.unavailable.insert("Excel.Application");
+    AnswerBoxes(1);
+    exports.sbExcelClick(kRows);
+
+    automation.unavailable.clear();
+    automation.running.insert("Excel.Application");
+    automation.failAt = automation.Lines().size() + 4;  // a cell
+    automation.failKind = AutomationFailure::Lost;
+    AnswerBoxes(1);
+    exports.sbExcelClick(kRows);
+
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].icon, QMessageBox::Critical);
+    EXPECT_TRUE(shown[0].text.startsWith("LibreOffice Calc ist nicht installiert."));
+    EXPECT_TRUE(shown[1].text.startsWith("LibreOffice Calc wurde während des Exports beendet."));
+}
+
+TEST_F(OfficeExportsTest, HiddenOfficeSaysWhereTheToolbarDocumentWent) {
+    QFile(docs.filePath("pistavo.doc")).open(QIODevice::WriteOnly);
+    automation.showsWindows = false;
+    AnswerBoxes(1);
+    exports.sbWordClick(kRows);
+    EXPECT_EQ(Last("Word.Basic FileSaveAs"), "Word.Basic FileSaveAs(\"2026-05-01-09-05.doc\")");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].icon, QMessageBox::Information);
+    EXPECT_TRUE(shown[0].text.endsWith(docs.filePath("2026-05-01-09-05.doc")));
+
+    // Saving under a chosen name needs no word about where.
+    exports.SaveWord(docs.filePath("lauf.doc"), kRows);
+    EXPECT_EQ(shown.size(), 1u);
+    EXPECT_EQ(wordFailures, 0);
+}
+
+TEST_F(OfficeExportsTest, WordFailureDisablesAndTellsWhy) {
+    automation.unavailable.insert("Word.Basic");
+    AnswerBoxes(1);
+    exports.SaveWord(docs.filePath("lauf.doc"), kRows);
+    EXPECT_EQ(wordFailures, 1);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].icon, QMessageBox::Critical);
+    EXPECT_TRUE(shown[0].text.startsWith("LibreOffice Writer ist nicht installiert."));
+    EXPECT_TRUE(shown[0].text.contains("sudo apt-get install libreoffice-writer"));
+}
+
+struct TextCase {
+    const char* name;
+    AutomationFailure kind;
+    OfficeProgram program;
+    const char* expected;  // the message's first line
+};
+
+void PrintTo(const TextCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FailureTextTest : public testing::TestWithParam<TextCase> {};
+
+TEST_P(FailureTextTest, SaysWhatHappenedAndWhatToDo) {
+    const QString text = OfficeExports::FailureText(
+        EAutomationError("Binary URP bridge disposed during call", GetParam().kind),
+        GetParam().program, "/home/op/Dokumente/lauf.doc");
+    EXPECT_EQ(text.section('\n', 0, 0).toStdString(), GetParam().expected);
+    EXPECT_TRUE(text.section('\n', 1).startsWith("Bitte ")) << text.toStdString();
+    EXPECT_FALSE(text.contains("URP")) << "technical text shown";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, FailureTextTest,
+    testing::Values(
+        TextCase{"CalcMissing", AutomationFailure::NoApplication, OfficeProgram::Calc,
+                 "LibreOffice Calc ist nicht installiert."},
+        TextCase{"OfficeMissing", AutomationFailure::NoOffice, OfficeProgram::Writer,
+                 "LibreOffice Writer ist nicht installiert."},
+        TextCase{"UnoMissing", AutomationFailure::NoUno, OfficeProgram::Calc,
+                 "Die Anbindung an LibreOffice ist nicht installiert (Paket python3-uno)."},
+        TextCase{"BridgeMissing", AutomationFailure::NoBridge, OfficeProgram::Calc,
+                 "Die Office-Anbindung des Programms fehlt oder ist beschädigt (unobridge.py "
+                 "neben dem Programm, /usr/bin/python3)."},
+        TextCase{"NotStarted", AutomationFailure::NotStarted, OfficeProgram::Calc,
+                 "LibreOffice Calc ließ sich nicht starten."},
+        TextCase{"NoAnswer", AutomationFailure::NoAnswer, OfficeProgram::Writer,
+                 "LibreOffice Writer hat nicht rechtzeitig geantwortet."},
+        TextCase{"Lost", AutomationFailure::Lost, OfficeProgram::Calc,
+                 "LibreOffice Calc wurde während des Exports beendet."},
+        TextCase{"TemplateMissing", AutomationFailure::FileMissing, OfficeProgram::Writer,
+                 "Die Vorlage „/home/op/Dokumente/lauf.doc“ fehlt."},
+        TextCase{"NotSaved", AutomationFailure::NotSaved, OfficeProgram::Writer,
+                 "Die Datei „/home/op/Dokumente/lauf.doc“ konnte nicht gespeichert werden."},
+        TextCase{"Other", AutomationFailure::Other, OfficeProgram::Calc,
+                 "Der Export nach LibreOffice Calc ist fehlgeschlagen."}),
+    [](const testing::TestParamInfo<TextCase>& info) { return info.param.name; });
+
+}  // namespace
