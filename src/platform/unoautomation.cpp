@@ -159,6 +159,7 @@ class UnoAutomation::Channel {
         }
         process_ = std::move(process);
         headless_ = headless;
+        closeOffice_ = closeOffice;
         buffer_.clear();
         errors_.clear();
         answers_ = 0;
@@ -171,7 +172,7 @@ class UnoAutomation::Channel {
         }
         process_->closeWriteChannel();
         // The bridge may still be ending the office it started.
-        if (!process_->waitForFinished(options_.closeOfficeOnExit ? 30000 : 5000)) {
+        if (!process_->waitForFinished(closeOffice_ ? 30000 : 15000)) {
             process_->kill();
             process_->waitForFinished(5000);
         }
@@ -202,6 +203,7 @@ class UnoAutomation::Channel {
     int generation_ = 0;
     int answers_ = 0;  // since the bridge started
     bool headless_ = false;
+    bool closeOffice_ = false;
 };
 
 namespace {

@@ -1,0 +1,351 @@
+// The office exports as the user meets them: the real window, its toolbar
+// buttons pressed, the real LibreOffice that scripts/install-deps installs.
+// Run twice by ctest: on a private Xvfb display (PISTAVO_TEST_DESKTOP=xvfb,
+// the office shows its documents), and without any display (the office works
+// headless and the exports save into the documents folder). The workbook and
+// the document are read back with readers of their own (openpyxl, antiword).
+#include "windowfixture.h"
+
+#include "platform/unoautomation.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMessageBox>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+// Rows beyond the header the window starts with.
+const QList<ProtocolRow> kRows = {
+    {" Nr.:", "7 Meier \"Turbo\"", ""},
+    {"Start:", "9:05.07", ""},
+    {"1. Runde", "12,34", "98,7"},
+    {"Stopp:", "25,50", "1,5,7"},
+};
+
+// What the workbook holds for the header and kRows: the first comma of a
+// cell became a point, and plain decimals arrived as numbers.
+const std::vector<std::string> kWorkbook = {
+    "\u00a0 | Zeit | Km/h",       " Nr.: | 7 Meier \"Turbo\" | ", "Start: | 9:05.07 | ",
+    "1. Runde | 12.34 | 98.7", "Stopp: | 25.5 | 1.5,7",
+};
+
+// A private X server: Xvfb on the first free display, which it reports
+// itself (-displayfd), ended with this object.
+class XvfbServer {
+  public:
+    XvfbServer() {
+        int fds[2];
+        if (pipe(fds) != 0) {
+            return;
+        }
+        fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+        const std::string fd = std::to_string(fds[1]);
+        const char* argv[] = {"Xvfb",    "-displayfd", fd.c_str(), "-screen", "0",
+                              "1280x1024x24", "-nolisten", "tcp",  "-noreset", nullptr};
+        if (posix_spawnp(&pid_, "Xvfb", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
+            pid_ = -1;
+        }
+        close(fds[1]);
+        std::string number;
+        pollfd p{fds[0], POLLIN, 0};
+        char c = 0;
+        while (pid_ > 0 && poll(&p, 1, 20000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') {
+            number += c;
+        }
+        close(fds[0]);
+        if (!number.empty()) {
+            display_ = ":" + number;
+        }
+    }
+    ~XvfbServer() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    XvfbServer(const XvfbServer&) = delete;
+    XvfbServer& operator=(const XvfbServer&) = delete;
+
+    const std::string& Display() const { return display_; }
+
+  private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+// Why these tests cannot run here, or empty when they can.
+QString MissingTools() {
+    const QStringList programs = {"soffice", "antiword"};
+    for (const QString& program : programs) {
+        if (QStandardPaths::findExecutable(program).isEmpty()) {
+            return program + " not installed";
+        }
+    }
+    QProcess probe;
+    probe.start("/usr/bin/python3", {"-c", "import uno, openpyxl"});
+    if (!probe.waitForFinished(30000) || probe.exitCode() != 0) {
+        return "python3-uno or python3-openpyxl missing";
+    }
+    return {};
+}
+
+QString RunTool(const QString& program, const QStringList& args) {
+    QProcess process;
+    process.start(program, args);
+    process.waitForFinished(60000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The cells of a workbook's first sheet, read by openpyxl, row by row.
+std::vector<std::string> WorkbookRows(const QString& path) {
+    const QString script =
+        "import json, sys, openpyxl\n"
+        "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+        "cell = lambda v: '' if v is None else format(v, 'g') if isinstance(v, float) else str(v)\n"
+        "print(json.dumps([[cell(v) for v in row] for row in ws.iter_rows(values_only=True)]))\n";
+    std::vector<std::string> rows;
+    const QJsonArray table =
+        QJsonDocument::fromJson(RunTool("/usr/bin/python3", {"-c", script, path}).toUtf8()).array();
+    for (const QJsonValue& row : table) {
+        QStringList cells;
+        for (const QJsonValue& c : row.toArray()) {
+            cells.append(c.toString());
+        }
+        rows.push_back(cells.join(" | ").toStdString());
+    }
+    return rows;
+}
+
+// The table rows of a Word document as antiword reads them, "|a|b|c|", each
+// cell without the blanks around it.
+QStringList DocumentTableRows(const QString& path) {
+    QStringList rows;
+    for (QString line : RunTool("antiword", {"-w", "0", path}).split('\n')) {
+        line = line.trimmed();
+        if (line.startsWith('|')) {
+            QStringList cells = line.split('|');
+            for (QString& c : cells) {
+                c = c.trimmed();
+            }
+            rows.append(cells.join('|'));
+        }
+    }
+    return rows;
+}
+
+// soffice processes started with profile, however they were started.
+int OfficesWithProfile(const QString& profile) {
+    int count = 0;
+    for (const QString& pid : QDir("/proc").entryList(QDir::Dirs)) {
+        QFile cmdline("/proc/" + pid + "/cmdline");
+        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(profile.toUtf8())) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+class OfficeWindowTest : public WindowTest {
+  protected:
+    void SetUp() override {
+        const QString missing = MissingTools();
+        if (!missing.isEmpty()) {
+            GTEST_SKIP() << "LibreOffice absent, office window tests skipped: "
+                         << missing.toStdString();
+        }
+        QDir(dir.path()).mkdir("docs");
+        platform::UnoOptions options;
+        options.pipeName = QString("pistavo_window_%1").arg(QCoreApplication::applicationPid());
+        options.profileDir = Profile();
+        options.documentsDir = dir.filePath("docs");
+        options.startTimeoutSeconds = 120;
+        options.callTimeoutSeconds = 180;
+        office = std::make_unique<platform::UnoAutomation>(options);
+        services.automation = office.get();
+        Build();
+        for (const ProtocolRow& row : kRows) {
+            form->PanelProtokoll->AddProtocolRow(row[0], row[1], row[2]);
+        }
+    }
+
+    void TearDown() override {
+        form.reset();
+        if (office) {
+            try {
+                office->ShutdownOffice();
+            } catch (const platform::EAutomationError&) {
+                // Gone already.
+            }
+            office.reset();
+        }
+        EXPECT_EQ(OfficesWithProfile(Profile()), 0) << "LibreOffice left running";
+    }
+
+    QString Profile() const { return dir.filePath("profile"); }
+
+    void Press(const char* button) {
+        auto* b = form->findChild<QToolButton*>(button);
+        ASSERT_TRUE(b);
+        ASSERT_TRUE(b->isEnabled()) << button;
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+
+    // Answers the next message box, keeping its text.
+    void AnswerMessage() {
+        modal.Push([this](QDialog& d) {
+            auto* box = dynamic_cast<QMessageBox*>(&d);
+            messages.append(box ? box->text() : QString("(not a message box)"));
+            return static_cast<int>(QMessageBox::Ok);
+        });
+    }
+
+    // Chooses "MS Word (*.doc)" and fileName in the save dialog.
+    void AnswerSaveAsWord(const QString& fileName) {
+        modal.Push([fileName](QDialog& d) {
+            auto& fd = dynamic_cast<QFileDialog&>(d);
+            fd.selectNameFilter("MS Word (*.doc)");
+            fd.selectFile(fileName);
+            return static_cast<int>(QDialog::Accepted);
+        });
+    }
+
+    std::unique_ptr<platform::UnoAutomation> office;
+    QStringList messages;
+};
+
+// --------------------------------------------------- with a display (Xvfb)
+
+using VisibleOffice = OfficeWindowTest;
+
+TEST_F(VisibleOffice, ExcelButtonShowsTheProtocolInCalc) {
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY"));
+    EXPECT_TRUE(office->ShowsWindows());
+    Press("sbExcel");
+    EXPECT_TRUE(modal.Shown().isEmpty()) << "message: " << messages.join(' ').toStdString();
+
+    // The workbook is open in a Calc window on the display.
+    EXPECT_TRUE(RunTool("xwininfo", {"-root", "-tree"}).contains("LibreOffice Calc"));
+    const QString saved = dir.filePath("shown.xlsx");
+    {
+        auto excel = office->GetActiveObject("Excel.Application");
+        auto workbook = excel->Call("ActiveWorkbook");
+        ASSERT_TRUE(workbook);
+        workbook->Call("SaveAs", {saved});
+        workbook->Call("Close");
+    }
+    EXPECT_EQ(WorkbookRows(saved), kWorkbook);
+}
+
+TEST_F(VisibleOffice, SaveDialogWordEntryWritesTheDocumentWithoutTemplate) {
+    ASSERT_FALSE(QFile::exists(dir.filePath("pistavo.doc")));
+    EXPECT_FALSE(form->findChild<QToolButton*>("sbWord")->isEnabled()) << "no template";
+    const QString doc = dir.filePath("lauf.doc");
+    AnswerSaveAsWord(doc);
+    Press("sbSave");
+    EXPECT_EQ(modal.Shown(), QStringList{"QFileDialog"});
+    ASSERT_TRUE(QFile::exists(doc));
+    const QStringList table = DocumentTableRows(doc);
+    ASSERT_EQ(table.size(), kRows.size() + 1) << table.join('\n').toStdString();
+    EXPECT_EQ(table[0], "||Zeit|Km/h|");  // blanks around cells (and the nbsp) trimmed
+    EXPECT_EQ(table[1], "|Nr.:|7 Meier \"Turbo\"||");
+    EXPECT_EQ(table[4], "|Stopp:|25,50|1,5,7|");
+
+    // The office shows nothing now: it ends with the program.
+    form.reset();
+    office.reset();
+    EXPECT_EQ(OfficesWithProfile(Profile()), 0);
+}
+
+// ------------------------------------------------------ without a display
+
+using HeadlessOffice = OfficeWindowTest;
+
+TEST_F(HeadlessOffice, ExportsSaveIntoTheDocumentsFolderAndSayWhere) {
+    ASSERT_TRUE(qEnvironmentVariableIsEmpty("DISPLAY"));
+    EXPECT_FALSE(office->ShowsWindows());
+    clock.Set(QDateTime(QDate(2026, 5, 1), QTime(9, 5, 7)));
+
+    AnswerMessage();
+    Press("sbExcel");
+    const QString workbook = dir.filePath("docs/2026-05-01-09-05.xlsx");
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].endsWith("gespeichert unter:\n" + workbook)) << messages[0].toStdString();
+    EXPECT_EQ(WorkbookRows(workbook), kWorkbook);
+
+    // A template beside the program enables the toolbar's Word export.
+    {
+        auto word = office->CreateObject("Word.Basic");
+        word->Call("AppMinimize");
+        word->Call("FileNew");
+        word->Call("Insert", {QString("Rennprotokoll")});
+        word->Call("FileSaveAs", {dir.filePath("pistavo.doc")});
+        word->Call("AppClose");
+    }
+    form->PanelProtokoll->UpdateProtocolCommands();
+    AnswerMessage();
+    Press("sbWord");
+    const QString doc = dir.filePath("docs/2026-05-01-09-05.doc");
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_TRUE(messages[1].endsWith("gespeichert unter:\n" + doc)) << messages[1].toStdString();
+    const QStringList table = DocumentTableRows(doc);
+    ASSERT_EQ(table.size(), kRows.size() + 1) << table.join('\n').toStdString();
+    EXPECT_EQ(table[3], "|1. Runde|12,34|98,7|");
+    EXPECT_TRUE(RunTool("antiword", {doc}).contains("Rennprotokoll"));
+}
+
+TEST_F(HeadlessOffice, HiddenOfficeEndsWithTheProgram) {
+    AnswerMessage();
+    Press("sbExcel");
+    ASSERT_EQ(messages.size(), 1);
+    ASSERT_GT(OfficesWithProfile(Profile()), 0);
+    // The program ends without ending the office itself.
+    form.reset();
+    office.reset();
+    EXPECT_EQ(OfficesWithProfile(Profile()), 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::unique_ptr<XvfbServer> xvfb;
+    if (qEnvironmentVariable("PISTAVO_TEST_DESKTOP") == "xvfb") {
+        xvfb = std::make_unique<XvfbServer>();
+        if (xvfb->Display().empty()) {
+            fprintf(stderr, "Xvfb could not be started\n");
+            return 1;
+        }
+        qputenv("DISPLAY", QByteArray::fromStdString(xvfb->Display()));
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    } else {
+        qunsetenv("DISPLAY");
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    qunsetenv("WAYLAND_DISPLAY");
+    int result = 0;
+    {
+        QApplication app(argc, argv);
+        ::testing::InitGoogleTest(&argc, argv);
+        result = RUN_ALL_TESTS();
+    }
+    return result;
+}
