@@ -319,7 +319,7 @@ void TFormMain::CreateRightPart(QWidget* parent) {
     PanelProtokoll->OnExcelClick = [this](ProtocolPanel&) { sbExcelClick(); };
     PanelProtokoll->OnWordClick = [this](ProtocolPanel&) { sbWordClick(); };
     PanelProtokoll->OnSaveWord = [this](ProtocolPanel&, const QString& fileName) {
-        officeExports_->SaveWord(fileName, ProtocolRows());
+        RunCommandGuarded([&] { officeExports_->SaveWord(fileName, ProtocolRows()); });
     };
 
     officeExports_ = std::make_unique<OfficeExports>(*services_.automation, *services_.clock,
@@ -465,11 +465,11 @@ QList<ProtocolRow> TFormMain::ProtocolRows() const {
 }
 
 void TFormMain::sbExcelClick() {
-    officeExports_->sbExcelClick(ProtocolRows());
+    RunCommandGuarded([this] { officeExports_->sbExcelClick(ProtocolRows()); });
 }
 
 void TFormMain::sbWordClick() {
-    officeExports_->sbWordClick(ProtocolRows());
+    RunCommandGuarded([this] { officeExports_->sbWordClick(ProtocolRows()); });
 }
 
 void TFormMain::RunCommandGuarded(const std::function<void()>& command) {

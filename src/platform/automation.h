@@ -48,7 +48,7 @@ enum class AutomationFailure {
     NotStarted,     // LibreOffice could not be started
     NoAnswer,       // LibreOffice did not answer in time
     Lost,           // LibreOffice ended during the call
-    FileMissing,    // a document to open does not exist
+    FileMissing,    // a document to open does not exist or is no document
     NotSaved,       // a document could not be saved
 };
 

@@ -109,8 +109,7 @@ std::unique_ptr<IAutomationObject> RecordingAutomation::GetActiveObject(const QS
 std::unique_ptr<IAutomationObject> RecordingAutomation::CreateObject(const QString& server) {
     state_->Record({server, QString(), QString(), AutomationCallKind::Create, {}}, *this);
     if (unavailable.contains(server)) {
-        throw EAutomationError(QStringLiteral("Invalid class string: ") + server,
-                               unavailableKind);
+        throw EAutomationError(QStringLiteral("Invalid class string: ") + server, unavailableKind);
     }
     return std::make_unique<RecordedObject>(state_, this, server, QString());
 }

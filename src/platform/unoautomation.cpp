@@ -260,9 +260,8 @@ class UnoObject final : public IAutomationObject {
 
     int Send(const QString& op, const QString& name, const AutomationArgs& args) {
         if (!Valid()) {
-            throw EAutomationError(
-                QStringLiteral("Automation object disconnected from its office"),
-                AutomationFailure::Lost);
+            throw EAutomationError(QStringLiteral("Automation object disconnected from its office"),
+                                   AutomationFailure::Lost);
         }
         return channel_->Request({{QStringLiteral("op"), op},
                                   {QStringLiteral("obj"), handle_},
@@ -334,7 +333,10 @@ bool OfficeCanShowWindows(const QProcessEnvironment& env, const QString& soffice
         return true;  // not installed: the export says so, whichever way it runs
     }
     // The window system plug-ins lie beside the office's own start program.
-    return !QFileInfo(real).dir().entryList({QStringLiteral("libvclplug_*")}, QDir::Files).isEmpty();
+    return !QFileInfo(real)
+                .dir()
+                .entryList({QStringLiteral("libvclplug_*")}, QDir::Files)
+                .isEmpty();
 }
 
 }  // namespace platform

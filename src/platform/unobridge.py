@@ -235,8 +235,8 @@ class WordBasic(AutoObject):
         except AutomationError as e:
             # Without Writer no word-processor document opens at all.
             self.office.load("private:factory/swriter", True).close(True)
-            raise e
-        self.take(doc, name)
+            raise AutomationError(str(e), "file-missing")
+        self.take(doc, name, "file-missing")
 
     def m_filenew(self, *rest, **named):
         self.take(self.office.load("private:factory/swriter", self.hide()), "new document")
@@ -246,10 +246,10 @@ class WordBasic(AutoObject):
         self.hidden = self.minimized or self.office.opts.headless
         return self.hidden
 
-    def take(self, doc, name):
+    def take(self, doc, name, code=""):
         if not hasattr(doc, "getText"):
             close_document(doc)
-            raise AutomationError("Not a text document: %s" % name)
+            raise AutomationError("Not a text document: %s" % name, code)
         if self.doc is not None:
             self.release()
         self.doc = doc

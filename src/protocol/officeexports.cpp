@@ -56,7 +56,10 @@ QString PackageName(OfficeProgram program) {
 
 OfficeExports::OfficeExports(platform::IAutomation& automation, const platform::ILocalClock& clock,
                              platform::IModalRunner& modal, QWidget* window)
-    : automation_(automation), clock_(clock), modal_(modal), window_(window),
+    : automation_(automation),
+      clock_(clock),
+      modal_(modal),
+      window_(window),
       word_(automation, clock) {
     word_.OnHourglass = [](TWordExport&, bool busy) { SetHourglass(busy); };
 }
@@ -109,9 +112,9 @@ void OfficeExports::RunWord(WordMode mode, const QString& fileName,
             failure.value_or(EAutomationError(QStringLiteral("Word export failed")));
         qWarning("Word-processor export failed: %s", error.what());
         Tell(QMessageBox::Critical,
-             FailureText(error, OfficeProgram::Writer,
-                         error.Kind() == AutomationFailure::FileMissing ? word_.TemplateDocPath
-                                                                        : savedAs));
+             FailureText(
+                 error, OfficeProgram::Writer,
+                 error.Kind() == AutomationFailure::FileMissing ? word_.TemplateDocPath : savedAs));
         return;
     }
     if (mode == WordMode::Show && !automation_.ShowsWindows()) {
@@ -134,41 +137,50 @@ QString OfficeExports::FailureText(const EAutomationError& error, OfficeProgram 
     switch (error.Kind()) {
         case AutomationFailure::NoOffice:
         case AutomationFailure::NoApplication:
-            return QStringLiteral("%1 ist nicht installiert.\nBitte installieren Sie es (Paket %2, "
-                                  "z. B. mit „sudo apt-get install %2“) ")
+            return QStringLiteral(
+                       "%1 ist nicht installiert.\nBitte installieren Sie es (Paket %2, "
+                       "z. B. mit „sudo apt-get install %2“) ")
                        .arg(name, PackageName(program)) +
                    again;
         case AutomationFailure::NoUno:
-            return QStringLiteral("Die Anbindung an LibreOffice ist nicht installiert (Paket "
-                                  "python3-uno).\nBitte installieren Sie sie (z. B. mit „sudo "
-                                  "apt-get install python3-uno“) ") +
+            return QStringLiteral(
+                       "Die Anbindung an LibreOffice ist nicht installiert (Paket "
+                       "python3-uno).\nBitte installieren Sie sie (z. B. mit „sudo "
+                       "apt-get install python3-uno“) ") +
                    again;
         case AutomationFailure::NoBridge:
-            return QStringLiteral("Die Office-Anbindung des Programms fehlt oder ist beschädigt "
-                                  "(unobridge.py neben dem Programm, /usr/bin/python3).\nBitte "
-                                  "installieren Sie das Programm neu.");
+            return QStringLiteral(
+                "Die Office-Anbindung des Programms fehlt oder ist beschädigt "
+                "(unobridge.py neben dem Programm, /usr/bin/python3).\nBitte "
+                "installieren Sie das Programm neu.");
         case AutomationFailure::NotStarted:
-            return QStringLiteral("%1 ließ sich nicht starten.\nBitte starten Sie %1 einmal selbst, "
-                                  "um die Ursache zu sehen, ")
+            return QStringLiteral(
+                       "%1 ließ sich nicht starten.\nBitte starten Sie %1 einmal selbst, "
+                       "um die Ursache zu sehen, ")
                        .arg(name) +
                    again;
         case AutomationFailure::NoAnswer:
-            return QStringLiteral("%1 hat nicht rechtzeitig geantwortet.\nBitte warten Sie, bis "
-                                  "%1 bereit ist, schließen Sie dort offene Dialoge ")
+            return QStringLiteral(
+                       "%1 hat nicht rechtzeitig geantwortet.\nBitte warten Sie, bis "
+                       "%1 bereit ist, schließen Sie dort offene Dialoge ")
                        .arg(name) +
                    again;
         case AutomationFailure::Lost:
-            return QStringLiteral("%1 wurde während des Exports beendet.\nBitte wiederholen Sie "
-                                  "den Export.")
+            return QStringLiteral(
+                       "%1 wurde während des Exports beendet.\nBitte wiederholen Sie "
+                       "den Export.")
                 .arg(name);
         case AutomationFailure::FileMissing:
-            return QStringLiteral("Die Vorlage „%1“ fehlt.\nBitte legen Sie ein Word- oder "
-                                  "Writer-Dokument unter diesem Namen neben das Programm ")
+            return QStringLiteral(
+                       "Die Vorlage „%1“ fehlt oder lässt sich nicht öffnen.\nBitte "
+                       "legen Sie ein Word- oder "
+                       "Writer-Dokument unter diesem Namen neben das Programm ")
                        .arg(QDir::toNativeSeparators(fileName)) +
                    again;
         case AutomationFailure::NotSaved:
-            return QStringLiteral("Die Datei „%1“ konnte nicht gespeichert werden.\nBitte prüfen "
-                                  "Sie, ob der Ordner besteht und beschreibbar ist, ")
+            return QStringLiteral(
+                       "Die Datei „%1“ konnte nicht gespeichert werden.\nBitte prüfen "
+                       "Sie, ob der Ordner besteht und beschreibbar ist, ")
                        .arg(QDir::toNativeSeparators(fileName)) +
                    again;
         case AutomationFailure::Other:
@@ -184,10 +196,8 @@ QString OfficeExports::UnusedFileName(const QString& folder, const QString& file
     QString candidate = dir.filePath(fileName);
     const QFileInfo info(fileName);
     for (int n = 2; QFileInfo::exists(candidate); ++n) {
-        candidate = dir.filePath(QStringLiteral("%1 (%2).%3")
-                                     .arg(info.completeBaseName())
-                                     .arg(n)
-                                     .arg(info.suffix()));
+        candidate = dir.filePath(
+            QStringLiteral("%1 (%2).%3").arg(info.completeBaseName()).arg(n).arg(info.suffix()));
     }
     return candidate;
 }

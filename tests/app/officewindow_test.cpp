@@ -19,12 +19,12 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
 
 #include <memory>
 #include <string>
@@ -45,7 +45,7 @@ const QList<ProtocolRow> kRows = {
 // What the workbook holds for the header and kRows: the first comma of a
 // cell became a point, and plain decimals arrived as numbers.
 const std::vector<std::string> kWorkbook = {
-    "\u00a0 | Zeit | Km/h",       " Nr.: | 7 Meier \"Turbo\" | ", "Start: | 9:05.07 | ",
+    "\u00a0 | Zeit | Km/h",    " Nr.: | 7 Meier \"Turbo\" | ", "Start: | 9:05.07 | ",
     "1. Runde | 12.34 | 98.7", "Stopp: | 25.5 | 1.5,7",
 };
 
@@ -60,8 +60,8 @@ class XvfbServer {
         }
         fcntl(fds[0], F_SETFD, FD_CLOEXEC);
         const std::string fd = std::to_string(fds[1]);
-        const char* argv[] = {"Xvfb",    "-displayfd", fd.c_str(), "-screen", "0",
-                              "1280x1024x24", "-nolisten", "tcp",  "-noreset", nullptr};
+        const char* argv[] = {"Xvfb",         "-displayfd", fd.c_str(), "-screen",  "0",
+                              "1280x1024x24", "-nolisten",  "tcp",      "-noreset", nullptr};
         if (posix_spawnp(&pid_, "Xvfb", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
             pid_ = -1;
         }
@@ -289,7 +289,8 @@ TEST_F(HeadlessOffice, ExportsSaveIntoTheDocumentsFolderAndSayWhere) {
     Press("sbExcel");
     const QString workbook = dir.filePath("docs/2026-05-01-09-05.xlsx");
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].endsWith("gespeichert unter:\n" + workbook)) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].endsWith("gespeichert unter:\n" + workbook))
+        << messages[0].toStdString();
     EXPECT_EQ(WorkbookRows(workbook), kWorkbook);
 
     // A template beside the program enables the toolbar's Word export.

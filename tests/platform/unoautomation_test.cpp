@@ -20,6 +20,7 @@ namespace {
 struct BrokenCase {
     const char* name;
     UnoOptions options;
+    platform::AutomationFailure kind;  // what starting the office fails with
 };
 
 // Shown in test listings by its name rather than as raw bytes.
@@ -46,15 +47,23 @@ class UnoAutomationBrokenTest : public testing::TestWithParam<BrokenCase> {};
 TEST_P(UnoAutomationBrokenTest, FailsWithAnAutomationError) {
     UnoAutomation automation(GetParam().options);
     EXPECT_THROW(automation.GetActiveObject("Excel.Application"), EAutomationError);
-    EXPECT_THROW(automation.CreateObject("Word.Basic"), EAutomationError);
+    try {
+        automation.CreateObject("Word.Basic");
+        FAIL() << "no error";
+    } catch (const EAutomationError& e) {
+        EXPECT_EQ(e.Kind(), GetParam().kind) << e.what();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Setups, UnoAutomationBrokenTest,
-    testing::Values(BrokenCase{"NoPython", Broken("/nonexistent/python3", "", "soffice")},
+    testing::Values(BrokenCase{"NoPython", Broken("/nonexistent/python3", "", "soffice"),
+                               platform::AutomationFailure::NoBridge},
                     BrokenCase{"NoBridgeScript",
-                               Broken("/usr/bin/python3", "/nonexistent/unobridge.py", "soffice")},
-                    BrokenCase{"NoOffice", Broken("/usr/bin/python3", "", "/nonexistent/soffice")}),
+                               Broken("/usr/bin/python3", "/nonexistent/unobridge.py", "soffice"),
+                               platform::AutomationFailure::NoBridge},
+                    BrokenCase{"NoOffice", Broken("/usr/bin/python3", "", "/nonexistent/soffice"),
+                               platform::AutomationFailure::NoOffice}),
     [](const testing::TestParamInfo<BrokenCase>& info) { return info.param.name; });
 
 TEST(UnoAutomation, UnknownServerIsAnError) {

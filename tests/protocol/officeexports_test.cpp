@@ -19,7 +19,8 @@ using platform::RecordingAutomation;
 
 namespace {
 
-const QList<ProtocolRow> kRows = {{QString(QChar(0xA0)), "Zeit", "Km/h"}, {"Start:", "9:05.07", ""}};
+const QList<ProtocolRow> kRows = {{QString(QChar(0xA0)), "Zeit", "Km/h"},
+                                  {"Start:", "9:05.07", ""}};
 
 // What the operator is shown: the icon and text of each message box.
 struct Shown {
@@ -92,7 +93,8 @@ TEST_F(OfficeExportsTest, HiddenOfficeSavesTheWorkbookAndSaysWhere) {
               "Excel.Application/ActiveWorkbook Close(False)");
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].icon, QMessageBox::Information);
-    EXPECT_TRUE(shown[0].text.contains("gespeichert unter:\n" + expected)) << shown[0].text.toStdString();
+    EXPECT_TRUE(shown[0].text.contains("gespeichert unter:\n" + expected))
+        << shown[0].text.toStdString();
 }
 
 TEST_F(OfficeExportsTest, SpreadsheetFailuresAreToldInGerman) {
@@ -181,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"Lost", AutomationFailure::Lost, OfficeProgram::Calc,
                  "LibreOffice Calc wurde während des Exports beendet."},
         TextCase{"TemplateMissing", AutomationFailure::FileMissing, OfficeProgram::Writer,
-                 "Die Vorlage „/home/op/Dokumente/lauf.doc“ fehlt."},
+                 "Die Vorlage „/home/op/Dokumente/lauf.doc“ fehlt oder lässt sich nicht öffnen."},
         TextCase{"NotSaved", AutomationFailure::NotSaved, OfficeProgram::Writer,
                  "Die Datei „/home/op/Dokumente/lauf.doc“ konnte nicht gespeichert werden."},
         TextCase{"Other", AutomationFailure::Other, OfficeProgram::Calc,
