@@ -243,8 +243,16 @@ TEST_F(VisibleOffice, ExcelButtonShowsTheProtocolInCalc) {
     Press("sbExcel");
     EXPECT_TRUE(modal.Shown().isEmpty()) << "message: " << messages.join(' ').toStdString();
 
-    // The workbook is open in a Calc window on the display.
-    EXPECT_TRUE(RunTool("xwininfo", {"-root", "-tree"}).contains("LibreOffice Calc"));
+    // The workbook is open in a Calc window on the display (the office maps
+    // it in its own time).
+    bool shown = false;
+    for (int i = 0; i < 50 && !shown; ++i) {
+        shown = RunTool("xwininfo", {"-root", "-tree"}).contains("LibreOffice Calc");
+        if (!shown) {
+            QTest::qWait(200);
+        }
+    }
+    EXPECT_TRUE(shown);
     const QString saved = dir.filePath("shown.xlsx");
     {
         auto excel = office->GetActiveObject("Excel.Application");
