@@ -1,5 +1,7 @@
 #include "platform/unoautomation.h"
 
+#include "platform/systempaths.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -235,7 +237,8 @@ void UnoAutomation::ShutdownOffice() {
 }
 
 QString UnoAutomation::DefaultBridgeScript() {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("unobridge.py"));
+    return QDir(ProgramDataDirectory(QCoreApplication::applicationDirPath()))
+        .filePath(QStringLiteral("unobridge.py"));
 }
 
 }  // namespace platform
