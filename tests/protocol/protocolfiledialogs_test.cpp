@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <unistd.h>
 
 namespace {
@@ -101,6 +103,11 @@ struct StartCase {
     bool readOnlyProgram;
     const char* expected;
 };
+
+// Shown in test listings by its name rather than as raw bytes.
+void PrintTo(const StartCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class StartFolder : public FileDialogsTest, public ::testing::WithParamInterface<StartCase> {};
 
