@@ -102,6 +102,16 @@ TEST_F(InstalledProgram, DesktopEntryAndMetainfoPassTheValidators) {
     EXPECT_EQ(metainfo.exitCode, 0) << metainfo.output.toStdString();
 }
 
+TEST_F(InstalledProgram, MenuEntryStartsTheInstalledProgramByItsPath) {
+    QFile entry(Path("share/applications/de.velquor_pistavo.Pistavo.desktop"));
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(entry.readAll()).split(QLatin1Char('\n'));
+    EXPECT_TRUE(lines.contains("Exec=\"" + Path("bin/pistavo") + "\""))
+        << lines.join('|').toStdString();
+    EXPECT_TRUE(lines.contains("Icon=pistavo"));
+    EXPECT_TRUE(lines.contains("Name=Velquor-Pistavo"));
+}
+
 TEST_F(InstalledProgram, FindsItsFilesInSharePistavo) {
     const QString probe = Path("bin/pathsprobe");
     ASSERT_TRUE(QFile::copy(QStringLiteral(PISTAVO_PATHS_PROBE), probe));

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The installed program on a real X server, as a user meets it: installed
-# into a fresh prefix, started from there, its window carries the program
+# into a fresh prefix, started from its menu entry, its window carries the program
 # icon and belongs to the desktop entry, and F1 opens the help file from
 # share/pistavo. Run under xvfb-run; arguments: cmake, the build folder.
 set -euo pipefail
@@ -17,7 +17,12 @@ trap cleanup EXIT
 
 "$cmake" --install "$build" --prefix "$prefix" --component pistavo > /dev/null
 export XDG_CONFIG_HOME="$prefix/config" QT_QPA_PLATFORM=xcb
-"$prefix/bin/pistavo" &
+# Started the way the desktop menu starts it: by the entry's Exec line (a
+# plain quoted path here, which the shell reads as the menu would).
+entry="$prefix/share/applications/de.velquor_pistavo.Pistavo.desktop"
+exec_line=$(sed -n 's/^Exec=//p' "$entry")
+[ "$exec_line" = "\"$prefix/bin/pistavo\"" ] || { echo "menu entry runs $exec_line"; exit 1; }
+eval "$exec_line &"
 pid=$!
 
 windows=$(timeout 30 xdotool search --sync --name '^Velquor-Pistavo 2\.2$')
