@@ -1,9 +1,11 @@
-# The two set-up commands of the README: 'make run' and 'make test'.
+# The set-up commands of the README: 'make run' and 'make test', and
+# 'make install' / 'make uninstall' (PREFIX, and DESTDIR for packaging).
 BUILD_DIR ?= build
+PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: run test build deps configure clean
+.PHONY: run test build deps configure clean install uninstall
 
 deps:
 	./scripts/install-deps
@@ -19,6 +21,15 @@ run: build
 
 test: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+install: build
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+
+# Removes exactly what the last 'make install' of this build put in place.
+uninstall:
+	@test -f $(BUILD_DIR)/install_manifest.txt || { echo "Nothing installed from $(BUILD_DIR)."; exit 1; }
+	xargs -d '\n' rm -f -- < $(BUILD_DIR)/install_manifest.txt
+	-rmdir "$(DESTDIR)$(PREFIX)/share/pistavo" 2>/dev/null
 
 clean:
 	rm -rf $(BUILD_DIR)

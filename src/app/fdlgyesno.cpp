@@ -69,9 +69,11 @@ TFDlgYesNo::TFDlgYesNo(const QString& title, QWidget* mainWindow)
     setTabOrder(OKBtn, CancelBtn);
 }
 
-bool TFDlgYesNo::Ask(platform::IModalRunner& modal, const QString& question) {
+bool TFDlgYesNo::Ask(platform::IModalRunner& modal, const QString& question, bool defaultYes) {
     Label1->setText(question);
-    OKBtn->setFocus();
+    defaultYes_ = defaultYes;
+    DefaultButton()->setDefault(true);
+    DefaultButton()->setFocus();
     // Escape and the close box reject, which counts as "Nein".
     return modal.Exec(*this) == QDialog::Accepted;
 }
@@ -82,6 +84,6 @@ void TFDlgYesNo::showEvent(QShowEvent* event) {
         const QRect area = owner->frameGeometry();
         move(area.center() - QPoint(width() / 2, height() / 2));
     }
-    OKBtn->setFocus();
+    DefaultButton()->setFocus();
     QDialog::showEvent(event);
 }

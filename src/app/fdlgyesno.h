@@ -18,7 +18,9 @@ class TFDlgYesNo final : public QDialog {
     TFDlgYesNo(const QString& title, QWidget* mainWindow);
 
     // Shows question modally through modal; true when answered "Ja".
-    bool Ask(platform::IModalRunner& modal, const QString& question);
+    // defaultYes false makes "Nein" the button that Enter presses, for
+    // questions whose "Ja" cannot be undone.
+    bool Ask(platform::IModalRunner& modal, const QString& question, bool defaultYes = true);
 
     QLabel* Label1 = nullptr;
     QLabel* Icon = nullptr;
@@ -27,6 +29,10 @@ class TFDlgYesNo final : public QDialog {
 
   protected:
     void showEvent(QShowEvent* event) override;
+
+  private:
+    QPushButton* DefaultButton() const { return defaultYes_ ? OKBtn : CancelBtn; }
+    bool defaultYes_ = true;
 };
 
 // Question mark in a speech bubble, 32 x 32 on a transparent background.

@@ -301,6 +301,12 @@ void TFormMain::CreateLeftColumn(QWidget* parent) {
 void TFormMain::CreateRightPart(QWidget* parent) {
     fileDialogs_ = std::make_unique<ProtocolFileDialogs>(
         *services_.modal, QFileInfo(services_.programPath).absolutePath(), applicationTitle_);
+    fileDialogs_->OnConfirmReplace = [this](ProtocolFileDialogs&, const QString& fileName) {
+        return FDlgYesNo->Ask(
+            *services_.modal,
+            ReplaceQuestion(fileName, FDlgYesNo->Label1->fontMetrics(), FDlgYesNo->Label1->width()),
+            false);
+    };
     PanelProtokoll = new ProtocolPanel(
         ProtocolServices{*services_.modal, *services_.clipboard, *services_.shell, *services_.clock,
                          *fileDialogs_, Printer},
@@ -377,6 +383,7 @@ void TFormMain::FormCreate() {
         QCoreApplication::setApplicationName(applicationTitle_);
         SetDefaultSoundPaths(Settings);
         LoadSettings(*services_.registry, settingsKeyPath_, Settings, *this);
+        fileDialogs_->SetLastFolder(Settings.LastDir);
         ChooseKmFormat();
         portWord_ = ProbePorts(*services_.serial);
         ApplyDisplayColors();
@@ -395,6 +402,7 @@ void TFormMain::FormDestroy() {
     }
     destroyed_ = true;
     // A failed write is shown and ends the saving; the port is closed anyway.
+    Settings.LastDir = fileDialogs_->LastFolder();
     RunCommandGuarded(
         [this] { SaveSettings(*services_.registry, settingsKeyPath_, Settings, *this); });
     if (ComPort) {

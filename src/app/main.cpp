@@ -1,4 +1,5 @@
 // Composition root: the real platform services, handed to the main window.
+#include "app/appsetup.h"
 #include "app/formmain.h"
 #include "app/programpaths.h"
 #include "platform/clipboard.h"
@@ -19,6 +20,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     // Fusion honours the palette, so the run buttons show their face colours.
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    // Qt's own dialogs in German, the program's icon; before the first window.
+    const ApplicationSetup setup(app);
 
     platform::SystemTickSource ticks;
     platform::SystemLocalClock clock;

@@ -1,5 +1,7 @@
 #include "programpaths.h"
 
+#include "platform/systempaths.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -10,7 +12,9 @@ ProgramPaths ProgramPathsFor(const QString& programFile) {
         title = info.fileName();  // ".pistavo": the dot starts the name, not an extension
     }
     const QString directory = info.absolutePath();
-    const QString stem = QDir(directory).filePath(title);
+    // Help and template live with the program's other files: beside it in
+    // the build tree, in share/pistavo when installed.
+    const QString stem = QDir(platform::ProgramDataDirectory(directory)).filePath(title);
     return ProgramPaths{
         title,
         QStringLiteral("\\Software\\") + title,

@@ -126,6 +126,11 @@ void LoadSettings(platform::IRegistry& registry, const QString& keyPath, TSettin
         return;  // first start, or a new program file name: defaults stay
     }
     ReadValues(Reader(*key), settings, target);
+    // Came later than the other values, so a store without them (or with one
+    // that ends the reading) still gives the last folder.
+    if (const auto lastDir = Reader(*key).Text("LastDir")) {
+        settings.LastDir = *lastDir;
+    }
     key->Close();
 }
 
@@ -152,6 +157,7 @@ void SaveSettings(platform::IRegistry& registry, const QString& keyPath, const T
         {"Length", Number(settings.Length)},
         {"Speed", Number(settings.Speed)},
         {"WaitStart", RegValue::Dword(target.LockInterval())},
+        {"LastDir", RegValue::String(settings.LastDir)},  // after the original eighteen
     };
     for (const auto& [name, value] : values) {
         key->WriteValue(QLatin1String(name), value);  // a failure ends the saving

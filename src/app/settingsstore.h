@@ -32,11 +32,11 @@ class ISettingsTarget {
 // "\Software\pistavo") into settings, applying each value as it is read.
 // A missing key reads nothing; the first missing or wrongly typed number (or
 // a text of a wrong type) ends the reading silently, and every value after it
-// keeps what it had.
+// keeps what it had. LastDir, stored after them, is read in any case.
 void LoadSettings(platform::IRegistry& registry, const QString& keyPath, TSettings& settings,
                   ISettingsTarget& target);
 
-// Writes all eighteen values, creating the key when needed; the window bounds
+// Writes all eighteen values and then LastDir, creating the key when needed; the window bounds
 // and the lock time come from target. Throws platform::ERegistryError when
 // the key cannot be created or a value cannot be written; the values after
 // that one are not written.

@@ -1,5 +1,8 @@
 #include "systempaths.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace platform {
 
 QString WindowsDirectory() {
@@ -10,6 +13,12 @@ QString WindowsDirectoryPath(const QString& relative) {
     QString tail = relative;
     tail.replace(QLatin1Char('\\'), QLatin1Char('/'));
     return WindowsDirectory() + tail;
+}
+
+QString ProgramDataDirectory(const QString& programDir) {
+    const QString installed =
+        QDir::cleanPath(QDir(programDir).filePath(QStringLiteral("../share/pistavo")));
+    return QFileInfo(installed).isDir() ? installed : programDir;
 }
 
 }  // namespace platform

@@ -14,4 +14,9 @@ QString WindowsDirectory();
 // (as stored in the settings) and turned into this platform's separator.
 QString WindowsDirectoryPath(const QString& relative);
 
+// Folder of the files the program ships with (help file, office bridge,
+// word-processor template): "share/pistavo" beside the "bin" folder of an
+// installed program, else the program's own folder, as in the build tree.
+QString ProgramDataDirectory(const QString& programDir);
+
 }  // namespace platform

@@ -1,5 +1,7 @@
 #include "platform/unoautomation.h"
 
+#include "platform/systempaths.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -306,7 +308,8 @@ void UnoAutomation::ShutdownOffice() {
 }
 
 QString UnoAutomation::DefaultBridgeScript() {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("unobridge.py"));
+    return QDir(ProgramDataDirectory(QCoreApplication::applicationDirPath()))
+        .filePath(QStringLiteral("unobridge.py"));
 }
 
 QString UnoAutomation::DefaultDocumentsFolder() {

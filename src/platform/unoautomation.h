@@ -17,7 +17,7 @@ namespace platform {
 struct UnoOptions {
     // The system's Python with the 'uno' module (Debian package python3-uno).
     QString python = QStringLiteral("/usr/bin/python3");
-    // The bridge program; empty: "unobridge.py" beside the executable.
+    // The bridge program; empty: "unobridge.py" in the program's data folder.
     QString bridgeScript;
     // LibreOffice's start program, looked up in PATH when it has no folder.
     QString soffice = QStringLiteral("soffice");
@@ -60,7 +60,8 @@ class UnoAutomation final : public IAutomation {
     // Ends the office on the pipe (used by tests to clean up).
     void ShutdownOffice();
 
-    // The bridge script's default place, beside the running executable.
+    // The bridge script's default place: beside the running executable, or
+    // in share/pistavo of an installed program.
     static QString DefaultBridgeScript();
 
     // The user's documents folder (created when the bridge starts).

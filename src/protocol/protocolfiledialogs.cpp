@@ -1,6 +1,9 @@
 #include "protocol/protocolfiledialogs.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QStandardPaths>
 
 namespace {
 
@@ -18,11 +21,28 @@ QString SuffixOf(const QString& filter) {
     return QStringLiteral("txt");
 }
 
+QString FilterOf(ProtocolFileDialogs::SaveType type) {
+    switch (type) {
+        case ProtocolFileDialogs::SaveType::Semicolon:
+            return kCsvFilter;
+        case ProtocolFileDialogs::SaveType::Word:
+            return kDocFilter;
+        case ProtocolFileDialogs::SaveType::Tab:
+            break;
+    }
+    return kTextFilter;
+}
+
 // Follows the chosen entry with the extension given to a bare name.
 void TrackDefaultSuffix(QFileDialog& dialog) {
     QObject::connect(
         &dialog, &QFileDialog::filterSelected, &dialog,
         [&dialog](const QString& filter) { dialog.setDefaultSuffix(SuffixOf(filter)); });
+}
+
+bool WritableFolder(const QString& folder) {
+    const QFileInfo info(folder);
+    return info.isDir() && info.isWritable();
 }
 
 }  // namespace
@@ -35,64 +55,148 @@ QStringList ProtocolFileDialogs::OpenFilters() {
     return {kTextFilter, kCsvFilter};
 }
 
-ProtocolFileDialogs::ProtocolFileDialogs(platform::IModalRunner& modal, const QString& programDir,
-                                         const QString& programBaseName)
-    : modal_(modal), programDir_(programDir) {
-    save_ = std::make_unique<QFileDialog>();
-    save_->setObjectName(QStringLiteral("SaveDialog1"));
-    save_->setAcceptMode(QFileDialog::AcceptSave);
-    save_->setFileMode(QFileDialog::AnyFile);
-    save_->setOption(QFileDialog::DontConfirmOverwrite, true);
-    save_->setNameFilters(SaveFilters());
-    save_->setDefaultSuffix(QStringLiteral("txt"));
-    save_->setDirectory(programDir_);
-    save_->selectFile(programBaseName + QStringLiteral(".txt"));
-    TrackDefaultSuffix(*save_);
-
-    open_ = std::make_unique<QFileDialog>();
-    open_->setObjectName(QStringLiteral("OpenDialog1"));
-    open_->setAcceptMode(QFileDialog::AcceptOpen);
-    open_->setFileMode(QFileDialog::ExistingFile);
-    open_->setNameFilters(OpenFilters());
-    open_->setDefaultSuffix(QStringLiteral("txt"));
-    open_->setDirectory(programDir_);
-    open_->setSizeGripEnabled(true);
-    TrackDefaultSuffix(*open_);
+std::optional<ProtocolFileDialogs::SaveType> ProtocolFileDialogs::TypeOfName(
+    const QString& fileName) {
+    const QString suffix = QFileInfo(fileName).suffix().toLower();
+    if (suffix == QLatin1String("txt")) {
+        return SaveType::Tab;
+    }
+    if (suffix == QLatin1String("csv")) {
+        return SaveType::Semicolon;
+    }
+    if (suffix == QLatin1String("doc")) {
+        return SaveType::Word;
+    }
+    return std::nullopt;
 }
+
+ProtocolFileDialogs::ProtocolFileDialogs(platform::IModalRunner& modal, const QString& programDir,
+                                         const QString& programBaseName,
+                                         const QString& documentsDir)
+    : modal_(modal),
+      programDir_(programDir),
+      programBaseName_(programBaseName),
+      documentsDir_(documentsDir) {}
 
 ProtocolFileDialogs::~ProtocolFileDialogs() = default;
 
+QFileDialog& ProtocolFileDialogs::SaveDialog1() {
+    if (!save_) {
+        save_ = std::make_unique<QFileDialog>();
+        save_->setObjectName(QStringLiteral("SaveDialog1"));
+        // Qt's own dialog speaks German with the program, where a desktop's
+        // native one would follow the desktop's language.
+        save_->setOption(QFileDialog::DontUseNativeDialog, true);
+        save_->setAcceptMode(QFileDialog::AcceptSave);
+        save_->setFileMode(QFileDialog::AnyFile);
+        // Replacing is asked through OnConfirmReplace, in the program's own dialog.
+        save_->setOption(QFileDialog::DontConfirmOverwrite, true);
+        save_->setNameFilters(SaveFilters());
+        save_->setDefaultSuffix(QStringLiteral("txt"));
+        save_->setDirectory(StartFolder());
+        save_->selectFile(programBaseName_ + QStringLiteral(".txt"));
+        TrackDefaultSuffix(*save_);
+    }
+    return *save_;
+}
+
+QFileDialog& ProtocolFileDialogs::OpenDialog1() {
+    if (!open_) {
+        open_ = std::make_unique<QFileDialog>();
+        open_->setObjectName(QStringLiteral("OpenDialog1"));
+        open_->setOption(QFileDialog::DontUseNativeDialog, true);
+        open_->setAcceptMode(QFileDialog::AcceptOpen);
+        open_->setFileMode(QFileDialog::ExistingFile);
+        open_->setNameFilters(OpenFilters());
+        open_->setDefaultSuffix(QStringLiteral("txt"));
+        open_->setDirectory(StartFolder());
+        open_->setSizeGripEnabled(true);
+        TrackDefaultSuffix(*open_);
+    }
+    return *open_;
+}
+
+QString ProtocolFileDialogs::StartFolder() const {
+    if (!lastFolder_.isEmpty() && QFileInfo(lastFolder_).isDir()) {
+        return lastFolder_;
+    }
+    if (WritableFolder(programDir_)) {
+        return programDir_;
+    }
+    const QString documents =
+        documentsDir_.isEmpty()
+            ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+            : documentsDir_;
+    return QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
+void ProtocolFileDialogs::Used(const QString& fileName) {
+    lastFolder_ = QFileInfo(fileName).absolutePath();
+}
+
 std::optional<ProtocolFileDialogs::SaveChoice> ProtocolFileDialogs::ExecSave(
     const QString& proposedName) {
-    save_->setDirectory(programDir_);
-    save_->selectFile(proposedName);
-    if (modal_.Exec(*save_) != QDialog::Accepted) {
-        return std::nullopt;
+    QFileDialog& dialog = SaveDialog1();
+    dialog.setDirectory(StartFolder());
+    dialog.selectFile(proposedName);
+    for (;;) {
+        if (modal_.Exec(dialog) != QDialog::Accepted) {
+            return std::nullopt;
+        }
+        const QString filter = dialog.selectedNameFilter();
+        const qsizetype entry = SaveFilters().indexOf(filter);
+        dialog.setDefaultSuffix(SuffixOf(filter));
+        const QStringList files = dialog.selectedFiles();
+        if (files.isEmpty() || files.front().isEmpty() ||
+            QFileInfo(files.front()).fileName().isEmpty()) {
+            return std::nullopt;
+        }
+        SaveChoice choice;
+        choice.fileName = files.front();
+        choice.type = entry == 1   ? SaveType::Semicolon
+                      : entry == 2 ? SaveType::Word
+                                   : SaveType::Tab;
+        if (QFileInfo(choice.fileName).suffix().isEmpty()) {
+            choice.fileName += QLatin1Char('.') + SuffixOf(filter);
+        } else if (const auto named = TypeOfName(choice.fileName)) {
+            // "x.csv" under the text entry is meant as semicolon text, not as
+            // tab text behind a misleading name.
+            choice.type = *named;
+        }
+        // The next save offers the type this one used.
+        dialog.selectNameFilter(FilterOf(choice.type));
+        dialog.setDefaultSuffix(SuffixOf(FilterOf(choice.type)));
+
+        const QFileInfo target(choice.fileName);
+        if (target.exists() && !target.isDir() && OnConfirmReplace &&
+            !OnConfirmReplace(*this, choice.fileName)) {
+            // "Nein": back to the dialog, for another name.
+            dialog.setDirectory(target.absolutePath());
+            dialog.selectFile(target.fileName());
+            continue;
+        }
+        Used(choice.fileName);
+        return choice;
     }
-    const QString filter = save_->selectedNameFilter();
-    const qsizetype entry = SaveFilters().indexOf(filter);
-    save_->setDefaultSuffix(SuffixOf(filter));
-    const QStringList files = save_->selectedFiles();
-    if (files.isEmpty() || files.front().isEmpty() ||
-        QFileInfo(files.front()).fileName().isEmpty()) {
-        return std::nullopt;
-    }
-    SaveChoice choice;
-    choice.fileName = files.front();
-    choice.type = entry == 1 ? SaveType::Semicolon : entry == 2 ? SaveType::Word : SaveType::Tab;
-    if (QFileInfo(choice.fileName).suffix().isEmpty()) {
-        choice.fileName += QLatin1Char('.') + SuffixOf(filter);
-    }
-    return choice;
 }
 
 std::optional<QString> ProtocolFileDialogs::ExecOpen() {
-    if (modal_.Exec(*open_) != QDialog::Accepted) {
+    QFileDialog& dialog = OpenDialog1();
+    dialog.setDirectory(StartFolder());
+    if (modal_.Exec(dialog) != QDialog::Accepted) {
         return std::nullopt;
     }
-    const QStringList files = open_->selectedFiles();
+    const QStringList files = dialog.selectedFiles();
     if (files.isEmpty() || files.front().isEmpty()) {
         return std::nullopt;
     }
+    Used(files.front());
     return files.front();
+}
+
+QString ReplaceQuestion(const QString& fileName, const QFontMetrics& metrics, int width) {
+    const QString quoted = QStringLiteral("„%1“");
+    const int room = width - metrics.horizontalAdvance(quoted.arg(QString()));
+    const QString name = metrics.elidedText(QFileInfo(fileName).fileName(), Qt::ElideMiddle, room);
+    return quoted.arg(name) + QStringLiteral(" ist bereits vorhanden. Ersetzen?");
 }

@@ -5,12 +5,15 @@
 #include <QFileDialog>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 // The save dialog of the protocol and the open dialog that the protocol and
-// the start list share. Both start in the program's folder; the open dialog
-// then remembers where the operator last went.
+// the start list share. Each is built when it is first shown. Both start in
+// the folder last used with either of them; before any, in the program's
+// folder, or in the user's documents folder when the program's folder
+// cannot be written (an installed program).
 class ProtocolFileDialogs {
   public:
     // File types of the save dialog, in the order of its filter entries.
@@ -22,29 +25,60 @@ class ProtocolFileDialogs {
     };
 
     // programBaseName: the program file's name without folder and extension,
-    // the save dialog's first proposal.
+    // the save dialog's first proposal. documentsDir: the user's documents
+    // folder; empty: the system's.
     ProtocolFileDialogs(platform::IModalRunner& modal, const QString& programDir,
-                        const QString& programBaseName);
+                        const QString& programBaseName, const QString& documentsDir = {});
     ~ProtocolFileDialogs();
 
-    QFileDialog& SaveDialog1() { return *save_; }
-    QFileDialog& OpenDialog1() { return *open_; }
+    // The dialogs, built on first use.
+    QFileDialog& SaveDialog1();
+    QFileDialog& OpenDialog1();
+    bool SaveDialogBuilt() const { return save_ != nullptr; }
+    bool OpenDialogBuilt() const { return open_ != nullptr; }
 
-    // Shows the save dialog proposing proposedName (no extension) in the
-    // program's folder. The chosen entry decides the form, whatever the
-    // typed name's extension; a name without one gets the entry's.
+    // Shows the save dialog proposing proposedName (no extension). A name
+    // ending in ".txt", ".csv" or ".doc" decides the form; any other name
+    // takes the chosen entry's form, and a name without an extension gets
+    // the entry's. An existing file is replaced only when OnConfirmReplace
+    // agrees; otherwise the dialog comes back for another name.
     std::optional<SaveChoice> ExecSave(const QString& proposedName);
 
     // Shows the open dialog; the chosen existing file, or nothing on cancel.
     std::optional<QString> ExecOpen();
 
+    // The folder the dialogs start in next (kept in the settings). An empty
+    // or vanished folder falls back to the program's or the documents folder.
+    void SetLastFolder(const QString& folder) { lastFolder_ = folder; }
+    const QString& LastFolder() const { return lastFolder_; }
+    QString StartFolder() const;
+
     // The filter entries as the dialogs show them.
     static QStringList SaveFilters();
     static QStringList OpenFilters();
 
+    // The type a file name asks for by its extension, if it is one of ours.
+    static std::optional<SaveType> TypeOfName(const QString& fileName);
+
+    // Asked before an existing file is replaced, with its full path; true
+    // replaces it. Without a handler the file is replaced.
+    std::function<bool(ProtocolFileDialogs& sender, const QString& fileName)> OnConfirmReplace;
+
   private:
+    void Used(const QString& fileName);
+
     platform::IModalRunner& modal_;
     QString programDir_;
+    QString programBaseName_;
+    QString documentsDir_;
+    QString lastFolder_;
     std::unique_ptr<QFileDialog> save_;
     std::unique_ptr<QFileDialog> open_;
 };
+
+class QFontMetrics;
+
+// The question before an existing file is replaced, naming the file without
+// its folder; a long name is shortened in the middle so that it fits width
+// pixels of the question's font.
+QString ReplaceQuestion(const QString& fileName, const QFontMetrics& metrics, int width);

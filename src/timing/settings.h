@@ -28,6 +28,7 @@ struct TSettings {
     std::int32_t Laps = 5;           // LAP points; Laps + 1 equal sections
     std::int32_t Speed = 1;          // 1 = speed panel shown
     std::uint32_t WaitStart = 5000;  // lock time in ms, 0 = none
+    QString LastDir;                 // folder the file dialogs last used; empty = none yet
 };
 
 // The sound paths' defaults below the Windows directory stand-in.

@@ -157,6 +157,38 @@ INSTANTIATE_TEST_SUITE_P(
                                [](TSettings& s) { s.Alg = -1; }}),
     [](const auto& info) { return std::string(info.param.label); });
 
+// The last folder of the file dialogs came after the original values: it is
+// read whether or not their reading ran to the end, and never stops it.
+TEST(LoadSettings, LastFolderIsReadApartFromTheStopRule) {
+    struct Case {
+        const char* label;
+        RegValue port;
+        RegValue lastDir;
+        QString expectedDir;
+        std::uint8_t expectedPort;
+    };
+    const Case cases[] = {
+        {"AllRead", RegValue::Dword(3), RegValue::String("/home/op/Rennen ä"), "/home/op/Rennen ä",
+         3},
+        {"ReadingEndedAtPort", RegValue::String("3"), RegValue::String("/srv/lauf"), "/srv/lauf",
+         0},
+        {"LastDirOfWrongType", RegValue::Dword(3), RegValue::Dword(7), "", 3},
+    };
+    for (const Case& c : cases) {
+        FakeRegistry registry;
+        {
+            auto key = registry.OpenKey(kKey, true);
+            key->WriteValue("Port", c.port);
+            key->WriteValue("LastDir", c.lastDir);
+        }
+        TSettings settings = StartUpDefaults();
+        FakeTarget target;
+        LoadSettings(registry, kKey, settings, target);
+        EXPECT_EQ(settings.LastDir, c.expectedDir) << c.label;
+        EXPECT_EQ(settings.Port, c.expectedPort) << c.label;
+    }
+}
+
 TEST(LoadSettings, MissingFileKeepsEveryDefault) {
     QTemporaryDir dir;
     FileRegistry registry(dir.filePath("none/HKEY_CURRENT_USER.reg"));
@@ -183,9 +215,10 @@ TEST(SaveSettings, WritesEveryValueInOrderWithWindowBoundsAndLockInterval) {
     target.bounds = QRect(-20, 40, 900, 700);
     target.interval = 1200;
 
+    settings.LastDir = "/home/op/Rennen";
     SaveSettings(registry, kKey, settings, target);
 
-    EXPECT_EQ(registry.Writes(), kWriteOrder);
+    EXPECT_EQ(registry.Writes(), kWriteOrder + QStringList{"LastDir"});
     const auto* key = registry.Hive().FindKey("Software\\pistavo");
     ASSERT_NE(key, nullptr);
     auto number = [&](const char* name) {
@@ -199,6 +232,7 @@ TEST(SaveSettings, WritesEveryValueInOrderWithWindowBoundsAndLockInterval) {
     EXPECT_EQ(number("Alg"), 0xFFFFFFFFu);
     EXPECT_EQ(number("WaitStart"), 1200u);
     EXPECT_EQ(platform::RegistryHive::Value(*key, "Sound1")->type, platform::RegType::Sz);
+    EXPECT_EQ(platform::RegistryHive::Value(*key, "LastDir")->AsString(), "/home/op/Rennen");
 }
 
 TEST(SaveSettings, FailedWriteEndsTheSavingAndLeavesLaterValuesAlone) {
@@ -261,6 +295,7 @@ TEST_F(SettingsRoundTrip, FirstShutDownStoresAllValuesAndTheNextStartReadsThemBa
         settings.Speed = 0;
         target.bounds = QRect(5, 6, 1000, 800);
         target.interval = 600000;
+        settings.LastDir = QString::fromUtf8("/home/jürgen/Läufe 2026");
         SaveSettings(registry, kKey, settings, target);
     }
     const auto hive = platform::ParseRegistryText([&] {
@@ -270,7 +305,7 @@ TEST_F(SettingsRoundTrip, FirstShutDownStoresAllValuesAndTheNextStartReadsThemBa
     }());
     ASSERT_TRUE(hive.has_value());
     ASSERT_NE(hive->FindKey("Software\\pistavo"), nullptr);
-    EXPECT_EQ(hive->FindKey("Software\\pistavo")->values.size(), 18);
+    EXPECT_EQ(hive->FindKey("Software\\pistavo")->values.size(), 19);  // 18 and LastDir
 
     FileRegistry registry(File());
     TSettings next = StartUpDefaults();
@@ -283,6 +318,7 @@ TEST_F(SettingsRoundTrip, FirstShutDownStoresAllValuesAndTheNextStartReadsThemBa
     expected.Height = 800;
     expected.WaitStart = 600000;
     ExpectSameSettings(next, expected);
+    EXPECT_EQ(next.LastDir, settings.LastDir);
     EXPECT_EQ(target.log, QStringList({"ComPort 2", "Left 5", "Top 6", "Width 1000", "Height 800",
                                        "Interval 600000"}));
 }

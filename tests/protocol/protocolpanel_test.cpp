@@ -288,11 +288,14 @@ TEST_P(ProtocolPanelSave, EntryDecidesTheFormat) {
 
 INSTANTIATE_TEST_SUITE_P(
     Entries, ProtocolPanelSave,
-    ::testing::Values(SaveCase{"TabText", 0, "results.txt", "results.txt", false},
-                      SaveCase{"TabTextUnderCsvName", 0, "results.csv", "results.csv", false},
-                      SaveCase{"SemicolonText", 1, "results.csv", "results.csv", true},
-                      SaveCase{"BareNameGetsTheEntrysExtension", 1, "results", "results.csv",
-                               true}),
+    ::testing::Values(
+        SaveCase{"TabText", 0, "results.txt", "results.txt", false},
+        // The name's own extension wins over the entry left selected.
+        SaveCase{"CsvNameUnderTextEntry", 0, "results.csv", "results.csv", true},
+        SaveCase{"TxtNameUnderCsvEntry", 1, "results.TXT", "results.TXT", false},
+        SaveCase{"OtherExtensionTakesTheEntry", 1, "results.dat", "results.dat", true},
+        SaveCase{"SemicolonText", 1, "results.csv", "results.csv", true},
+        SaveCase{"BareNameGetsTheEntrysExtension", 1, "results", "results.csv", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProtocolPanelTest, WordEntryGoesToTheWordHandler) {
