@@ -22,6 +22,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QScreen>
 #include <QTimer>
@@ -306,8 +307,8 @@ void TFormMain::CreateRightPart(QWidget* parent) {
                          *fileDialogs_, Printer},
         [this](const QString& question) { return AskYesNo(question); }, parent);
     PanelProtokoll->SetApplicationTitle(applicationTitle_);
-    // No folder: the page is written to the current one.
     PanelProtokoll->SetPageFileName(applicationTitle_ + QStringLiteral(".html"));
+    PanelProtokoll->SetPageFolder(services_.documentsFolder);
     PanelProtokoll->SetTemplateDocPath(templateDocPath_);
     PanelProtokoll->OnCommandsUpdated = [this](ProtocolPanel&) { LayoutLeftSide(); };
     PanelProtokoll->OnRowsDeleted = [this](ProtocolPanel&) {
@@ -434,7 +435,14 @@ void TFormMain::Drucker1Click() {
 }
 
 void TFormMain::Label8Click() {
-    services_.shell->Open(QString::fromLatin1(kMakerUrl));
+    services_.shell->Open(
+        QString::fromLatin1(kMakerUrl), [window = QPointer<TFormMain>(this)](const QString& url) {
+            if (window) {
+                window->ShowErrorBox(QStringLiteral("Auf diesem Rechner ist kein Webbrowser "
+                                                    "eingerichtet. Die Webseite lautet:\n") +
+                                     url);
+            }
+        });
 }
 
 void TFormMain::TimerDateTimer() {

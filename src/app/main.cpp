@@ -13,6 +13,7 @@
 #include "platform/unoautomation.h"
 
 #include <QApplication>
+#include <QStandardPaths>
 #include <QStyleFactory>
 
 int main(int argc, char** argv) {
@@ -49,6 +50,7 @@ int main(int argc, char** argv) {
     services.registry = &registry;
     services.serial = &serial;
     services.programPath = programPath;
+    services.documentsFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
 
     TFormMain form(services);
     form.show();
