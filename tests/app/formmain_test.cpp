@@ -17,7 +17,8 @@ TEST(ShortCuts, StoredValuesMapToKeys) {
 
 TEST_F(WindowTest, StartsReadyWithTheDocumentedControls) {
     EXPECT_EQ(form->windowTitle(), "Velquor-Pistavo 2.2");
-    EXPECT_EQ(form->minimumWidth(), 732);
+    const QSize frame = form->frameGeometry().size() - form->size();
+    EXPECT_EQ(form->minimumWidth() + frame.width(), 732) << "the outer width";
     EXPECT_TRUE(form->bSTART->isEnabled());
     EXPECT_FALSE(form->bLAP->isEnabled());
     EXPECT_FALSE(form->bSTOP->isEnabled());
