@@ -214,6 +214,46 @@ INSTANTIATE_TEST_SUITE_P(Printers, ProtocolPrintAt,
                                            Resolution{"Dpi1200", 1200}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A long protocol runs over several pages: no row is lost or cut between
+// two pages, each page repeats the table head and says which page it is.
+TEST_F(ProtocolPrint, LongProtocolKeepsEveryRowAcrossPages) {
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString pdf = dir.filePath("lang.pdf");
+    printer.setOutputFileName(pdf);
+    constexpr int kRuns = 40;
+    for (int run = 1; run <= kRuns; ++run) {
+        panel->AddProtocolRow(" Nr.:", QString::number(run), QStringLiteral("Fahrer%1").arg(run));
+        panel->AddProtocolRow("Start:", "9:05,07", "");
+        panel->AddProtocolRow("Stopp:", QStringLiteral("%1,00").arg(run, 3, 10, QLatin1Char('0')),
+                              "058,06");
+        panel->AddProtocolRow("-", "", "");
+    }
+    Print();
+    ASSERT_TRUE(errors.isEmpty());
+    const QStringList pages =
+        Tool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")})
+            .split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+    ASSERT_GT(pages.size(), 1);
+    int rows = 0;
+    for (int page = 0; page < pages.size(); ++page) {
+        const QString& text = pages[page];
+        if (text.trimmed().isEmpty()) {
+            continue;
+        }
+        EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Zeit\\s+Km/h"))))
+            << "head on page " << page + 1;
+        EXPECT_TRUE(
+            text.contains(QStringLiteral("Seite %1 von %2").arg(page + 1).arg(pages.size())))
+            << text.toStdString();
+        rows += static_cast<int>(text.count(
+            QRegularExpression(QStringLiteral("(?m)^\\s*Stopp:\\s+\\d{3}\\.00\\s+058\\.06"))));
+    }
+    EXPECT_EQ(rows, kRuns);
+    for (int run = 1; run <= kRuns; ++run) {
+        EXPECT_EQ(pages.join(QString()).count(QStringLiteral("Fahrer%1\n").arg(run)), 1) << run;
+    }
+}
+
 TEST_F(ProtocolPrint, APrintThatCannotStartIsReportedWithThePage) {
     AddRun();
     struct Case {
