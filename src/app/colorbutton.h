@@ -8,7 +8,9 @@
 #include <optional>
 
 // A push button with a settable face colour that can act on the mouse press
-// (as START, STOP and RESET do) instead of the release.
+// (as START, STOP and RESET do) instead of the release. It paints its face
+// itself: styles lighten and shade a palette's button colour, and the run
+// buttons must show their colours exactly.
 class TColorButton final : public QPushButton {
     Q_OBJECT
 
@@ -23,7 +25,13 @@ class TColorButton final : public QPushButton {
     // Called when the left mouse button goes down on the button.
     std::function<void(TColorButton& sender)> OnMouseDown;
 
+    // The face as painted: the set colour, else the system's button face.
+    QColor FaceColor() const;
+    // Caption colour of a disabled button: dark enough to read on any face.
+    static QColor DisabledTextColor(const QColor& face);
+
   protected:
+    void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 

@@ -11,6 +11,8 @@
 #include "platform/shell.h"
 #include "platform/tickcount.h"
 
+#include <QFileInfo>
+
 // Every service of the main window as a fake, for tests and tools that run
 // the real window without touching the machine.
 struct FakeAppServices {
@@ -37,6 +39,8 @@ struct FakeAppServices {
         services.registry = &registry;
         services.serial = &serial;
         services.programPath = programPath;
+        // Nothing lands in the real documents folder: the program's folder stands in.
+        services.documentsFolder = QFileInfo(programPath).absolutePath();
         return services;
     }
 };

@@ -22,6 +22,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QScreen>
 #include <QTimer>
@@ -97,8 +98,8 @@ TFormMain::TFormMain(const AppServices& services, QWidget* parent)
     setObjectName(QStringLiteral("FormMain"));
     setWindowTitle(QString::fromLatin1(kCaption));
     setFont(PixelFont(QStringLiteral("Liberation Sans"), 11, false));
-    resize(732, 549);
-    setMinimumWidth(732);
+    resize(kDesignWidth, kDesignHeight);  // outer size, corrected when first shown
+    setMinimumWidth(kDesignWidth);
 
     auto* central = new QWidget(this);
     central->setObjectName(QStringLiteral("Central"));
@@ -210,7 +211,8 @@ void TFormMain::CreateLeftColumn(QWidget* parent) {
     PanelLeft = new QFrame(parent);
     PanelLeft->setObjectName(QStringLiteral("PanelLeft"));
     PanelLeft->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    PanelLeft->setFixedWidth(289);
+    // The time panels' width inside the sunken border, not over it.
+    PanelLeft->setFixedWidth(TimePanels::kWidth + 2 * PanelLeft->frameWidth());
     PanelLeft->setFocusPolicy(Qt::StrongFocus);
     auto* stack = new QVBoxLayout(PanelLeft);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -312,8 +314,8 @@ void TFormMain::CreateRightPart(QWidget* parent) {
                          *fileDialogs_, Printer},
         [this](const QString& question) { return AskYesNo(question); }, parent);
     PanelProtokoll->SetApplicationTitle(applicationTitle_);
-    // No folder: the page is written to the current one.
     PanelProtokoll->SetPageFileName(applicationTitle_ + QStringLiteral(".html"));
+    PanelProtokoll->SetPageFolder(services_.documentsFolder);
     PanelProtokoll->SetTemplateDocPath(templateDocPath_);
     PanelProtokoll->OnCommandsUpdated = [this](ProtocolPanel&) { LayoutLeftSide(); };
     PanelProtokoll->OnRowsDeleted = [this](ProtocolPanel&) {
@@ -438,7 +440,14 @@ void TFormMain::Drucker1Click() {
 }
 
 void TFormMain::Label8Click() {
-    services_.shell->Open(QString::fromLatin1(kMakerUrl));
+    services_.shell->Open(
+        QString::fromLatin1(kMakerUrl), [window = QPointer<TFormMain>(this)](const QString& url) {
+            if (window) {
+                window->ShowErrorBox(QStringLiteral("Auf diesem Rechner ist kein Webbrowser "
+                                                    "eingerichtet. Die Webseite lautet:\n") +
+                                     url);
+            }
+        });
 }
 
 void TFormMain::TimerDateTimer() {
@@ -577,58 +586,6 @@ void TFormMain::LedSignalClick() {
 
 void TFormMain::bCFGClick() {
     RunCommandGuarded([this] { RunSettingsDialog(*CfgDialog, *services_.modal, Settings, *this); });
-}
-
-void TFormMain::SetWindowLeft(std::int32_t left) {
-    move(left, y());
-}
-
-void TFormMain::SetWindowTop(std::int32_t top) {
-    move(x(), top);
-}
-
-void TFormMain::SetWindowWidth(std::int32_t width) {
-    // Stored sizes are outer sizes; the frame the system adds is only known
-    // once the window is shown, so the size is corrected then.
-    const int frame = frameGeometry().width() - geometry().width();
-    resize(std::max(width - frame, minimumWidth()), height());
-    if (!shownOnce_) {
-        pendingOuterWidth_ = width;
-    }
-}
-
-void TFormMain::SetWindowHeight(std::int32_t height) {
-    const int frame = frameGeometry().height() - geometry().height();
-    resize(width(), std::max(height - frame, minimumHeight()));
-    if (!shownOnce_) {
-        pendingOuterHeight_ = height;
-    }
-}
-
-void TFormMain::showEvent(QShowEvent* event) {
-    QMainWindow::showEvent(event);
-    if (shownOnce_) {
-        return;
-    }
-    shownOnce_ = true;
-    const QSize frame = frameGeometry().size() - geometry().size();
-    if (pendingOuterWidth_ || pendingOuterHeight_) {
-        resize(std::max(pendingOuterWidth_.value_or(frameGeometry().width()) - frame.width(),
-                        minimumWidth()),
-               std::max(pendingOuterHeight_.value_or(frameGeometry().height()) - frame.height(),
-                        minimumHeight()));
-    }
-    // A position saved on a screen that is no longer there would hide the
-    // window; the system's choice is kept then.
-    if (!QGuiApplication::screenAt(frameGeometry().center())) {
-        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-            move(screen->availableGeometry().center() - rect().center());
-        }
-    }
-}
-
-QRect TFormMain::WindowBounds() const {
-    return frameGeometry();
 }
 
 void TFormMain::SetLockInterval(std::uint32_t ms) {

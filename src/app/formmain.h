@@ -135,6 +135,9 @@ class TFormMain final : public QMainWindow,
 
     static constexpr const char* kCaption = "Velquor-Pistavo 2.2";
     static constexpr const char* kMakerUrl = "https://www.velquor-pistavo.de";
+    // Design size, outer; the width is also the minimum width.
+    static constexpr int kDesignWidth = 732;
+    static constexpr int kDesignHeight = 549;
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -181,6 +184,9 @@ class TFormMain final : public QMainWindow,
     void AddMenuItem(QAction*& item, const char* name, const QString& caption, int shortcut,
                      bool enabled, void (TFormMain::*handler)());
     void FormResize();  // column layout; the grid also applies it after its own resizes
+    // Settings' Left, Top, Width and Height (outer bounds), fitted to the
+    // screen; the frame the system adds is known once the window is shown.
+    void ApplyWindowBounds();
     void LayoutLeftSide();
     QList<ProtocolRow> ProtocolRows() const;
 
@@ -191,9 +197,6 @@ class TFormMain final : public QMainWindow,
     std::unique_ptr<LightBarrier> barrier_;
     std::uint32_t portWord_ = 0;
     bool destroyed_ = false;
-    // Stored outer sizes wait for the first showing, when the frame is known.
-    std::optional<int> pendingOuterWidth_;
-    std::optional<int> pendingOuterHeight_;
     bool shownOnce_ = false;
     std::unique_ptr<RunController> run_;
     QString applicationTitle_;

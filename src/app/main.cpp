@@ -14,6 +14,7 @@
 #include "platform/unoautomation.h"
 
 #include <QApplication>
+#include <QStandardPaths>
 #include <QStyleFactory>
 
 int main(int argc, char** argv) {
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
     services.registry = &registry;
     services.serial = &serial;
     services.programPath = programPath;
+    services.documentsFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
 
     TFormMain form(services);
     form.show();

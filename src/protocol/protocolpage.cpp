@@ -2,10 +2,6 @@
 
 #include "protocol/protocolfiles.h"
 
-#include <QFile>
-#include <QPrinter>
-#include <QTextDocument>
-
 QString HtmlEscape(const QString& value) {
     QString out;
     out.reserve(value.size());
@@ -120,15 +116,4 @@ QByteArray ProtocolPageBytes(const ProtocolStore& store, const QString& appTitle
 bool WriteProtocolPageFile(const ProtocolStore& store, const QString& appTitle,
                            const QString& fileName) {
     return WriteFileAtomic(fileName, ProtocolPageBytes(store, appTitle));
-}
-
-bool PrintPageFile(const QString& fileName, QPrinter& printer) {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return false;
-    }
-    QTextDocument page;
-    page.setHtml(QString::fromLatin1(file.readAll()));
-    page.print(&printer);
-    return true;
 }

@@ -6,8 +6,6 @@
 #include <QString>
 #include <QStringList>
 
-class QPrinter;
-
 // Addresses and logo pieces of the page's comment, meta data and footer link.
 inline const QString kMakerSite = QStringLiteral("https://www.velquor-pistavo.de");
 inline const QString kDesignerSite = QStringLiteral("https://www.velquor-pistavo.de/webdesign");
@@ -33,6 +31,3 @@ QByteArray ProtocolPageBytes(const ProtocolStore& store, const QString& appTitle
 // Writes the page (through a temporary file and rename); false on failure.
 bool WriteProtocolPageFile(const ProtocolStore& store, const QString& appTitle,
                            const QString& fileName);
-
-// Prints a page file on printer; false when the file cannot be read.
-bool PrintPageFile(const QString& fileName, QPrinter& printer);

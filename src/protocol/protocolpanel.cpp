@@ -2,6 +2,7 @@
 
 #include "protocol/protocolfiles.h"
 #include "protocol/protocolpage.h"
+#include "protocol/protocolprint.h"
 #include "timing/formatting.h"
 
 #include <QCoreApplication>
@@ -10,6 +11,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 static void InitProtocolResources() {
@@ -21,6 +26,9 @@ namespace {
 const QString kErrorWrite = QStringLiteral("Can't write to file:");
 const QString kErrorOpen = QStringLiteral("Can't open file:");
 const QString kErrorPage = QStringLiteral("Der Schreibfehler der Datei: ");
+const QString kPageAt = QStringLiteral("\n\nDie Protokollseite liegt unter:\n");
+const QString kNoBrowser =
+    QStringLiteral("Auf diesem Rechner ist kein Programm zum Anzeigen von Webseiten eingerichtet.");
 
 }  // namespace
 
@@ -31,7 +39,7 @@ ProtocolPanel::ProtocolPanel(ProtocolServices services, AskYesNoFn askYesNo, QWi
 
     const QFileInfo program(QCoreApplication::applicationFilePath());
     appTitle_ = program.completeBaseName();
-    pageFileName_ = appTitle_ + QStringLiteral(".html");  // no folder: the current one
+    pageFileName_ = appTitle_ + QStringLiteral(".html");
     templateDocPath_ = QDir(program.absolutePath()).filePath(appTitle_ + QStringLiteral(".doc"));
 
     auto* bar = new QFrame(this);
@@ -91,6 +99,18 @@ ProtocolPanel::ProtocolPanel(ProtocolServices services, AskYesNoFn askYesNo, QWi
     connect(sbLoad_, &QToolButton::clicked, this, [this] { sbLoadClick(); });
     connect(sbSave_, &QToolButton::clicked, this, [this] { sbSaveClick(); });
     connect(sbPrint_, &QToolButton::clicked, this, [this] { sbPrintClick(*sbPrint_); });
+    // The preview sits on the print button's menu (held down or right-clicked);
+    // a click still prints at once.
+    printMenu_ = new QMenu(this);
+    printMenu_->setObjectName(QStringLiteral("PrintMenu"));
+    printMenu_->addAction(QStringLiteral("Drucken"), this, [this] { sbPrintClick(*sbPrint_); });
+    printMenu_->addAction(QStringLiteral("Druckvorschau …"), this, [this] { PrintPreviewClick(); })
+        ->setObjectName(QStringLiteral("PrintPreview"));
+    sbPrint_->setMenu(printMenu_);
+    sbPrint_->setPopupMode(QToolButton::DelayedPopup);
+    sbPrint_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(sbPrint_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { printMenu_->popup(sbPrint_->mapToGlobal(pos)); });
     connect(sbHTML_, &QToolButton::clicked, this, [this] { sbPrintClick(*sbHTML_); });
     connect(sbCLS_, &QToolButton::clicked, this, [this] { sbCLSClick(); });
     connect(sbExcel_, &QToolButton::clicked, this, [this] {
@@ -195,6 +215,8 @@ void ProtocolPanel::sbSaveClick() {
                                      : ProtocolTabText(Store());
             if (!WriteTextFileAtomic(choice->fileName, text)) {
                 ShowError(kErrorWrite + QLatin1Char('\n') + choice->fileName);
+            } else {
+                savedFolder_ = QFileInfo(choice->fileName).absolutePath();
             }
             return;
         }
@@ -223,22 +245,63 @@ bool ProtocolPanel::LoadProtocolFile(const QString& fileName) {
     return true;
 }
 
+QString ProtocolPanel::PageFilePath() const {
+    const QString folder = !savedFolder_.isEmpty() ? savedFolder_ : pageFolder_;
+    return QFileInfo(QDir(folder).filePath(pageFileName_)).absoluteFilePath();
+}
+
 void ProtocolPanel::sbPrintClick(QObject& sender) {
     bool ok = false;
     const int tag = sender.property("tag").toInt(&ok);
-    WriteProtocolPage(pageFileName_);
-    // A page left over from an earlier click is still shown or printed.
-    if (!ok || !QFileInfo::exists(pageFileName_)) {
+    const QString page = PageFilePath();
+    // After a failed write, a page left over from an earlier click would
+    // show or print an old protocol.
+    if (!WriteProtocolPage(page) || !ok) {
         return;
     }
     if (tag == 0) {
-        services_.shell.Open(QFileInfo(pageFileName_).absoluteFilePath());
+        // The opener may fail after this panel is gone.
+        services_.shell.Open(page, [panel = QPointer<ProtocolPanel>(this)](const QString& target) {
+            if (panel) {
+                panel->ShowError(kNoBrowser + kPageAt + target);
+            }
+        });
     } else if (tag == 1) {
-        PrintPageFile(pageFileName_, services_.printer);
+        const PrintResult result = PrintPageFile(page, services_.printer);
+        if (result != PrintResult::Printed) {
+            ShowError(PrintFailureText(result, services_.printer) + kPageAt + page);
+        }
     }
 }
 
+void ProtocolPanel::PrintPreviewClick() {
+    const QString page = PageFilePath();
+    if (!WriteProtocolPage(page)) {
+        return;
+    }
+    QFile file(page);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ShowError(PrintFailureText(PrintResult::PageUnreadable, services_.printer) + kPageAt +
+                  page);
+        return;
+    }
+    const auto document = PrintablePage(QString::fromLatin1(file.readAll()));
+    QPrintPreviewDialog preview(&services_.printer, window());
+    preview.setObjectName(QStringLiteral("PrintPreviewDialog"));
+    preview.setWindowTitle(QStringLiteral("Druckvorschau"));
+    // Drawn for the preview and again for the printer its print button uses.
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [&](QPrinter* printer) {
+        const PrintResult result = PrintDocument(*document, *printer);
+        if (result != PrintResult::Printed) {
+            ShowError(PrintFailureText(result, *printer) + kPageAt + page);
+        }
+    });
+    services_.modal.Exec(preview);
+}
+
 bool ProtocolPanel::WriteProtocolPage(const QString& fileName) {
+    // The documents folder may not exist yet on a fresh account.
+    QDir().mkpath(QFileInfo(fileName).absolutePath());
     if (!WriteProtocolPageFile(Store(), appTitle_, fileName)) {
         ShowError(kErrorPage + fileName);
         return false;

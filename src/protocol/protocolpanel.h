@@ -42,6 +42,10 @@ class ProtocolPanel final : public QWidget {
     const QString& ApplicationTitle() const { return appTitle_; }
     void SetPageFileName(const QString& fileName) { pageFileName_ = fileName; }
     const QString& PageFileName() const { return pageFileName_; }
+    // Where the page goes: the folder of the last saved protocol, else this
+    // one (the user's documents); the program's own folder may be read-only.
+    void SetPageFolder(const QString& folder) { pageFolder_ = folder; }
+    QString PageFilePath() const;
     void SetTemplateDocPath(const QString& path) { templateDocPath_ = path; }
     const QString& TemplateDocPath() const { return templateDocPath_; }
 
@@ -73,6 +77,9 @@ class ProtocolPanel final : public QWidget {
     // sender's "tag": 0 writes the page and opens it, 1 writes and prints it.
     void sbPrintClick(QObject& sender);
     bool WriteProtocolPage(const QString& fileName);
+    // Writes the page and shows it as it will print, in Qt's preview dialog
+    // (which can print it too); offered on the print button's menu.
+    void PrintPreviewClick();
 
     void SetDeleteRowEnabled(bool enabled);
     // A failed word-processor export disables sbWord until the next update.
@@ -94,6 +101,8 @@ class ProtocolPanel final : public QWidget {
     AskYesNoFn askYesNo_;
     QString appTitle_;
     QString pageFileName_;
+    QString pageFolder_;
+    QString savedFolder_;  // of the last protocol saved, for the page
     QString templateDocPath_;
 
     ProtocolModel model_;
@@ -106,6 +115,7 @@ class ProtocolPanel final : public QWidget {
     QToolButton* sbWord_ = nullptr;
     QToolButton* sbHTML_ = nullptr;
     QMenu* popupMenu1_ = nullptr;
+    QMenu* printMenu_ = nullptr;
     QAction* strokadelete_ = nullptr;
     QAction* copy1_ = nullptr;
 };

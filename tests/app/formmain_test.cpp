@@ -17,7 +17,8 @@ TEST(ShortCuts, StoredValuesMapToKeys) {
 
 TEST_F(WindowTest, StartsReadyWithTheDocumentedControls) {
     EXPECT_EQ(form->windowTitle(), "Velquor-Pistavo 2.2");
-    EXPECT_EQ(form->minimumWidth(), 732);
+    const QSize frame = form->frameGeometry().size() - form->size();
+    EXPECT_EQ(form->minimumWidth() + frame.width(), 732) << "the outer width";
     EXPECT_TRUE(form->bSTART->isEnabled());
     EXPECT_FALSE(form->bLAP->isEnabled());
     EXPECT_FALSE(form->bSTOP->isEnabled());
@@ -228,17 +229,20 @@ TEST_F(WindowTest, RowDeletionFollowsRunsAndLoadingAndHandsTheFocusToStart) {
 namespace {
 
 // The page is named after the program file the window was given, like its
-// title, and lands in the current folder.
+// title, and lands in the documents folder, not in the current folder (an
+// installed program's folder is not writable).
 TEST_F(WindowTest, WebPageIsNamedAfterTheProgramFile) {
     const QString before = QDir::currentPath();
-    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(QDir::setCurrent(elsewhere.path()));
     Key(Qt::Key_F5);
     QTest::mouseClick(form->findChild<QWidget*>(QStringLiteral("sbHTML")), Qt::LeftButton);
     QDir::setCurrent(before);
     ASSERT_EQ(shell.opened.size(), 1);
-    EXPECT_EQ(QFileInfo(shell.opened[0]), QFileInfo(dir.filePath(QStringLiteral("pistavo.html"))))
-        << shell.opened[0].toStdString();
-    QFile page(dir.filePath(QStringLiteral("pistavo.html")));
+    EXPECT_EQ(shell.opened[0],
+              QDir(services.documentsFolder).filePath(QStringLiteral("pistavo.html")));
+    EXPECT_FALSE(QFileInfo::exists(elsewhere.filePath(QStringLiteral("pistavo.html"))));
+    QFile page(shell.opened[0]);
     ASSERT_TRUE(page.open(QIODevice::ReadOnly));
     EXPECT_TRUE(page.readAll().contains("<TITLE>Zeitenprotokoll pistavo</TITLE>"));
 }

@@ -70,7 +70,7 @@ TEST_F(StartupTest, SettingsSurviveARestart) {
     s.Laps = 3;
     s.Speed = 0;
     form->TimerGesperrt->SetInterval(2500);  // the store writes the timer's interval
-    form->resize(800, 600);
+    form->resize(760, 560);  // within the test screen of 800 x 600
     form->FormDestroy();
     form.reset();
 
@@ -87,8 +87,8 @@ TEST_F(StartupTest, SettingsSurviveARestart) {
     EXPECT_EQ(r.Speed, 0);
     EXPECT_EQ(r.WaitStart, 2500u);
     EXPECT_EQ(form->TimerGesperrt->Interval(), 2500u);
-    EXPECT_EQ(form->width(), 800);
-    EXPECT_EQ(form->height(), 600);
+    EXPECT_EQ(form->width(), 760);
+    EXPECT_EQ(form->height(), 560);
     EXPECT_FALSE(form->PanelTimerOwner->SpeedShown());
 }
 

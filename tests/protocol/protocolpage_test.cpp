@@ -1,8 +1,6 @@
 #include "protocol/protocolpage.h"
 
 #include <QFile>
-#include <QPrinter>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -112,32 +110,6 @@ TEST(ProtocolPage, EscapesTitleAndHeaderToo) {
 TEST(ProtocolPage, WriteFailsWhenTheFolderIsMissing) {
     QTemporaryDir dir;
     EXPECT_FALSE(WriteProtocolPageFile(ProtocolStore(), "t", dir.filePath("missing/p.html")));
-}
-
-TEST(ProtocolPage, PrintsTheRowsToPdf) {
-    QTemporaryDir dir;
-    ProtocolStore store;
-    store.Append(R(" Nr.:", "7", "Anna Schmidt"));
-    store.Append(R("Stopp:", "006,20", "058,06"));
-    store.Append(R("-"));
-    const QString page = dir.filePath("p.html");
-    ASSERT_TRUE(WriteProtocolPageFile(store, "pistavo", page));
-
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    const QString pdf = dir.filePath("p.pdf");
-    printer.setOutputFileName(pdf);
-    ASSERT_TRUE(PrintPageFile(page, printer));
-
-    QProcess pdftotext;
-    pdftotext.start("pdftotext", {"-layout", pdf, "-"});
-    ASSERT_TRUE(pdftotext.waitForFinished(60000)) << "pdftotext (poppler-utils) is needed";
-    const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
-    EXPECT_TRUE(text.contains("Zeitenprotokoll"));
-    EXPECT_TRUE(text.contains("Anna Schmidt"));
-    EXPECT_TRUE(text.contains("006.20"));
-    EXPECT_TRUE(text.contains("058.06"));
-    EXPECT_TRUE(text.contains("Zeit"));
 }
 
 }  // namespace

@@ -370,14 +370,57 @@ TEST_F(ProtocolPanelTest, PrintButtonPrintsOnTheGivenPrinter) {
     EXPECT_GT(QFileInfo(dir.filePath("out.pdf")).size(), 0);
 }
 
-TEST_F(ProtocolPanelTest, PageWriteFailureIsReportedAndAnOldPageStillShown) {
+TEST_F(ProtocolPanelTest, PageWriteFailureIsReportedAndNoOlderPageShownOrPrinted) {
     AddRun("1", "Anna");
+    Button("sbHTML").click();
+    ASSERT_EQ(shell.opened.size(), 1);
     // A folder of that name cannot be replaced by the page.
+    QFile::remove(dir.filePath("pistavo.html"));
     QDir(dir.path()).mkpath("pistavo.html/x");
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath("out.pdf"));
+    for (const char* button : {"sbHTML", "sbPrint"}) {
+        errors.clear();
+        ExpectErrorBox();
+        Button(button).click();
+        EXPECT_EQ(errors,
+                  QStringList{"Der Schreibfehler der Datei: " + dir.filePath("pistavo.html")});
+    }
+    EXPECT_EQ(shell.opened.size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("out.pdf")));
+}
+
+TEST_F(ProtocolPanelTest, NoProgramForThePageIsReportedWithItsFullPath) {
+    AddRun("1", "Anna");
+    shell.result = false;
     ExpectErrorBox();
     Button("sbHTML").click();
-    EXPECT_EQ(errors, QStringList{"Der Schreibfehler der Datei: " + dir.filePath("pistavo.html")});
-    EXPECT_EQ(shell.opened.size(), 1);
+    EXPECT_EQ(errors, QStringList{"Auf diesem Rechner ist kein Programm zum Anzeigen von "
+                                  "Webseiten eingerichtet.\n\nDie Protokollseite liegt unter:\n" +
+                                  dir.filePath("pistavo.html")});
+}
+
+// The page follows the protocols the operator saves, and goes to the
+// documents folder (created if need be) before any was saved.
+TEST_F(ProtocolPanelTest, PageGoesToTheDocumentsFolderThenBesideTheLastSavedProtocol) {
+    panel->SetPageFileName("pistavo.html");
+    panel->SetPageFolder(dir.filePath("Dokumente"));
+    AddRun("1", "Anna");
+    Button("sbHTML").click();
+    const QString documents = dir.filePath("Dokumente/pistavo.html");
+    EXPECT_EQ(shell.opened, QStringList{documents});
+    EXPECT_TRUE(QFileInfo::exists(documents));
+
+    QDir(dir.path()).mkpath("rennen");
+    const QString saved = dir.filePath("rennen/lauf1.txt");
+    modal.Push([saved](QDialog& d) {
+        dynamic_cast<QFileDialog&>(d).selectFile(saved);
+        return int(QDialog::Accepted);
+    });
+    Button("sbSave").click();
+    ASSERT_TRUE(QFileInfo::exists(saved));
+    Button("sbHTML").click();
+    EXPECT_EQ(shell.opened.value(1), dir.filePath("rennen/pistavo.html"));
 }
 
 }  // namespace

@@ -1,0 +1,84 @@
+// The main window's bounds: stored ones applied and kept on the screen.
+#include "app/formmain.h"
+#include "app/windowbounds.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <algorithm>
+
+namespace {
+
+// The screen the stored bounds are on, else the primary one.
+QScreen* ScreenFor(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height) {
+    const auto middle = [](std::int64_t start, std::int64_t extent) {
+        return static_cast<int>(std::clamp<std::int64_t>(
+            start + std::max<std::int64_t>(extent, 0) / 2, INT32_MIN / 2, INT32_MAX / 2));
+    };
+    for (const QPoint point : {QPoint(middle(left, width), middle(top, height)),
+                               QPoint(middle(left, 0), middle(top, 0))}) {
+        if (QScreen* screen = QGuiApplication::screenAt(point)) {
+            return screen;
+        }
+    }
+    return QGuiApplication::primaryScreen();
+}
+
+}  // namespace
+
+// The store applies the bounds one by one as it reads them; they take
+// effect together, fitted to the screen, when the window is first shown.
+void TFormMain::SetWindowLeft(std::int32_t left) {
+    Settings.Left = left;
+    if (shownOnce_) {
+        ApplyWindowBounds();
+    }
+}
+
+void TFormMain::SetWindowTop(std::int32_t top) {
+    Settings.Top = top;
+    if (shownOnce_) {
+        ApplyWindowBounds();
+    }
+}
+
+void TFormMain::SetWindowWidth(std::int32_t width) {
+    Settings.Width = width;
+    if (shownOnce_) {
+        ApplyWindowBounds();
+    }
+}
+
+void TFormMain::SetWindowHeight(std::int32_t height) {
+    Settings.Height = height;
+    if (shownOnce_) {
+        ApplyWindowBounds();
+    }
+}
+
+void TFormMain::ApplyWindowBounds() {
+    const QSize frame = frameGeometry().size() - geometry().size();
+    const QScreen* screen = ScreenFor(Settings.Left, Settings.Top, Settings.Width, Settings.Height);
+    // Stored and design sizes are outer sizes, frame included.
+    setMinimumWidth(kDesignWidth - frame.width());
+    const QSize minimum(kDesignWidth,
+                        std::max(minimumHeight(), minimumSizeHint().height()) + frame.height());
+    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1 << 16, 1 << 16);
+    const QRect bounds = FitWindowBounds(Settings.Left, Settings.Top, Settings.Width,
+                                         Settings.Height, available, minimum);
+    resize(bounds.size() - frame);
+    move(bounds.topLeft());
+}
+
+void TFormMain::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (shownOnce_) {
+        return;
+    }
+    shownOnce_ = true;
+    ApplyWindowBounds();
+}
+
+QRect TFormMain::WindowBounds() const {
+    return frameGeometry();
+}
