@@ -1,9 +1,11 @@
 #include "registry.h"
 
 #include "atomicfile.h"
-
+#include "registrytext.h"
+#include "systemerror.h"
 #include "textcodec.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 
@@ -20,11 +22,6 @@
 namespace platform {
 
 namespace {
-
-const QString kRoot = QStringLiteral("HKEY_CURRENT_USER");
-const QString kHeader5 = QStringLiteral("Windows Registry Editor Version 5.00");
-const QString kHeader4 = QStringLiteral("REGEDIT4");
-const QString kCrLf = QStringLiteral("\r\n");
 
 bool SameName(const QString& a, const QString& b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
@@ -51,151 +48,10 @@ QByteArray Utf16Le(const QString& text) {
     return bytes;
 }
 
-// ---- text format ----
-
-QString Quote(const QString& text) {
-    QString out = QStringLiteral("\"");
-    for (QChar c : text) {
-        if (c == QLatin1Char('\\') || c == QLatin1Char('"')) {
-            out += QLatin1Char('\\');
-        }
-        out += c;
-    }
-    out += QLatin1Char('"');
-    return out;
-}
-
-// A quoted text starting at pos; pos moves past the closing quote.
-std::optional<QString> ParseQuoted(const QString& line, qsizetype& pos) {
-    if (pos >= line.size() || line[pos] != QLatin1Char('"')) {
-        return std::nullopt;
-    }
-    QString out;
-    for (++pos; pos < line.size(); ++pos) {
-        const QChar c = line[pos];
-        if (c == QLatin1Char('"')) {
-            ++pos;
-            return out;
-        }
-        if (c == QLatin1Char('\\')) {
-            if (++pos >= line.size()) {
-                return std::nullopt;
-            }
-            out += line[pos];
-        } else {
-            out += c;
-        }
-    }
-    return std::nullopt;
-}
-
-std::optional<std::uint32_t> ParseHex32(const QString& digits) {
-    if (digits.isEmpty() || digits.size() > 8) {
-        return std::nullopt;
-    }
-    bool ok = false;
-    const std::uint32_t v = digits.toUInt(&ok, 16);
-    if (!ok || digits.startsWith(QLatin1Char('+')) || digits.startsWith(QLatin1Char('-'))) {
-        return std::nullopt;
-    }
-    return v;
-}
-
-std::optional<RegValue> ParseData(const QString& data) {
-    if (data.startsWith(QLatin1Char('"'))) {
-        qsizetype pos = 0;
-        const auto text = ParseQuoted(data, pos);
-        if (!text || !data.mid(pos).trimmed().isEmpty()) {
-            return std::nullopt;
-        }
-        return RegValue::String(*text);
-    }
-    if (data.startsWith(QLatin1String("dword:"), Qt::CaseInsensitive)) {
-        const auto v = ParseHex32(data.mid(6).trimmed());
-        if (!v) {
-            return std::nullopt;
-        }
-        return RegValue::Dword(*v);
-    }
-    if (!data.startsWith(QLatin1String("hex"), Qt::CaseInsensitive)) {
-        return std::nullopt;  // also the "=-" deletion, which a stored file never holds
-    }
-    RegValue value;
-    qsizetype pos = 3;
-    if (data.mid(pos, 1) == QLatin1String("(")) {
-        const qsizetype close = data.indexOf(QLatin1Char(')'), pos);
-        if (close < 0) {
-            return std::nullopt;
-        }
-        const auto type = ParseHex32(data.mid(pos + 1, close - pos - 1));
-        if (!type) {
-            return std::nullopt;
-        }
-        value.type = *type;
-        pos = close + 1;
-    } else {
-        value.type = RegType::Binary;
-    }
-    if (data.mid(pos, 1) != QLatin1String(":")) {
-        return std::nullopt;
-    }
-    QString list = data.mid(pos + 1);
-    list.remove(QLatin1Char(' '));
-    list.remove(QLatin1Char('\t'));
-    if (list.isEmpty()) {
-        return value;
-    }
-    for (const QString& item : list.split(QLatin1Char(','))) {
-        bool ok = false;
-        const uint b = item.toUInt(&ok, 16);
-        if (!ok || item.isEmpty() || item.size() > 2 || item.startsWith(QLatin1Char('+'))) {
-            return std::nullopt;
-        }
-        value.data.append(static_cast<char>(b));
-    }
-    return value;
-}
-
-QString FormatValueLine(const QString& name, const RegValue& value) {
-    QString out = name.isEmpty() ? QStringLiteral("@=") : Quote(name) + QLatin1Char('=');
-    if (const auto dword = value.AsDword()) {
-        return out + QStringLiteral("dword:%1").arg(*dword, 8, 16, QLatin1Char('0'));
-    }
-    if (value.type == RegType::Sz) {
-        const auto text = value.AsString();
-        if (text && RegValue::String(*text) == value && text->isValidUtf16() &&
-            !text->contains(QLatin1Char('\r')) && !text->contains(QLatin1Char('\n'))) {
-            return out + Quote(*text);
-        }
-    }
-    // Everything else as bytes, wrapped like the registry editor does.
-    out += value.type == RegType::Binary ? QStringLiteral("hex:")
-                                         : QStringLiteral("hex(%1):").arg(value.type, 0, 16);
-    qsizetype column = out.size();
-    for (qsizetype i = 0; i < value.data.size(); ++i) {
-        QString item =
-            QStringLiteral("%1").arg(static_cast<uchar>(value.data[i]), 2, 16, QLatin1Char('0'));
-        if (i + 1 < value.data.size()) {
-            item += QLatin1Char(',');
-        }
-        if (i > 0 && column + item.size() > 77) {
-            out += QStringLiteral("\\") + kCrLf + QStringLiteral("  ");
-            column = 2;
-        }
-        out += item;
-        column += item.size();
-    }
-    return out;
-}
-
-QString SectionName(const QString& path) {
-    return path.isEmpty() ? kRoot : kRoot + QLatin1Char('\\') + path;
-}
-
 // ---- files ----
 
 QString ErrnoText(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
+    return SystemErrorText(error);
 }
 
 std::string LocalPath(const QString& path) {
@@ -238,15 +94,6 @@ std::optional<FileContents> ReadWholeFile(const QString& path, QString* error) {
     return contents;
 }
 
-QString DecodeRegistryFile(const QByteArray& bytes) {
-    // Files exported by the registry editor itself are UTF-16LE.
-    if (bytes.startsWith("\xFF\xFE")) {
-        return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2),
-                                  (bytes.size() - 2) / 2);
-    }
-    return DecodeFileText(bytes);
-}
-
 // An exclusive lock on "<file>.lock" for one read-modify-write; the file
 // itself cannot carry the lock because each write replaces it.
 class FileLock {
@@ -283,43 +130,118 @@ KeyValues ValuesOf(const RegistryHive& hive, const QString& path) {
     return key ? key->values : KeyValues{};
 }
 
+// A dated copy of a file's old bytes beside it, made before the first write
+// that changes a file holding lines the store cannot read.
+void KeepDatedCopy(const QString& file, const QByteArray& bytes, const QString& failText) {
+    const QFileInfo info(file);
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-HH-mm-ss"));
+    for (int n = 1;; ++n) {
+        const QString name = info.completeBaseName() + QLatin1Char('-') + stamp +
+                             (n > 1 ? QStringLiteral("-%1").arg(n) : QString()) + QLatin1Char('.') +
+                             info.suffix();
+        const QString copy = info.absoluteDir().filePath(name);
+        const int fd = ::open(LocalPath(copy).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST) {
+            continue;
+        }
+        const auto raise = [&](int err) {
+            throw ERegistryError(failText + QStringLiteral(": Kopie %1: ").arg(copy) + ErrnoText(err));
+        };
+        if (fd < 0) {
+            raise(errno);
+        }
+        qsizetype done = 0;
+        while (done < bytes.size()) {
+            const ssize_t w = ::write(fd, bytes.constData() + done, bytes.size() - done);
+            if (w < 0 && errno == EINTR) {
+                continue;
+            }
+            if (w <= 0) {
+                const int err = w < 0 ? errno : ENOSPC;
+                ::close(fd);
+                ::unlink(LocalPath(copy).c_str());
+                raise(err);
+            }
+            done += w;
+        }
+        int err = ::fsync(fd) == 0 ? 0 : errno;
+        if (::close(fd) != 0 && err == 0) {
+            err = errno;
+        }
+        if (err != 0) {
+            ::unlink(LocalPath(copy).c_str());
+            raise(err);
+        }
+        return;
+    }
+}
+
+}  // namespace
+
+struct FileRegistry::State {
+    QString filePath;
+    RegistryReadIssues issues;  // as of the last read
+    bool cleaned = false;       // temporary files of interrupted writes removed
+    bool copied = false;        // the dated copy is kept
+};
+
+namespace {
+
+using State = FileRegistry::State;
+
+RegistryDocument ReadDocument(State& state, const QByteArray& bytes) {
+    RegistryDocument doc = RegistryDocument::Parse(DecodeRegistryFile(bytes));
+    state.issues = RegistryReadIssues{state.filePath, doc.UnreadableLines()};
+    return doc;
+}
+
+// Under the lock no write of the file is under way, so any temporary file
+// beside it is a leftover.
+void RemoveLeftovers(State& state, const FileLock&) {
+    if (!state.cleaned) {
+        state.cleaned = true;
+        RemoveInterruptedWrites(state.filePath);
+    }
+}
+
 // The locked read-modify-write of the file. change returns whether it changed
-// the hive; a well-formed file that did not change is not rewritten. Returns
-// the values of keyPath afterwards; throws failText with the reason.
-KeyValues UpdateFile(const QString& file, const QString& keyPath,
-                     const std::function<bool(RegistryHive&)>& change, const QString& failText) {
+// the document; a file that did not change is not rewritten. Returns the
+// values of keyPath afterwards; throws failText with the reason.
+KeyValues UpdateFile(State& state, const QString& keyPath,
+                     const std::function<bool(RegistryDocument&)>& change,
+                     const QString& failText) {
+    const QString& file = state.filePath;
     auto raise = [&](const QString& reason) {
         throw ERegistryError(failText + QStringLiteral(": ") + reason);
     };
     const QString dir = QFileInfo(file).absolutePath();
     if (!QDir().mkpath(dir)) {
-        raise(QStringLiteral("cannot create the folder %1").arg(dir));
+        raise(QStringLiteral("Der Ordner %1 kann nicht angelegt werden").arg(dir));
     }
     QString error;
     FileLock lock;
     if (!lock.Acquire(file, &error)) {
         raise(error);
     }
+    RemoveLeftovers(state, lock);
     const auto contents = ReadWholeFile(file, &error);
     if (!contents) {
         raise(error);  // never replace what we could not read
     }
-    auto parsed = ParseRegistryText(DecodeRegistryFile(contents->bytes));
-    const bool malformed = !parsed;
-    RegistryHive hive = malformed ? RegistryHive{} : std::move(*parsed);
-    if (!change(hive) && !malformed) {
-        return ValuesOf(hive, keyPath);
+    RegistryDocument doc = ReadDocument(state, contents->bytes);
+    if (!change(doc)) {
+        return ValuesOf(doc.Hive(), keyPath);
+    }
+    if (!doc.UnreadableLines().isEmpty() && !state.copied) {
+        KeepDatedCopy(file, contents->bytes, failText);
+        state.copied = true;
     }
     // Settings are private to the user: a new file is readable by its owner only.
     constexpr mode_t kPrivate = 0600;
-    if (malformed &&
-        !WriteFileAtomically(file + QStringLiteral(".bad"), contents->bytes, &error, kPrivate)) {
+    if (!WriteFileAtomically(file, EncodeFileText(doc.Text()), &error, kPrivate)) {
         raise(error);
     }
-    if (!WriteFileAtomically(file, EncodeFileText(FormatRegistryText(hive)), &error, kPrivate)) {
-        raise(error);
-    }
-    return ValuesOf(hive, keyPath);
+    return ValuesOf(doc.Hive(), keyPath);
 }
 
 std::optional<RegValue> FindValue(const KeyValues& values, const QString& name) {
@@ -341,8 +263,8 @@ QString CreateKeyFailed(const QString& path) {
 
 class FileRegistryKey final : public IRegistryKey {
   public:
-    FileRegistryKey(QString file, QString path, KeyValues values)
-        : file_(std::move(file)), path_(std::move(path)), values_(std::move(values)) {}
+    FileRegistryKey(std::shared_ptr<State> state, QString path, KeyValues values)
+        : state_(std::move(state)), path_(std::move(path)), values_(std::move(values)) {}
 
     std::optional<RegValue> ReadValue(const QString& name) const override {
         return FindValue(values_, name);
@@ -353,20 +275,13 @@ class FileRegistryKey final : public IRegistryKey {
             throw ERegistryError(SetDataFailed(name) + QStringLiteral(": invalid value name"));
         }
         values_ = UpdateFile(
-            file_, path_,
-            [&](RegistryHive& hive) {
-                RegistryHive::Key& key = hive.CreateKey(path_);
-                if (RegistryHive::Value(key, name) == value) {
-                    return false;
-                }
-                RegistryHive::SetValue(key, name, value);
-                return true;
-            },
+            *state_, path_,
+            [&](RegistryDocument& doc) { return doc.SetValue(path_, name, value); },
             SetDataFailed(name));
     }
 
   private:
-    QString file_;
+    std::shared_ptr<State> state_;
     QString path_;
     KeyValues values_;  // as of the open or our last write
 };
@@ -481,134 +396,77 @@ std::optional<QString> NormaliseKeyPath(const QString& path) {
     return p;
 }
 
-QString FormatRegistryText(const RegistryHive& hive) {
-    QString out = kHeader5 + kCrLf + kCrLf;
-    for (const RegistryHive::Key& key : hive.Keys()) {
-        out += QLatin1Char('[') + SectionName(key.path) + QLatin1Char(']') + kCrLf;
-        for (const auto& [name, value] : key.values) {
-            out += FormatValueLine(name, value) + kCrLf;
-        }
-        out += kCrLf;
-    }
-    return out;
-}
-
-std::optional<RegistryHive> ParseRegistryText(const QString& text) {
-    QStringList lines = text.split(QLatin1Char('\n'));
-    for (QString& line : lines) {
-        if (line.endsWith(QLatin1Char('\r'))) {
-            line.chop(1);
-        }
-    }
-    qsizetype i = 0;
-    while (i < lines.size() && lines[i].trimmed().isEmpty()) {
-        ++i;
-    }
-    RegistryHive hive;
-    if (i == lines.size()) {
-        return hive;  // an empty file holds no keys
-    }
-    const QString header = lines[i].trimmed();
-    if (header != kHeader5 && header != kHeader4) {
-        return std::nullopt;
-    }
-    QString current;
-    bool inKey = false;
-    for (++i; i < lines.size(); ++i) {
-        const QString line = lines[i].trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char(';'))) {
-            continue;
-        }
-        if (line.startsWith(QLatin1Char('['))) {
-            if (!line.endsWith(QLatin1Char(']'))) {
-                return std::nullopt;
-            }
-            const QString inner = line.mid(1, line.size() - 2);
-            QString path;
-            if (!SameName(inner, kRoot)) {
-                if (!inner.startsWith(kRoot + QLatin1Char('\\'), Qt::CaseInsensitive)) {
-                    return std::nullopt;  // another root, or a key deletion
-                }
-                path = inner.mid(kRoot.size() + 1);
-                const auto norm = NormaliseKeyPath(path);
-                if (path.isEmpty() || path.startsWith(QLatin1Char('\\')) || !norm) {
-                    return std::nullopt;
-                }
-            }
-            hive.CreateKey(path);
-            current = path;
-            inKey = true;
-            continue;
-        }
-        if (!inKey) {
-            return std::nullopt;
-        }
-        qsizetype pos = 0;
-        QString name;
-        if (line.startsWith(QLatin1Char('@'))) {
-            pos = 1;
-        } else {
-            const auto quoted = ParseQuoted(line, pos);
-            if (!quoted) {
-                return std::nullopt;
-            }
-            name = *quoted;
-        }
-        while (pos < line.size() && line[pos].isSpace()) {
-            ++pos;
-        }
-        if (pos >= line.size() || line[pos] != QLatin1Char('=')) {
-            return std::nullopt;
-        }
-        QString data = line.mid(pos + 1).trimmed();
-        if (data.startsWith(QLatin1String("hex"), Qt::CaseInsensitive)) {
-            while (data.endsWith(QLatin1Char('\\'))) {
-                data.chop(1);
-                if (++i >= lines.size()) {
-                    return std::nullopt;
-                }
-                data += lines[i].trimmed();
-            }
-        }
-        const auto value = ParseData(data);
-        if (!value) {
-            return std::nullopt;
-        }
-        RegistryHive::SetValue(hive.CreateKey(current), name, *value);
-    }
-    return hive;
-}
-
 // ---- FileRegistry ----
+
+FileRegistry::FileRegistry(QString filePath) : state_(std::make_shared<State>()) {
+    state_->filePath = std::move(filePath);
+}
+
+const QString& FileRegistry::FilePath() const {
+    return state_->filePath;
+}
+
+RegistryReadIssues FileRegistry::ReadIssues() const {
+    return state_->issues;
+}
 
 std::unique_ptr<IRegistryKey> FileRegistry::OpenKey(const QString& path, bool create) {
     const auto norm = NormaliseKeyPath(path);
     if (!create) {
+        if (!state_->cleaned && QFileInfo(QFileInfo(state_->filePath).absolutePath()).isDir()) {
+            QString ignored;  // reading never fails for want of the lock
+            FileLock lock;
+            if (lock.Acquire(state_->filePath, &ignored)) {
+                RemoveLeftovers(*state_, lock);
+            }
+        }
         QString error;
-        const auto contents = norm ? ReadWholeFile(filePath_, &error) : std::nullopt;
+        const auto contents = norm ? ReadWholeFile(state_->filePath, &error) : std::nullopt;
         if (!contents || !contents->exists) {
             return nullptr;
         }
-        const auto hive = ParseRegistryText(DecodeRegistryFile(contents->bytes));
-        if (!hive || !hive->HasKey(*norm)) {
+        const RegistryDocument doc = ReadDocument(*state_, contents->bytes);
+        if (!doc.Hive().HasKey(*norm)) {
             return nullptr;
         }
-        return std::make_unique<FileRegistryKey>(filePath_, *norm, ValuesOf(*hive, *norm));
+        return std::make_unique<FileRegistryKey>(state_, *norm, ValuesOf(doc.Hive(), *norm));
     }
     if (!norm || norm->isEmpty()) {
         throw ERegistryError(CreateKeyFailed(path));
     }
     KeyValues values = UpdateFile(
-        filePath_, *norm,
-        [&](RegistryHive& hive) {
-            if (hive.HasKey(*norm)) {
-                return false;
-            }
-            hive.CreateKey(*norm);
-            return true;
-        },
+        *state_, *norm, [&](RegistryDocument& doc) { return doc.CreateKey(*norm); },
         CreateKeyFailed(path));
-    return std::make_unique<FileRegistryKey>(filePath_, *norm, std::move(values));
+    return std::make_unique<FileRegistryKey>(state_, *norm, std::move(values));
+}
+
+QString DecodeRegistryFile(const QByteArray& bytes) {
+    const auto utf16 = [&bytes](qsizetype skip, bool bigEndian) {
+        QString text;
+        text.reserve((bytes.size() - skip) / 2);
+        for (qsizetype i = skip; i + 1 < bytes.size(); i += 2) {
+            const auto a = static_cast<uchar>(bytes[i]);
+            const auto b = static_cast<uchar>(bytes[i + 1]);
+            text += QChar(static_cast<char16_t>(bigEndian ? (a << 8) | b : (b << 8) | a));
+        }
+        return text;
+    };
+    if (bytes.startsWith("\xFF\xFE")) {
+        return utf16(2, false);
+    }
+    if (bytes.startsWith("\xFE\xFF")) {
+        return utf16(2, true);
+    }
+    // Without a byte-order mark: the first character is ASCII ("W" of the
+    // header, or a blank), so one of its two bytes is zero. Text files of
+    // other encodings hold no zero bytes.
+    if (bytes.size() >= 2 && bytes[0] != '\0' && bytes[1] == '\0') {
+        return utf16(0, false);
+    }
+    if (bytes.size() >= 2 && bytes[0] == '\0' && bytes[1] != '\0') {
+        return utf16(0, true);
+    }
+    return DecodeFileText(bytes);
 }
 
 QString DefaultRegistryFilePath() {
