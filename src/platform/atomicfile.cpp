@@ -82,9 +82,13 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* 
     struct stat st {};
     const bool exists = ::stat(target.c_str(), &st) == 0;
     // The rename would replace a file the user may not write, as long as the
-    // folder is writable; a read-only file is meant to stay as it is.
+    // folder is writable; a read-only file is meant to stay as it is, also
+    // for an administrator whom the permissions do not bind.
     if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
         return report(errno);
+    }
+    if (exists && (st.st_mode & 0222) == 0) {
+        return report(EACCES);
     }
     std::string tmp = target + ".XXXXXX" + kTempSuffix;
     const int fd = ::mkostemps(tmp.data(), kTempSuffixLength, O_CLOEXEC);

@@ -110,6 +110,13 @@ class RegistryHive {
     QList<Key> keys_;
 };
 
+// The registry layer's own texts of a failed write, followed in a message
+// by ": " and the reason.
+QString SetDataFailedText(const QString& name);
+QString CreateKeyFailedText(const QString& path);
+// A value name holds no control characters.
+bool IsValidValueName(const QString& name);
+
 // "\Software\pistavo" and "Software\pistavo" both give "Software\pistavo";
 // nothing for a path with an empty part or a control character.
 std::optional<QString> NormaliseKeyPath(const QString& path);

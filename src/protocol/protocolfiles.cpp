@@ -191,7 +191,15 @@ ProtocolRow ParseLine(Span line, const CellDecoder& decode) {
 // Parses bytes whose encoding is already decided.
 std::vector<ProtocolRow> ParseLines(const char* data, qsizetype size, const CellDecoder& decode) {
     std::vector<ProtocolRow> rows;
-    rows.reserve(static_cast<std::size_t>(size / 24 + 1));
+    // Room for one row per line, counted first: growing the vector would
+    // copy every row already read.
+    std::size_t lineCount = 1;
+    for (const char* p = data; (p = static_cast<const char*>(std::memchr(
+                                    p, '\n', static_cast<std::size_t>(data + size - p))));
+         ++p) {
+        ++lineCount;
+    }
+    rows.reserve(lineCount);
     const ProtocolRow header = ProtocolHeader();
     QByteArray withoutCr;  // a line's bytes when it held a lone CR
     qsizetype start = 0;
@@ -357,6 +365,18 @@ std::optional<std::vector<ProtocolRow>> ReadProtocolFile(const QString& fileName
         done += n;
     }
     bytes.truncate(done);
+    // Every line is a row, an empty one too; the rows, not the bytes, are
+    // what fills the memory.
+    qint64 lines = 0;
+    for (const char* p = bytes.constData(), *end = p + bytes.size();
+         (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p))));
+         ++p) {
+        if (++lines > kMaxProtocolFileRows) {
+            return fail(QStringLiteral("Die Datei hat mehr als %1 Zeilen und ist damit kein "
+                                       "Protokoll.")
+                            .arg(kMaxProtocolFileRows));
+        }
+    }
     return ParseProtocolBytes(bytes);
 }
 

@@ -37,6 +37,9 @@ QString ProtocolClipboardText(const ProtocolStore& store);
 // Largest protocol file that is loaded; a results log is a few megabytes at
 // most, so anything near this is not one.
 inline constexpr qint64 kMaxProtocolFileBytes = 200LL * 1024 * 1024;
+// Largest number of lines: 200 MB of bare line ends would otherwise make
+// gigabytes of empty rows.
+inline constexpr qint64 kMaxProtocolFileRows = 2000000;
 
 // The rows of a protocol file's bytes (Windows-1252, or UTF-8 with or
 // without a byte-order mark, as platform::DecodeFileText tells them apart).
@@ -55,7 +58,7 @@ std::vector<ProtocolRow> ParseProtocolBytes(const QByteArray& bytes);
 std::vector<ProtocolRow> ParseProtocolText(const QString& text);
 
 // Reads and parses a protocol file. Only a regular file of at most
-// kMaxProtocolFileBytes is read, so a pipe or a device cannot block the
+// kMaxProtocolFileBytes and kMaxProtocolFileRows lines is read, so a pipe or a device cannot block the
 // window or fill the memory. On failure nothing, with error (when given)
 // receiving the reason in German.
 std::optional<std::vector<ProtocolRow>> ReadProtocolFile(const QString& fileName,

@@ -415,7 +415,7 @@ TEST_F(FileRegistryTest, FailedWriteLeavesTheOldFileWholeAndNoTemporaryFile) {
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
 
-    EXPECT_TRUE(message.startsWith("Failed to set data for 'Big': ")) << message.toStdString();
+    EXPECT_EQ(message, QString::fromUtf8("Failed to set data for 'Big': Datei zu groß"));
     EXPECT_EQ(ReadBytes(File()), before);
     EXPECT_EQ(Leftovers(), QStringList({"HKEY_CURRENT_USER.reg", "HKEY_CURRENT_USER.reg.lock"}));
     EXPECT_FALSE(key->ReadValue("Big").has_value());
