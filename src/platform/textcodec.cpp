@@ -73,6 +73,10 @@ bool IsMultiByteUtf8(const QByteArray& bytes) {
 
 }  // namespace
 
+int Windows1252Byte(char16_t c) {
+    return ByteOf(c);
+}
+
 bool FitsWindows1252(const QString& text) {
     for (const QChar ch : text) {
         if (ByteOf(ch.unicode()) < 0) {

@@ -19,6 +19,9 @@ QByteArray ToWindows1252(const QString& text);
 // controls of the same value, as Windows itself does, so they survive a round trip.
 QString FromWindows1252(const QByteArray& bytes);
 
+// The Windows-1252 byte of one UTF-16 unit, or -1 when it has none.
+int Windows1252Byte(char16_t c);
+
 // Appends the Windows-1252 bytes of text to out. A character without a byte
 // becomes '?' with substitute, else out is left as it was and the result is false.
 bool EncodeWindows1252(QStringView text, QByteArray& out, bool substitute);

@@ -6,7 +6,9 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include <fcntl.h>
@@ -91,20 +93,49 @@ struct Span {
     qsizetype size = 0;
 };
 
-// Decodes cells in the encoding chosen for the whole file.
+// Decodes cells in the encoding chosen for the whole file. A protocol repeats
+// most of its short cells ("Start:", "-", distances, blanks): those are
+// decoded once and shared, which saves most of the allocations of a load
+// and of freeing the rows later.
 class CellDecoder {
   public:
-    explicit CellDecoder(bool utf8) : utf8_(utf8) {}
+    explicit CellDecoder(bool utf8) : utf8_(utf8), cache_(kSlots) {}
 
-    QString operator()(Span s) const {
+    QString operator()(Span s) {
+        if (s.size > kShort) {
+            return Decode(s);
+        }
+        std::uint32_t hash = 2166136261u;  // FNV-1a
+        for (qsizetype i = 0; i < s.size; ++i) {
+            hash = (hash ^ static_cast<unsigned char>(s.data[i])) * 16777619u;
+        }
+        Slot& slot = cache_[hash % kSlots];
+        if (slot.size != s.size || std::memcmp(slot.bytes, s.data, static_cast<std::size_t>(s.size)) != 0) {
+            std::memcpy(slot.bytes, s.data, static_cast<std::size_t>(s.size));
+            slot.size = s.size;
+            slot.text = Decode(s);
+        }
+        return slot.text;
+    }
+
+  private:
+    static constexpr qsizetype kShort = 16;
+    static constexpr std::size_t kSlots = 1024;
+    struct Slot {
+        char bytes[kShort];
+        qsizetype size = -1;
+        QString text;
+    };
+
+    QString Decode(Span s) const {
         if (utf8_) {
             return QString::fromUtf8(s.data, s.size);
         }
         return platform::FromWindows1252(QByteArray::fromRawData(s.data, s.size));
     }
 
-  private:
     bool utf8_;
+    std::vector<Slot> cache_;
 };
 
 // A ";" field at pos that is quoted the way the writer quotes: the quoted
@@ -145,7 +176,7 @@ QByteArray Unquoted(Span quoted) {
     return out;
 }
 
-ProtocolRow ParseLine(Span line, const CellDecoder& decode) {
+ProtocolRow ParseLine(Span line, CellDecoder& decode) {
     ProtocolRow row;
     if (line.size == 0) {
         return row;
@@ -189,7 +220,7 @@ ProtocolRow ParseLine(Span line, const CellDecoder& decode) {
 }
 
 // Parses bytes whose encoding is already decided.
-std::vector<ProtocolRow> ParseLines(const char* data, qsizetype size, const CellDecoder& decode) {
+std::vector<ProtocolRow> ParseLines(const char* data, qsizetype size, CellDecoder&& decode) {
     std::vector<ProtocolRow> rows;
     // Room for one row per line, counted first: growing the vector would
     // copy every row already read.
@@ -210,8 +241,11 @@ std::vector<ProtocolRow> ParseLines(const char* data, qsizetype size, const Cell
         Span line{data + start, end - start};
         // Every CR is dropped: the one before LF ends the line, any other
         // is a lone CR.
-        if (std::memchr(line.data, '\r', static_cast<std::size_t>(line.size))) {
-            withoutCr.clear();
+        if (lf && line.size > 0 && line.data[line.size - 1] == '\r') {
+            --line.size;
+        }
+        if (line.size > 0 && std::memchr(line.data, '\r', static_cast<std::size_t>(line.size))) {
+            withoutCr.resize(0);  // keeps its room for the next such line
             for (qsizetype k = 0; k < line.size; ++k) {
                 if (line.data[k] != '\r') {
                     withoutCr.append(line.data[k]);
@@ -250,11 +284,30 @@ QString ProtocolSemicolonText(const ProtocolStore& store) {
 }
 
 QByteArray ProtocolFileBytes(const ProtocolStore& store, ProtocolFormat format) {
-    QByteArray bytes;
-    bytes.reserve(static_cast<qsizetype>(store.Rows().size()) * 32);
-    const bool fits = AppendProtocolText(store, format, [&bytes](QStringView s) {
-        return platform::EncodeWindows1252(s, bytes, false);
+    // Windows-1252 straight into one buffer that grows rarely.
+    QByteArray bytes(static_cast<qsizetype>(store.Rows().size()) * 32 + 256, Qt::Uninitialized);
+    qsizetype used = 0;
+    const bool fits = AppendProtocolText(store, format, [&](QStringView s) {
+        if (used + s.size() > bytes.size()) {
+            bytes.resize(std::max(bytes.size() * 2, used + s.size()));
+        }
+        char* dst = bytes.data() + used;
+        for (const QChar ch : s) {
+            const char16_t c = ch.unicode();
+            if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+                *dst++ = static_cast<char>(c);
+                continue;
+            }
+            const int b = platform::Windows1252Byte(c);
+            if (b < 0) {
+                return false;
+            }
+            *dst++ = static_cast<char>(b);
+        }
+        used = dst - bytes.data();
+        return true;
     });
+    bytes.truncate(used);
     if (fits && !platform::ReadsAsUtf8(bytes)) {
         return bytes;
     }
