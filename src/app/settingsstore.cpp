@@ -173,13 +173,15 @@ QString UnreadableSettingsNotice(const platform::IRegistry& registry) {
     for (qsizetype i = 0; i < issues.lines.size() && i < kListed; ++i) {
         numbers << QString::number(issues.lines[i]);
     }
-    QString where = (issues.lines.size() == 1 ? QStringLiteral("Zeile ") : QStringLiteral("Zeilen ")) +
-                    numbers.join(QStringLiteral(", "));
+    QString where =
+        (issues.lines.size() == 1 ? QStringLiteral("Zeile ") : QStringLiteral("Zeilen ")) +
+        numbers.join(QStringLiteral(", "));
     if (issues.lines.size() > kListed) {
         where += QStringLiteral(" und %1 weitere").arg(issues.lines.size() - kListed);
     }
     return QStringLiteral(
-               "Die Einstellungsdatei\n%1\nenthält Zeilen, die nicht gelesen werden können (%2).\n\n"
+               "Die Einstellungsdatei\n%1\nenthält Zeilen, die nicht gelesen werden können "
+               "(%2).\n\n"
                "Diese Zeilen bleiben unverändert in der Datei. Steht in einer davon eine "
                "Einstellung dieses Programms, gelten sie und die Einstellungen nach ihr mit "
                "ihren Standardwerten.\n\n"

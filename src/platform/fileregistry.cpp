@@ -106,18 +106,21 @@ KeyValues ValuesOf(const RegistryHive& hive, const QString& path) {
 // that changes a file holding lines the store cannot read.
 void KeepDatedCopy(const QString& file, const QByteArray& bytes, const QString& failText) {
     const QFileInfo info(file);
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-HH-mm-ss"));
+    const QString stamp =
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-HH-mm-ss"));
     for (int n = 1;; ++n) {
         const QString name = info.completeBaseName() + QLatin1Char('-') + stamp +
                              (n > 1 ? QStringLiteral("-%1").arg(n) : QString()) + QLatin1Char('.') +
                              info.suffix();
         const QString copy = info.absoluteDir().filePath(name);
-        const int fd = ::open(LocalPath(copy).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        const int fd =
+            ::open(LocalPath(copy).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0 && errno == EEXIST) {
             continue;
         }
         const auto raise = [&](int err) {
-            throw ERegistryError(failText + QStringLiteral(": Kopie %1: ").arg(copy) + ErrnoText(err));
+            throw ERegistryError(failText + QStringLiteral(": Kopie %1: ").arg(copy) +
+                                 ErrnoText(err));
         };
         if (fd < 0) {
             raise(errno);
@@ -216,8 +219,6 @@ KeyValues UpdateFile(State& state, const QString& keyPath,
     return ValuesOf(doc.Hive(), keyPath);
 }
 
-
-
 class FileRegistryKey final : public IRegistryKey {
   public:
     FileRegistryKey(std::shared_ptr<State> state, QString path, KeyValues values)
@@ -232,8 +233,7 @@ class FileRegistryKey final : public IRegistryKey {
             throw ERegistryError(SetDataFailedText(name) + QStringLiteral(": ungültiger Wertname"));
         }
         values_ = UpdateFile(
-            *state_, path_,
-            [&](RegistryDocument& doc) { return doc.SetValue(path_, name, value); },
+            *state_, path_, [&](RegistryDocument& doc) { return doc.SetValue(path_, name, value); },
             SetDataFailedText(name));
     }
 

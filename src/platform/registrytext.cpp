@@ -177,8 +177,8 @@ std::optional<ParsedValue> ParseValueLine(const QString& line) {
 // Where the data of a value line starts, for telling a continued hex list.
 bool IsHexData(const QString& line) {
     const qsizetype eq = line.indexOf(QLatin1Char('='));
-    return eq >= 0 && line.mid(eq + 1).trimmed().startsWith(QLatin1String("hex"),
-                                                             Qt::CaseInsensitive);
+    return eq >= 0 &&
+           line.mid(eq + 1).trimmed().startsWith(QLatin1String("hex"), Qt::CaseInsensitive);
 }
 
 }  // namespace

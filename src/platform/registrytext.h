@@ -54,8 +54,8 @@ class RegistryDocument {
     };
     struct Entry {
         Kind kind = Kind::Blank;
-        QStringList lines;  // without line ends
-        int firstLine = 0;  // 1-based, in the parsed text; 0 for added lines
+        QStringList lines;          // without line ends
+        int firstLine = 0;          // 1-based, in the parsed text; 0 for added lines
         bool opensSection = false;  // any "[" line, readable or not
         QString path;               // Section, Value: the normalised key path
         QString name;               // Value

@@ -110,7 +110,8 @@ class CellDecoder {
             hash = (hash ^ static_cast<unsigned char>(s.data[i])) * 16777619u;
         }
         Slot& slot = cache_[hash % kSlots];
-        if (slot.size != s.size || std::memcmp(slot.bytes, s.data, static_cast<std::size_t>(s.size)) != 0) {
+        if (slot.size != s.size ||
+            std::memcmp(slot.bytes, s.data, static_cast<std::size_t>(s.size)) != 0) {
             std::memcpy(slot.bytes, s.data, static_cast<std::size_t>(s.size));
             slot.size = s.size;
             slot.text = Decode(s);
@@ -383,8 +384,9 @@ std::optional<std::vector<ProtocolRow>> ReadProtocolFile(const QString& fileName
         return fail(QStringLiteral("Das ist ein Ordner, keine Protokolldatei."));
     }
     if (!S_ISREG(st.st_mode)) {
-        return fail(QStringLiteral("Das ist keine gewöhnliche Datei (etwa ein Gerät oder eine "
-                                   "Pipe); ein Protokoll wird nur aus einer Datei geladen."));
+        return fail(
+            QStringLiteral("Das ist keine gewöhnliche Datei (etwa ein Gerät oder eine "
+                           "Pipe); ein Protokoll wird nur aus einer Datei geladen."));
     }
     const auto tooLarge = [&] {
         return fail(QStringLiteral("Die Datei ist größer als %1 MB und damit kein Protokoll.")
@@ -405,7 +407,8 @@ std::optional<std::vector<ProtocolRow>> ReadProtocolFile(const QString& fileName
             }
             bytes.resize(std::min<qsizetype>(done * 2 + 4096, kMaxProtocolFileBytes + 1));
         }
-        const ssize_t n = ::read(fd, bytes.data() + done, static_cast<std::size_t>(bytes.size() - done));
+        const ssize_t n =
+            ::read(fd, bytes.data() + done, static_cast<std::size_t>(bytes.size() - done));
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -421,7 +424,7 @@ std::optional<std::vector<ProtocolRow>> ReadProtocolFile(const QString& fileName
     // Every line is a row, an empty one too; the rows, not the bytes, are
     // what fills the memory.
     qint64 lines = 0;
-    for (const char* p = bytes.constData(), *end = p + bytes.size();
+    for (const char *p = bytes.constData(), *end = p + bytes.size();
          (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p))));
          ++p) {
         if (++lines > kMaxProtocolFileRows) {

@@ -58,9 +58,9 @@ std::vector<ProtocolRow> ParseProtocolBytes(const QByteArray& bytes);
 std::vector<ProtocolRow> ParseProtocolText(const QString& text);
 
 // Reads and parses a protocol file. Only a regular file of at most
-// kMaxProtocolFileBytes and kMaxProtocolFileRows lines is read, so a pipe or a device cannot block the
-// window or fill the memory. On failure nothing, with error (when given)
-// receiving the reason in German.
+// kMaxProtocolFileBytes and kMaxProtocolFileRows lines is read, so a pipe or
+// a device cannot block the window nor a huge file fill the memory. On
+// failure nothing, with error (when given) receiving the reason in German.
 std::optional<std::vector<ProtocolRow>> ReadProtocolFile(const QString& fileName,
                                                          QString* error = nullptr);
 

@@ -460,42 +460,60 @@ INSTANTIATE_TEST_SUITE_P(
         HandEditCase{"BadDword", kBadLength, Encoding::Cp1252CrLf, 14, {}, {18}},
         HandEditCase{"NineDigitDword",
                      [](QStringList& l) { Replace(l, "\"Length\"", "\"Length\"=dword:123456789"); },
-                     Encoding::Cp1252CrLf, 14, {}, {18}},
+                     Encoding::Cp1252CrLf,
+                     14,
+                     {},
+                     {18}},
         HandEditCase{"BadDwordLf", kBadLength, Encoding::Cp1252Lf, 14, {}, {18}},
         HandEditCase{"BadDwordUtf16WithBom", kBadLength, Encoding::Utf16Bom, 14, {}, {18}},
         HandEditCase{"BadDwordUtf16WithoutBom", kBadLength, Encoding::Utf16NoBom, 14, {}, {18}},
         HandEditCase{"UnquotedDevicePathInPorts",
                      [](QStringList& l) {
                          l << "[HKEY_CURRENT_USER\\Software\\pistavo\\Ports]"
-                           << "\"COM3\"=/dev/ttyUSB0" << "\"COM4\"=\"/dev/ttyACM0\"";
+                           << "\"COM3\"=/dev/ttyUSB0"
+                           << "\"COM4\"=\"/dev/ttyACM0\"";
                      },
-                     Encoding::Cp1252CrLf, 18, {}, {24}},
+                     Encoding::Cp1252CrLf,
+                     18,
+                     {},
+                     {24}},
         // A text that does not read counts as missing, which for a text
         // means empty: the default stays and the reading goes on.
         HandEditCase{"MissingQuote",
                      [](QStringList& l) { Replace(l, "\"Sound1\"", "\"Sound1\"=\"/snd/a.wav"); },
-                     Encoding::Cp1252CrLf, 18,
-                     [](TSettings& s) { s.Sound1 = StartUpDefaults().Sound1; }, {11}},
+                     Encoding::Cp1252CrLf,
+                     18,
+                     [](TSettings& s) { s.Sound1 = StartUpDefaults().Sound1; },
+                     {11}},
         HandEditCase{"UnknownSectionType",
                      [](QStringList& l) {
                          l << "[HKEY_LOCAL_MACHINE\\Software\\pistavo]"
                            << "\"Port\"=dword:00000009";
                      },
-                     Encoding::Cp1252CrLf, 18, {}, {23}},
+                     Encoding::Cp1252CrLf,
+                     18,
+                     {},
+                     {23}},
         HandEditCase{"DeletionLines",
                      [](QStringList& l) {
                          Replace(l, "\"Acc\"", "\"Acc\"=-");
                          l << "[-HKEY_CURRENT_USER\\Software\\old]";
                      },
-                     Encoding::Cp1252CrLf, 6, {}, {10, 23}},
+                     Encoding::Cp1252CrLf,
+                     6,
+                     {},
+                     {10, 23}},
         HandEditCase{"HandWrittenBackslashesAndOtherPrograms",
                      [](QStringList& l) {
                          Replace(l, "\"Sound2\"", "\"Sound2\"=\"C:\\Windows\\media\\ding.wav\"");
                          l << "; the timer of the other track"
-                           << "[HKEY_CURRENT_USER\\Software\\timer2]" << "\"Port\"=dword:00000002";
+                           << "[HKEY_CURRENT_USER\\Software\\timer2]"
+                           << "\"Port\"=dword:00000002";
                      },
-                     Encoding::Cp1252CrLf, 18,
-                     [](TSettings& s) { s.Sound2 = "C:\\Windows\\media\\ding.wav"; }, {}}),
+                     Encoding::Cp1252CrLf,
+                     18,
+                     [](TSettings& s) { s.Sound2 = "C:\\Windows\\media\\ding.wav"; },
+                     {}}),
     [](const auto& info) { return std::string(info.param.label); });
 
 struct PathsCase {

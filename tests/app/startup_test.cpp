@@ -12,9 +12,9 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QMessageBox>
-#include <QDoubleSpinBox>
 #include <QSpinBox>
 
 #include <atomic>
@@ -102,10 +102,11 @@ TEST_F(StartupTest, UnreadableSettingsLinesAreToldOnceAtStart) {
     QDir().mkpath(dir.filePath(QStringLiteral("cfg")));
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("Windows Registry Editor Version 5.00\r\n\r\n"
-            "[HKEY_CURRENT_USER\\Software\\pistavo]\r\n"
-            "\"Port\"=dword:00000000\r\n\"Alg\"=dword:00000001\r\n\"Left\"=dword:zz90\r\n"
-            "\r\n[HKEY_CURRENT_USER\\Software\\pistavo\\Ports]\r\n\"COM3\"=/dev/ttyUSB0\r\n");
+    f.write(
+        "Windows Registry Editor Version 5.00\r\n\r\n"
+        "[HKEY_CURRENT_USER\\Software\\pistavo]\r\n"
+        "\"Port\"=dword:00000000\r\n\"Alg\"=dword:00000001\r\n\"Left\"=dword:zz90\r\n"
+        "\r\n[HKEY_CURRENT_USER\\Software\\pistavo\\Ports]\r\n\"COM3\"=/dev/ttyUSB0\r\n");
     f.close();
     platform::FileRegistry fileRegistry(file);
     services.registry = &fileRegistry;
@@ -118,7 +119,8 @@ TEST_F(StartupTest, UnreadableSettingsLinesAreToldOnceAtStart) {
     });
     Build();
     ASSERT_EQ(notices.size(), 1);
-    EXPECT_TRUE(notices[0].startsWith(QStringLiteral("SettingsNotice:"))) << notices[0].toStdString();
+    EXPECT_TRUE(notices[0].startsWith(QStringLiteral("SettingsNotice:")))
+        << notices[0].toStdString();
     EXPECT_TRUE(notices[0].contains(file)) << notices[0].toStdString();
     EXPECT_TRUE(notices[0].contains(QStringLiteral("(Zeilen 6, 9)"))) << notices[0].toStdString();
     EXPECT_EQ(form->Settings.Alg, 1);

@@ -242,9 +242,10 @@ TEST_F(FileRegistryTest, UnreadableLinesAreKeptReportedAndCopiedBeforeTheFirstCh
     const QStringList copies =
         QDir(dir_.filePath("cfg")).entryList({"HKEY_CURRENT_USER-*.reg"}, QDir::Files);
     ASSERT_EQ(copies.size(), 1) << copies.join(' ').toStdString();
-    EXPECT_TRUE(QRegularExpression("^HKEY_CURRENT_USER-\\d{4}-\\d\\d-\\d\\d-\\d\\d-\\d\\d-\\d\\d\\.reg$")
-                    .match(copies[0])
-                    .hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression("^HKEY_CURRENT_USER-\\d{4}-\\d\\d-\\d\\d-\\d\\d-\\d\\d-\\d\\d\\.reg$")
+            .match(copies[0])
+            .hasMatch())
         << copies[0].toStdString();
     EXPECT_EQ(ReadBytes(dir_.filePath("cfg/" + copies[0])), hand);
 }
@@ -278,8 +279,7 @@ INSTANTIATE_TEST_SUITE_P(
     Documents, RegistryDocumentEdit,
     ::testing::Values(
         DocumentCase{"ReplacesInPlaceKeepingCommentsAndSpelling",
-                     "REGEDIT4\n; mine\n" SEC "\"v\"=dword:7\n\"W\"=dword:2\n",
-                     "Software\\a",
+                     "REGEDIT4\n; mine\n" SEC "\"v\"=dword:7\n\"W\"=dword:2\n", "Software\\a",
                      "REGEDIT4\r\n; mine\r\n" SEC "\"v\"=dword:00000001\r\n\"W\"=dword:2\r\n"},
         DocumentCase{"AddsAtTheEndOfItsSectionBeforeBlankLines",
                      HDR SEC "\"W\"=dword:2\r\nbroken\r\n\r\n[HKEY_CURRENT_USER\\Software\\b]\r\n",
@@ -311,18 +311,16 @@ TEST_P(RegistryTextEscapes, OnlyBackslashAndQuoteAreEscaped) {
     const auto hive =
         ParseRegistryText(QStringLiteral(HDR SEC "\"S\"=") + QString::fromUtf8(GetParam().line));
     ASSERT_TRUE(hive.has_value());
-    EXPECT_EQ(RegistryHive::Value(*hive->FindKey("Software\\a"), "S")->AsString(),
-              GetParam().text);
+    EXPECT_EQ(RegistryHive::Value(*hive->FindKey("Software\\a"), "S")->AsString(), GetParam().text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, RegistryTextEscapes,
-    ::testing::Values(
-        TextValueCase{"HandWrittenPath", R"("C:\Windows\media\chord.wav")",
-                      R"(C:\Windows\media\chord.wav)"},
-        TextValueCase{"EscapedBackslashes", R"("C:\\x\\y")", R"(C:\x\y)"},
-        TextValueCase{"EscapedQuote", R"("a\"b")", R"(a"b)"},
-        TextValueCase{"BackslashAtTheEnd", R"("dir\\")", R"(dir\)"}),
+    ::testing::Values(TextValueCase{"HandWrittenPath", R"("C:\Windows\media\chord.wav")",
+                                    R"(C:\Windows\media\chord.wav)"},
+                      TextValueCase{"EscapedBackslashes", R"("C:\\x\\y")", R"(C:\x\y)"},
+                      TextValueCase{"EscapedQuote", R"("a\"b")", R"(a"b)"},
+                      TextValueCase{"BackslashAtTheEnd", R"("dir\\")", R"(dir\)"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 struct EncodingCase {
@@ -375,8 +373,7 @@ TEST_F(FileRegistryTest, SymlinkedFileIsWrittenThroughToItsTarget) {
     reg.OpenKey("\\Software\\a", true)->WriteValue("V", RegValue::Dword(1));
     EXPECT_TRUE(QFileInfo(File()).isSymLink());
     EXPECT_TRUE(ReadBytes(real).contains("\"V\"=dword:00000001")) << ReadBytes(real).toStdString();
-    EXPECT_EQ(QDir(dir_.filePath("dotfiles")).entryList(QDir::Files),
-              QStringList{"pistavo.reg"});
+    EXPECT_EQ(QDir(dir_.filePath("dotfiles")).entryList(QDir::Files), QStringList{"pistavo.reg"});
 }
 
 TEST_F(FileRegistryTest, FirstAccessRemovesTemporaryFilesOfInterruptedWrites) {

@@ -68,5 +68,5 @@ TEST_P(FileTextRoundTrip, ReadsBackTheSameText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, FileTextRoundTrip,
-                         ::testing::Values("Strauß’ Team", "Ã¼ber", "Müller €", "Dvořák",
-                                           "plain", ""));
+                         ::testing::Values("Strauß’ Team", "Ã¼ber", "Müller €", "Dvořák", "plain",
+                                           ""));

@@ -142,9 +142,9 @@ TEST(ProtocolFiles, RoundTripsInBothFormats) {
     ASSERT_TRUE(tabRows);
     // The header stays the grid's own; empty cells come back as blanks.
     EXPECT_EQ(*tabRows,
-              (std::vector<ProtocolRow>{R(" Nr.:", "7", "Mayer; Hans"),
-                                        R("Start:", "9:05.07", " "), R("50", " ", "58,1"),
-                                        R("Stopp:", "006,20", "say \"hi\""), R("-", " ", " ")}));
+              (std::vector<ProtocolRow>{R(" Nr.:", "7", "Mayer; Hans"), R("Start:", "9:05.07", " "),
+                                        R("50", " ", "58,1"), R("Stopp:", "006,20", "say \"hi\""),
+                                        R("-", " ", " ")}));
 
     const QString csv = dir.filePath("p.csv");
     ASSERT_TRUE(WriteTextFileAtomic(csv, ProtocolSemicolonText(store)));
@@ -283,18 +283,22 @@ TEST_P(ProtocolBytes, ReadAsTheWriterWroteThem) {
 INSTANTIATE_TEST_SUITE_P(
     Lines, ProtocolBytes,
     ::testing::Values(
-        BytesCase{"TabHeaderFirstIsDropped", "\xA0\tZeit\tKm/h\t\r\n-\t \t \t\r\n", {R("-", " ", " ")}},
+        BytesCase{
+            "TabHeaderFirstIsDropped", "\xA0\tZeit\tKm/h\t\r\n-\t \t \t\r\n", {R("-", " ", " ")}},
         BytesCase{"SemicolonHeaderFirstIsDropped", "\xA0;Zeit;Km/h\r\n-;;\r\n", {R("-")}},
         BytesCase{"Utf8HeaderFirstIsDropped", "\xEF\xBB\xBF\xC2\xA0;Zeit;Km/h\r\nx\r\n", {R("x")}},
         BytesCase{"HeaderLaterIsARow", "a\r\n\xA0;Zeit;Km/h\r\n", {R("a"), ProtocolHeader()}},
-        BytesCase{"OldQuoteInANameReadsAsBefore", " Nr.:;17;\"Blitz\" Team\r\n",
+        BytesCase{"OldQuoteInANameReadsAsBefore",
+                  " Nr.:;17;\"Blitz\" Team\r\n",
                   {R(" Nr.:", "17", "\"Blitz\" Team")}},
-        BytesCase{"QuotedWithoutSpecialCharacterIsNotOurs", "\"Blitz\";x\r\n", {R("\"Blitz\"", "x")}},
+        BytesCase{
+            "QuotedWithoutSpecialCharacterIsNotOurs", "\"Blitz\";x\r\n", {R("\"Blitz\"", "x")}},
         BytesCase{"QuotedSemicolon", "\"a;b\";x\r\n", {R("a;b", "x")}},
         BytesCase{"DoubledQuotes", "x;\"say \"\"hi\"\"\"\r\n", {R("x", "say \"hi\"")}},
         BytesCase{"ClosingQuoteNotAtFieldEnd", "\"a;b\"c;x\r\n", {R("\"a", "b\"c", "x")}},
         BytesCase{"UnclosedQuote", "\"a;b\r\n", {R("\"a", "b")}},
-        BytesCase{"LongSeparatorRunKeepsNoFields", QByteArray(1 << 20, ';') + "a;b;c;d\r\n",
+        BytesCase{"LongSeparatorRunKeepsNoFields",
+                  QByteArray(1 << 20, ';') + "a;b;c;d\r\n",
                   {R(" ", "a", "b")}},
         BytesCase{"LoneCrInsideALine", "a;\rb\r\r\n", {R("a", "b")}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -339,39 +343,40 @@ TEST_P(ProtocolRefused, OnlyRegularFilesOfSensibleSizeAreRead) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, ProtocolRefused,
-    ::testing::Values(
-        RefusedCase{"NamedPipe",
-                    [](const QTemporaryDir& d) {
-                        const QString path = d.filePath("fifo");
-                        ::mkfifo(QFile::encodeName(path).constData(), 0600);
-                        return path;
-                    },
-                    "Das ist keine gewöhnliche Datei"},
-        RefusedCase{"Device", [](const QTemporaryDir&) { return QStringLiteral("/dev/zero"); },
-                    "Das ist keine gewöhnliche Datei"},
-        RefusedCase{"Folder", [](const QTemporaryDir& d) { return d.path(); },
-                    "Das ist ein Ordner"},
-        RefusedCase{"OverTheSizeLimit",
-                    [](const QTemporaryDir& d) {
-                        // Sparse: takes no room on the disk.
-                        const QString path = d.filePath("huge.txt");
-                        QFile f(path);
-                        f.open(QIODevice::WriteOnly);
-                        f.resize(kMaxProtocolFileBytes + 1);
-                        return path;
-                    },
-                    "Die Datei ist größer als 200 MB"},
-        RefusedCase{"TooManyLines",
-                    [](const QTemporaryDir& d) {
-                        const QString path = d.filePath("lines.txt");
-                        QFile f(path);
-                        f.open(QIODevice::WriteOnly);
-                        f.write(QByteArray(kMaxProtocolFileRows + 1, '\n'));
-                        return path;
-                    },
-                    "Die Datei hat mehr als 2000000 Zeilen"},
-        RefusedCase{"Missing", [](const QTemporaryDir& d) { return d.filePath("gone.txt"); },
-                    "Datei oder Verzeichnis nicht gefunden"}),
+    ::testing::Values(RefusedCase{"NamedPipe",
+                                  [](const QTemporaryDir& d) {
+                                      const QString path = d.filePath("fifo");
+                                      ::mkfifo(QFile::encodeName(path).constData(), 0600);
+                                      return path;
+                                  },
+                                  "Das ist keine gewöhnliche Datei"},
+                      RefusedCase{"Device",
+                                  [](const QTemporaryDir&) { return QStringLiteral("/dev/zero"); },
+                                  "Das ist keine gewöhnliche Datei"},
+                      RefusedCase{"Folder", [](const QTemporaryDir& d) { return d.path(); },
+                                  "Das ist ein Ordner"},
+                      RefusedCase{"OverTheSizeLimit",
+                                  [](const QTemporaryDir& d) {
+                                      // Sparse: takes no room on the disk.
+                                      const QString path = d.filePath("huge.txt");
+                                      QFile f(path);
+                                      f.open(QIODevice::WriteOnly);
+                                      f.resize(kMaxProtocolFileBytes + 1);
+                                      return path;
+                                  },
+                                  "Die Datei ist größer als 200 MB"},
+                      RefusedCase{"TooManyLines",
+                                  [](const QTemporaryDir& d) {
+                                      const QString path = d.filePath("lines.txt");
+                                      QFile f(path);
+                                      f.open(QIODevice::WriteOnly);
+                                      f.write(QByteArray(kMaxProtocolFileRows + 1, '\n'));
+                                      return path;
+                                  },
+                                  "Die Datei hat mehr als 2000000 Zeilen"},
+                      RefusedCase{"Missing",
+                                  [](const QTemporaryDir& d) { return d.filePath("gone.txt"); },
+                                  "Datei oder Verzeichnis nicht gefunden"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

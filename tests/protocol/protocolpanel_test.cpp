@@ -317,9 +317,8 @@ TEST_F(ProtocolPanelTest, SaveFailureIsReported) {
     });
     ExpectErrorBox();
     panel->sbSaveClick();
-    EXPECT_EQ(errors,
-              QStringList{"Can't write to file:\n" + target +
-                          QString::fromUtf8("\nDatei oder Verzeichnis nicht gefunden")});
+    EXPECT_EQ(errors, QStringList{"Can't write to file:\n" + target +
+                                  QString::fromUtf8("\nDatei oder Verzeichnis nicht gefunden")});
 }
 
 TEST_F(ProtocolPanelTest, LoadReplacesTheProtocolAndEnablesDelete) {

@@ -67,7 +67,9 @@ TEST(RunArithmetic, ParticipantNameRule) {
     // protocol file; each run of them becomes one space.
     EXPECT_EQ(ParticipantName(QStringLiteral("7\tMax\tMuster")), "Max Muster");
     EXPECT_EQ(ParticipantName(QStringLiteral("7\tMax\r\nMuster\x7f")), "Max Muster");
-    EXPECT_EQ(ParticipantName(QStringLiteral("7\tA\x01\x1a\x7f" "B  C")), "A B  C");
+    EXPECT_EQ(ParticipantName(QStringLiteral("7\tA\x01\x1a\x7f"
+                                             "B  C")),
+              "A B  C");
 }
 
 struct LapsCase {
