@@ -396,6 +396,12 @@ void TFormMain::FormCreate() {
         UpdateProtocolCommands();
         FormResize();
     });
+    // Told once the sequence has run, so that it does not change its order.
+    if (const QString notice = UnreadableSettingsNotice(*services_.registry); !notice.isEmpty()) {
+        QMessageBox box(QMessageBox::Warning, applicationTitle_, notice, QMessageBox::Ok, this);
+        box.setObjectName(QStringLiteral("SettingsNotice"));
+        services_.modal->Exec(box);
+    }
 }
 
 void TFormMain::FormDestroy() {

@@ -1,5 +1,7 @@
 #include "settingsstore.h"
 
+#include <QDir>
+
 #include <optional>
 
 using platform::IRegistryKey;
@@ -163,4 +165,33 @@ void SaveSettings(platform::IRegistry& registry, const QString& keyPath, const T
         key->WriteValue(QLatin1String(name), value);  // a failure ends the saving
     }
     key->Close();
+}
+
+QString UnreadableSettingsNotice(const platform::IRegistry& registry) {
+    const platform::RegistryReadIssues issues = registry.ReadIssues();
+    if (issues.lines.isEmpty()) {
+        return {};
+    }
+    // A file of nothing but garbage would list every line; the first ones
+    // are enough to find the place.
+    constexpr qsizetype kListed = 12;
+    QStringList numbers;
+    for (qsizetype i = 0; i < issues.lines.size() && i < kListed; ++i) {
+        numbers << QString::number(issues.lines[i]);
+    }
+    QString where =
+        (issues.lines.size() == 1 ? QStringLiteral("Zeile ") : QStringLiteral("Zeilen ")) +
+        numbers.join(QStringLiteral(", "));
+    if (issues.lines.size() > kListed) {
+        where += QStringLiteral(" und %1 weitere").arg(issues.lines.size() - kListed);
+    }
+    return QStringLiteral(
+               "Die Einstellungsdatei\n%1\nenthält Zeilen, die nicht gelesen werden können "
+               "(%2).\n\n"
+               "Diese Zeilen bleiben unverändert in der Datei. Steht in einer davon eine "
+               "Einstellung dieses Programms, gelten sie und die Einstellungen nach ihr mit "
+               "ihren Standardwerten.\n\n"
+               "Bevor die Einstellungen beim Beenden gespeichert werden, wird eine Kopie der "
+               "Datei mit Datum und Uhrzeit im Namen daneben abgelegt.")
+        .arg(QDir::toNativeSeparators(issues.filePath), where);
 }

@@ -36,6 +36,11 @@ class ISettingsTarget {
 void LoadSettings(platform::IRegistry& registry, const QString& keyPath, TSettings& settings,
                   ISettingsTarget& target);
 
+// The notice for the user when the settings file held lines that could not
+// be read (with the file's path and the line numbers), in German; empty when
+// every line read. Shown once, after the start-up sequence.
+QString UnreadableSettingsNotice(const platform::IRegistry& registry);
+
 // Writes all eighteen values and then LastDir, creating the key when needed; the window bounds
 // and the lock time come from target. Throws platform::ERegistryError when
 // the key cannot be created or a value cannot be written; the values after

@@ -9,10 +9,18 @@ namespace platform {
 
 // Writes bytes to a temporary file beside path, flushes it to the disk and
 // renames it over path: readers and a crash see the old file or the new one,
-// never a mix, and a failure leaves the old file whole. An existing file
-// keeps its permissions; a new one gets newFileMode less the umask. On
-// failure, error (when given) receives the system's reason.
+// never a mix, and a failure leaves the old file whole and no temporary file
+// behind. A symbolic link is written through to the file it names. An
+// existing file keeps its permissions, and one the user may not write is
+// reported rather than replaced; a new one gets newFileMode less the umask.
+// A write beyond the file-size limit fails like a full disk instead of ending
+// the program. On failure, error (when given) receives the reason in German.
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr,
                          mode_t newFileMode = 0666);
+
+// Removes the temporary files that interrupted writes of path left beside
+// it (the program was killed, or the machine went down, half-way). Only safe
+// while no write of path can be under way. Returns how many were removed.
+int RemoveInterruptedWrites(const QString& path);
 
 }  // namespace platform

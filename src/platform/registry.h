@@ -53,6 +53,12 @@ class ERegistryError : public std::runtime_error {
     QString message_;
 };
 
+// Lines of a store's file that could not be read, numbered from 1.
+struct RegistryReadIssues {
+    QString filePath;
+    QList<int> lines;
+};
+
 // An open key. Reads never throw; a write that fails throws ERegistryError
 // and leaves the stored value as it was.
 class IRegistryKey {
@@ -76,6 +82,9 @@ class IRegistry {
     // throws. With create: the key, created if needed; throws ERegistryError
     // when it cannot be created.
     virtual std::unique_ptr<IRegistryKey> OpenKey(const QString& path, bool create) = 0;
+    // The lines of the store's file that could not be read when it was last
+    // read; none for a store that is not kept in a text file.
+    virtual RegistryReadIssues ReadIssues() const { return {}; }
 };
 
 // The keys and values of one store, in the order they were first written.
@@ -101,6 +110,13 @@ class RegistryHive {
     QList<Key> keys_;
 };
 
+// The registry layer's own texts of a failed write, followed in a message
+// by ": " and the reason.
+QString SetDataFailedText(const QString& name);
+QString CreateKeyFailedText(const QString& path);
+// A value name holds no control characters.
+bool IsValidValueName(const QString& name);
+
 // "\Software\pistavo" and "Software\pistavo" both give "Software\pistavo";
 // nothing for a path with an empty part or a control character.
 std::optional<QString> NormaliseKeyPath(const QString& path);
@@ -113,23 +129,35 @@ std::optional<QString> NormaliseKeyPath(const QString& path);
 //   "Other"=hex(b):01,02,...
 QString FormatRegistryText(const RegistryHive& hive);
 
-// Parses that text (also "REGEDIT4" files, comments and continued hex lines);
-// nothing when it is malformed.
+// Parses that text (also "REGEDIT4" files, comments and continued hex
+// lines); nothing when any line of it cannot be read. The file store itself
+// reads tolerantly, see RegistryDocument in registrytext.h.
 std::optional<RegistryHive> ParseRegistryText(const QString& text);
+
+// The text of a settings file's bytes: UTF-16 (as the registry editor
+// exports, with or without a byte-order mark), else as platform::DecodeFileText.
+QString DecodeRegistryFile(const QByteArray& bytes);
 
 // The registry kept in one text file. Every write is a locked
 // read-modify-write of the whole file, replaced atomically (temporary file,
 // fsync, rename), so programs sharing the file never lose each other's keys
-// and a crash never leaves a torn file. A malformed file is left alone until
-// a write replaces it; its old contents are kept beside it with ".bad".
+// and a crash never leaves a torn file. Lines the store cannot read are kept
+// as they are and reported through ReadIssues; before the first write that
+// changes a file holding such lines, a dated copy of it is kept beside it
+// ("HKEY_CURRENT_USER-2026-05-01-09-30-00.reg"). A symbolic link is written
+// through to its target. The first access removes temporary files that
+// interrupted writes left in the folder.
 class FileRegistry final : public IRegistry {
   public:
-    explicit FileRegistry(QString filePath) : filePath_(std::move(filePath)) {}
+    explicit FileRegistry(QString filePath);
     std::unique_ptr<IRegistryKey> OpenKey(const QString& path, bool create) override;
-    const QString& FilePath() const { return filePath_; }
+    RegistryReadIssues ReadIssues() const override;
+    const QString& FilePath() const;
+
+    struct State;  // shared with the keys it opens
 
   private:
-    QString filePath_;
+    std::shared_ptr<State> state_;
 };
 
 // $XDG_CONFIG_HOME/pistavo/HKEY_CURRENT_USER.reg, or below ~/.config when
@@ -149,6 +177,8 @@ class FakeRegistry final : public IRegistry {
     void FailWriteOf(const QString& name) { failName_ = name; }
     // Creating keys fails.
     void FailCreate(bool fail) { failCreate_ = fail; }
+    RegistryReadIssues ReadIssues() const override { return issues_; }
+    void SetReadIssues(RegistryReadIssues issues) { issues_ = std::move(issues); }
 
   private:
     friend class FakeRegistryKey;
@@ -156,6 +186,7 @@ class FakeRegistry final : public IRegistry {
     QList<QString> writes_;
     QString failName_;
     bool failCreate_ = false;
+    RegistryReadIssues issues_;
 };
 
 // The text of value name in the key keyPath (opened without creating it), or

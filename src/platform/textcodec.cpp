@@ -73,6 +73,10 @@ bool IsMultiByteUtf8(const QByteArray& bytes) {
 
 }  // namespace
 
+int Windows1252Byte(char16_t c) {
+    return ByteOf(c);
+}
+
 bool FitsWindows1252(const QString& text) {
     for (const QChar ch : text) {
         if (ByteOf(ch.unicode()) < 0) {
@@ -84,12 +88,29 @@ bool FitsWindows1252(const QString& text) {
 
 QByteArray ToWindows1252(const QString& text) {
     QByteArray out;
-    out.reserve(text.size());
-    for (const QChar ch : text) {
-        const int b = ByteOf(ch.unicode());
-        out.append(static_cast<char>(b < 0 ? '?' : b));
-    }
+    EncodeWindows1252(text, out, true);
     return out;
+}
+
+bool EncodeWindows1252(QStringView text, QByteArray& out, bool substitute) {
+    const qsizetype start = out.size();
+    out.resize(start + text.size());
+    char* dst = out.data() + start;
+    const char16_t* src = text.utf16();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = src[i];
+        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+            dst[i] = static_cast<char>(c);
+            continue;
+        }
+        const int b = ByteOf(c);
+        if (b < 0 && !substitute) {
+            out.truncate(start);
+            return false;
+        }
+        dst[i] = static_cast<char>(b < 0 ? '?' : b);
+    }
+    return true;
 }
 
 QString FromWindows1252(const QByteArray& bytes) {
@@ -104,10 +125,19 @@ QString FromWindows1252(const QByteArray& bytes) {
 }
 
 QByteArray EncodeFileText(const QString& text) {
-    if (FitsWindows1252(text)) {
-        return ToWindows1252(text);
+    QByteArray bytes;
+    // Windows-1252 bytes that happen to form UTF-8 would read back as other
+    // text ("ß’" is DF 92, which reads as "ߒ"), so such a text goes as UTF-8.
+    if (EncodeWindows1252(text, bytes, false) && !IsMultiByteUtf8(bytes)) {
+        return bytes;
     }
-    return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    bytes = QByteArray("\xEF\xBB\xBF");
+    bytes += text.toUtf8();
+    return bytes;
+}
+
+bool ReadsAsUtf8(const QByteArray& bytes) {
+    return IsMultiByteUtf8(bytes);
 }
 
 QString DecodeFileText(const QByteArray& bytes) {

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 
 namespace platform {
 
@@ -18,7 +19,20 @@ QByteArray ToWindows1252(const QString& text);
 // controls of the same value, as Windows itself does, so they survive a round trip.
 QString FromWindows1252(const QByteArray& bytes);
 
-// Bytes for a whole file: Windows-1252 when it fits, else BOM + UTF-8.
+// The Windows-1252 byte of one UTF-16 unit, or -1 when it has none.
+int Windows1252Byte(char16_t c);
+
+// Appends the Windows-1252 bytes of text to out. A character without a byte
+// becomes '?' with substitute, else out is left as it was and the result is false.
+bool EncodeWindows1252(QStringView text, QByteArray& out, bool substitute);
+
+// True when DecodeFileText takes bytes without a byte-order mark for UTF-8:
+// valid UTF-8 holding at least one multi-byte sequence. Windows-1252 bytes
+// for which this holds would not read back as the text they were made from.
+bool ReadsAsUtf8(const QByteArray& bytes);
+
+// Bytes for a whole file: Windows-1252 when it fits and reads back as the
+// same text, else BOM + UTF-8.
 QByteArray EncodeFileText(const QString& text);
 
 // Text of a whole file: UTF-8 when it starts with a byte-order mark (dropped)

@@ -1,114 +1,323 @@
 #include "protocol/protocolfiles.h"
 
 #include "platform/atomicfile.h"
+#include "platform/systemerror.h"
 #include "platform/textcodec.h"
 
 #include <QFile>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
-constexpr QChar kTab = QLatin1Char('\t');
 constexpr QChar kSemicolon = QLatin1Char(';');
 constexpr QChar kQuote = QLatin1Char('"');
-constexpr char16_t kCtrlZ = 26;
 
-struct Field {
-    QString text;
-    bool quoted = false;
-};
+// ---- writing ----
 
-// Splits a line at every separator; quoted fields only in ";" lines.
-std::vector<Field> SplitFields(const QString& line, QChar sep) {
-    std::vector<Field> fields;
-    const bool quotes = sep == kSemicolon && line.contains(kQuote);
-    const qsizetype n = line.size();
-    qsizetype i = 0;
-    while (true) {
-        Field field;
-        if (quotes && i < n && line[i] == kQuote) {
-            field.quoted = true;
-            ++i;
-            while (i < n) {
-                if (line[i] == kQuote) {
-                    if (i + 1 < n && line[i + 1] == kQuote) {
-                        field.text += kQuote;
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                field.text += line[i++];
-            }
-        }
-        // Up to the next separator (after a closing quote: whatever follows it).
-        const qsizetype next = line.indexOf(sep, i);
-        const qsizetype end = next < 0 ? n : next;
-        field.text += QStringView(line).mid(i, end - i);
-        fields.push_back(std::move(field));
-        if (next < 0) {
-            break;
-        }
-        i = next + 1;
-    }
-    return fields;
+bool NeedsQuotes(const QString& cell) {
+    return cell.contains(kSemicolon) || cell.contains(kQuote);
 }
 
-ProtocolRow ParseLine(const QString& line) {
+// Hands the file text of every row to append piece by piece; stops and
+// returns false as soon as append does.
+template <typename Append>
+bool AppendProtocolText(const ProtocolStore& store, ProtocolFormat format, Append&& append) {
+    static constexpr char16_t kBlank[] = u" ";
+    static constexpr char16_t kTab[] = u"\t";
+    static constexpr char16_t kSep[] = u";";
+    static constexpr char16_t kCrLf[] = u"\r\n";
+    static constexpr char16_t kQuoteText[] = u"\"";
+    static constexpr char16_t kTwoQuotes[] = u"\"\"";
+    for (const ProtocolRow& row : store.Rows()) {
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            const QString& cell = row[c];
+            if (format == ProtocolFormat::Tab) {
+                if (!append(cell.isEmpty() ? QStringView(kBlank) : QStringView(cell)) ||
+                    !append(kTab)) {
+                    return false;
+                }
+                continue;
+            }
+            if (!NeedsQuotes(cell)) {
+                if (!append(cell)) {
+                    return false;
+                }
+            } else {
+                if (!append(kQuoteText)) {
+                    return false;
+                }
+                QStringView rest(cell);
+                for (qsizetype q = rest.indexOf(kQuote); q >= 0; q = rest.indexOf(kQuote)) {
+                    if (!append(rest.first(q)) || !append(kTwoQuotes)) {
+                        return false;
+                    }
+                    rest = rest.sliced(q + 1);
+                }
+                if (!append(rest) || !append(kQuoteText)) {
+                    return false;
+                }
+            }
+            if (c + 1 < row.size() && !append(kSep)) {
+                return false;
+            }
+        }
+        if (!append(kCrLf)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+QString ProtocolText(const ProtocolStore& store, ProtocolFormat format) {
+    QString out;
+    out.reserve(static_cast<qsizetype>(store.Rows().size()) * 32);
+    AppendProtocolText(store, format, [&out](QStringView s) {
+        out += s;
+        return true;
+    });
+    return out;
+}
+
+// ---- reading ----
+
+struct Span {
+    const char* data = nullptr;
+    qsizetype size = 0;
+};
+
+// Decodes cells in the encoding chosen for the whole file. A protocol repeats
+// most of its short cells ("Start:", "-", distances, blanks): those are
+// decoded once and shared, which saves most of the allocations of a load
+// and of freeing the rows later.
+class CellDecoder {
+  public:
+    explicit CellDecoder(bool utf8) : utf8_(utf8), cache_(kSlots) {}
+
+    QString operator()(Span s) {
+        if (s.size > kShort) {
+            return Decode(s);
+        }
+        std::uint32_t hash = 2166136261u;  // FNV-1a
+        for (qsizetype i = 0; i < s.size; ++i) {
+            hash = (hash ^ static_cast<unsigned char>(s.data[i])) * 16777619u;
+        }
+        Slot& slot = cache_[hash % kSlots];
+        if (slot.size != s.size ||
+            std::memcmp(slot.bytes, s.data, static_cast<std::size_t>(s.size)) != 0) {
+            std::memcpy(slot.bytes, s.data, static_cast<std::size_t>(s.size));
+            slot.size = s.size;
+            slot.text = Decode(s);
+        }
+        return slot.text;
+    }
+
+  private:
+    static constexpr qsizetype kShort = 16;
+    static constexpr std::size_t kSlots = 1024;
+    struct Slot {
+        char bytes[kShort];
+        qsizetype size = -1;
+        QString text;
+    };
+
+    QString Decode(Span s) const {
+        if (utf8_) {
+            return QString::fromUtf8(s.data, s.size);
+        }
+        return platform::FromWindows1252(QByteArray::fromRawData(s.data, s.size));
+    }
+
+    bool utf8_;
+    std::vector<Slot> cache_;
+};
+
+// A ";" field at pos that is quoted the way the writer quotes: the quoted
+// text holds ";" or a doubled quote, and the closing quote ends the field.
+// Returns the position after the closing quote, or -1.
+qsizetype WriterQuotedEnd(Span line, qsizetype pos) {
+    const char* p = line.data;
+    const qsizetype n = line.size;
+    if (pos >= n || p[pos] != '"') {
+        return -1;
+    }
+    bool special = false;
+    for (qsizetype i = pos + 1; i < n; ++i) {
+        if (p[i] == ';') {
+            special = true;
+        } else if (p[i] == '"') {
+            if (i + 1 < n && p[i + 1] == '"') {
+                special = true;
+                ++i;
+                continue;
+            }
+            const bool ends = i + 1 == n || p[i + 1] == ';';
+            return ends && special ? i + 1 : -1;
+        }
+    }
+    return -1;
+}
+
+QByteArray Unquoted(Span quoted) {
+    QByteArray out;
+    out.reserve(quoted.size);
+    for (qsizetype i = 1; i + 1 < quoted.size; ++i) {
+        out.append(quoted.data[i]);
+        if (quoted.data[i] == '"') {
+            ++i;  // the second of a doubled quote
+        }
+    }
+    return out;
+}
+
+ProtocolRow ParseLine(Span line, CellDecoder& decode) {
     ProtocolRow row;
-    if (line.isEmpty()) {
+    if (line.size == 0) {
         return row;
     }
-    const QChar sep = line.contains(kTab) ? kTab : kSemicolon;
-    const std::vector<Field> fields = SplitFields(line, sep);
+    const char* p = line.data;
+    const qsizetype n = line.size;
+    const char sep = std::memchr(p, '\t', static_cast<std::size_t>(n)) ? '\t' : ';';
+    const bool quotes = sep == ';' && std::memchr(p, '"', static_cast<std::size_t>(n));
     std::size_t col = 0;
-    for (std::size_t i = 0; i < fields.size() && col < row.size(); ++i) {
-        const Field& f = fields[i];
-        // Empty fields come from runs of separators or a break at the end, and
-        // count only as the first field (the line started with a separator).
-        if (f.text.isEmpty() && !f.quoted && i != 0) {
-            continue;
+    qsizetype i = 0;
+    bool first = true;
+    // Only the fields that are kept are decoded; the scan stops at the third.
+    while (col < row.size()) {
+        const qsizetype quotedEnd = quotes ? WriterQuotedEnd(line, i) : -1;
+        if (quotedEnd >= 0) {
+            const QByteArray text = Unquoted(Span{p + i, quotedEnd - i});
+            row[col++] = decode(Span{text.constData(), text.size()});
+            i = quotedEnd;
+        } else {
+            const void* hit = std::memchr(p + i, sep, static_cast<std::size_t>(n - i));
+            const qsizetype end = hit ? static_cast<const char*>(hit) - p : n;
+            // Empty fields come from runs of separators or a break at the end,
+            // and count only as the first field (the line started with a break).
+            if (end > i) {
+                row[col++] = decode(Span{p + i, end - i});
+            } else if (first) {
+                row[col++] = QStringLiteral(" ");
+            }
+            i = end;
         }
-        row[col++] = f.text.isEmpty() ? QStringLiteral(" ") : f.text;
+        first = false;
+        if (i >= n) {
+            break;
+        }
+        ++i;  // past the separator
+        if (i >= n) {
+            break;  // a break at the end opens no further field
+        }
     }
     return row;
 }
 
-QString QuotedForCsv(const QString& cell) {
-    if (!cell.contains(kSemicolon) && !cell.contains(kQuote)) {
-        return cell;
+// Parses bytes whose encoding is already decided.
+std::vector<ProtocolRow> ParseLines(const char* data, qsizetype size, CellDecoder&& decode) {
+    std::vector<ProtocolRow> rows;
+    // Room for one row per line, counted first: growing the vector would
+    // copy every row already read.
+    std::size_t lineCount = 1;
+    for (const char* p = data; (p = static_cast<const char*>(std::memchr(
+                                    p, '\n', static_cast<std::size_t>(data + size - p))));
+         ++p) {
+        ++lineCount;
     }
-    QString out = cell;
-    out.replace(kQuote, QStringLiteral("\"\""));
-    return kQuote + out + kQuote;
+    rows.reserve(lineCount);
+    const ProtocolRow header = ProtocolHeader();
+    QByteArray withoutCr;  // a line's bytes when it held a lone CR
+    qsizetype start = 0;
+    bool firstLine = true;
+    while (start < size) {
+        const void* lf = std::memchr(data + start, '\n', static_cast<std::size_t>(size - start));
+        const qsizetype end = lf ? static_cast<const char*>(lf) - data : size;
+        Span line{data + start, end - start};
+        // Every CR is dropped: the one before LF ends the line, any other
+        // is a lone CR.
+        if (lf && line.size > 0 && line.data[line.size - 1] == '\r') {
+            --line.size;
+        }
+        if (line.size > 0 && std::memchr(line.data, '\r', static_cast<std::size_t>(line.size))) {
+            withoutCr.resize(0);  // keeps its room for the next such line
+            for (qsizetype k = 0; k < line.size; ++k) {
+                if (line.data[k] != '\r') {
+                    withoutCr.append(line.data[k]);
+                }
+            }
+            line = Span{withoutCr.constData(), withoutCr.size()};
+        }
+        start = end + 1;
+        // A last piece without LF is a line only when it holds something.
+        if (!lf && line.size == 0) {
+            break;
+        }
+        const bool wasFirst = firstLine;
+        firstLine = false;
+        if (line.size > 0 && line.data[0] == '.') {
+            continue;
+        }
+        ProtocolRow row = ParseLine(line, decode);
+        // Saved files begin with the header; it is already the grid's row 0.
+        if (wasFirst && row == header) {
+            continue;
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
 }
 
 }  // namespace
 
 QString ProtocolTabText(const ProtocolStore& store) {
-    QString out;
-    for (const ProtocolRow& row : store.Rows()) {
-        for (const QString& cell : row) {
-            out += cell.isEmpty() ? QStringLiteral(" ") : cell;
-            out += kTab;
-        }
-        out += kCrLf;
-    }
-    return out;
+    return ProtocolText(store, ProtocolFormat::Tab);
 }
 
 QString ProtocolSemicolonText(const ProtocolStore& store) {
-    QString out;
-    for (const ProtocolRow& row : store.Rows()) {
-        out += QuotedForCsv(row[0]);
-        out += kSemicolon;
-        out += QuotedForCsv(row[1]);
-        out += kSemicolon;
-        out += QuotedForCsv(row[2]);
-        out += kCrLf;
+    return ProtocolText(store, ProtocolFormat::Semicolon);
+}
+
+QByteArray ProtocolFileBytes(const ProtocolStore& store, ProtocolFormat format) {
+    // Windows-1252 straight into one buffer that grows rarely.
+    QByteArray bytes(static_cast<qsizetype>(store.Rows().size()) * 32 + 256, Qt::Uninitialized);
+    qsizetype used = 0;
+    const bool fits = AppendProtocolText(store, format, [&](QStringView s) {
+        if (used + s.size() > bytes.size()) {
+            bytes.resize(std::max(bytes.size() * 2, used + s.size()));
+        }
+        char* dst = bytes.data() + used;
+        for (const QChar ch : s) {
+            const char16_t c = ch.unicode();
+            if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+                *dst++ = static_cast<char>(c);
+                continue;
+            }
+            const int b = platform::Windows1252Byte(c);
+            if (b < 0) {
+                return false;
+            }
+            *dst++ = static_cast<char>(b);
+        }
+        used = dst - bytes.data();
+        return true;
+    });
+    bytes.truncate(used);
+    if (fits && !platform::ReadsAsUtf8(bytes)) {
+        return bytes;
     }
-    return out;
+    return QByteArray("\xEF\xBB\xBF") + ProtocolText(store, format).toUtf8();
+}
+
+bool WriteProtocolFile(const QString& fileName, const ProtocolStore& store, ProtocolFormat format,
+                       QString* error) {
+    return WriteFileAtomic(fileName, ProtocolFileBytes(store, format), error);
 }
 
 QString ProtocolClipboardText(const ProtocolStore& store) {
@@ -116,73 +325,121 @@ QString ProtocolClipboardText(const ProtocolStore& store) {
     for (const ProtocolRow& row : store.Rows()) {
         for (std::size_t c = 0; c < row.size(); ++c) {
             if (c > 0) {
-                out += kTab;
+                out += QLatin1Char('\t');
             }
             out += row[c].contains(kSemicolon) ? kQuote + row[c] + kQuote : row[c];
         }
-        out += kCrLf;
+        out += QStringLiteral("\r\n");
     }
     return out;
 }
 
+std::vector<ProtocolRow> ParseProtocolBytes(const QByteArray& bytes) {
+    // Ctrl+Z ends the file; cut before choosing the encoding so what follows
+    // it cannot sway the choice. 0x1A never occurs inside a UTF-8 sequence,
+    // nor do the separators and line ends, so lines split on the bytes.
+    qsizetype size = bytes.size();
+    if (const void* eof = std::memchr(bytes.constData(), 0x1A, static_cast<std::size_t>(size))) {
+        size = static_cast<const char*>(eof) - bytes.constData();
+    }
+    const QByteArray text = QByteArray::fromRawData(bytes.constData(), size);
+    if (text.startsWith("\xEF\xBB\xBF")) {
+        return ParseLines(text.constData() + 3, size - 3, CellDecoder(true));
+    }
+    return ParseLines(text.constData(), size, CellDecoder(platform::ReadsAsUtf8(text)));
+}
+
 std::vector<ProtocolRow> ParseProtocolText(const QString& text) {
-    std::vector<ProtocolRow> rows;
-    QString line;
-    bool open = false;  // a line has begun and not yet ended
-    const auto endLine = [&] {
-        if (!line.startsWith(QLatin1Char('.'))) {
-            rows.push_back(ParseLine(line));
+    const QByteArray utf8 = text.toUtf8();
+    qsizetype size = utf8.size();
+    if (const qsizetype eof = utf8.indexOf('\x1A'); eof >= 0) {
+        size = eof;
+    }
+    return ParseLines(utf8.constData(), size, CellDecoder(true));
+}
+
+std::optional<std::vector<ProtocolRow>> ReadProtocolFile(const QString& fileName, QString* error) {
+    const auto fail = [error](const QString& reason) {
+        if (error) {
+            *error = reason;
         }
-        line.clear();
-        open = false;
+        return std::nullopt;
     };
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = text[i].unicode();
-        if (c == kCtrlZ) {
+    // Non-blocking, so that opening a named pipe returns at once; the type
+    // is then checked on what was opened, not on the name.
+    const int fd = ::open(QFile::encodeName(fileName).constData(),
+                          O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        return fail(platform::SystemErrorText(errno));
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        return fail(platform::SystemErrorText(errno));
+    }
+    if (S_ISDIR(st.st_mode)) {
+        return fail(QStringLiteral("Das ist ein Ordner, keine Protokolldatei."));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return fail(
+            QStringLiteral("Das ist keine gewöhnliche Datei (etwa ein Gerät oder eine "
+                           "Pipe); ein Protokoll wird nur aus einer Datei geladen."));
+    }
+    const auto tooLarge = [&] {
+        return fail(QStringLiteral("Die Datei ist größer als %1 MB und damit kein Protokoll.")
+                        .arg(kMaxProtocolFileBytes / (1024 * 1024)));
+    };
+    if (st.st_size > kMaxProtocolFileBytes) {
+        return tooLarge();
+    }
+    // Read to the end, which may lie beyond the size seen (a growing file),
+    // but never past the limit.
+    QByteArray bytes;
+    bytes.resize(static_cast<qsizetype>(st.st_size) + 1);
+    qsizetype done = 0;
+    for (;;) {
+        if (done == bytes.size()) {
+            if (done > kMaxProtocolFileBytes) {
+                return tooLarge();
+            }
+            bytes.resize(std::min<qsizetype>(done * 2 + 4096, kMaxProtocolFileBytes + 1));
+        }
+        const ssize_t n =
+            ::read(fd, bytes.data() + done, static_cast<std::size_t>(bytes.size() - done));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return fail(platform::SystemErrorText(errno));
+        }
+        if (n == 0) {
             break;
         }
-        if (c == u'\n') {
-            endLine();
-        } else if (c == u'\r') {
-            if (i + 1 < n && text[i + 1] == QLatin1Char('\n')) {
-                endLine();
-                ++i;
-            }
-            // A CR on its own is dropped.
-        } else {
-            line += text[i];
-            open = true;
+        done += n;
+    }
+    bytes.truncate(done);
+    // Every line is a row, an empty one too; the rows, not the bytes, are
+    // what fills the memory.
+    qint64 lines = 0;
+    for (const char *p = bytes.constData(), *end = p + bytes.size();
+         (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p))));
+         ++p) {
+        if (++lines > kMaxProtocolFileRows) {
+            return fail(QStringLiteral("Die Datei hat mehr als %1 Zeilen und ist damit kein "
+                                       "Protokoll.")
+                            .arg(kMaxProtocolFileRows));
         }
     }
-    if (open) {
-        endLine();
-    }
-    return rows;
+    return ParseProtocolBytes(bytes);
 }
 
-std::optional<std::vector<ProtocolRow>> ReadProtocolFile(const QString& fileName) {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return std::nullopt;
-    }
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        return std::nullopt;
-    }
-    // Ctrl+Z ends the file; cut before decoding so what follows it cannot
-    // sway the choice of encoding. 0x1A never occurs inside a UTF-8 sequence.
-    const qsizetype eof = bytes.indexOf('\x1A');
-    if (eof >= 0) {
-        bytes.truncate(eof);
-    }
-    return ParseProtocolText(platform::DecodeFileText(bytes));
+bool WriteFileAtomic(const QString& fileName, const QByteArray& bytes, QString* error) {
+    return platform::WriteFileAtomically(fileName, bytes, error);
 }
 
-bool WriteFileAtomic(const QString& fileName, const QByteArray& bytes) {
-    return platform::WriteFileAtomically(fileName, bytes);
-}
-
-bool WriteTextFileAtomic(const QString& fileName, const QString& text) {
-    return WriteFileAtomic(fileName, platform::EncodeFileText(text));
+bool WriteTextFileAtomic(const QString& fileName, const QString& text, QString* error) {
+    return WriteFileAtomic(fileName, platform::EncodeFileText(text), error);
 }

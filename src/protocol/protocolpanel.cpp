@@ -210,11 +210,13 @@ void ProtocolPanel::sbSaveClick() {
             return;
         case ProtocolFileDialogs::SaveType::Semicolon:
         case ProtocolFileDialogs::SaveType::Tab: {
-            const QString text = choice->type == ProtocolFileDialogs::SaveType::Semicolon
-                                     ? ProtocolSemicolonText(Store())
-                                     : ProtocolTabText(Store());
-            if (!WriteTextFileAtomic(choice->fileName, text)) {
-                ShowError(kErrorWrite + QLatin1Char('\n') + choice->fileName);
+            const ProtocolFormat format = choice->type == ProtocolFileDialogs::SaveType::Semicolon
+                                              ? ProtocolFormat::Semicolon
+                                              : ProtocolFormat::Tab;
+            QString reason;  // German, from the system's error
+            if (!WriteProtocolFile(choice->fileName, Store(), format, &reason)) {
+                ShowError(kErrorWrite + QLatin1Char('\n') + choice->fileName + QLatin1Char('\n') +
+                          reason);
             } else {
                 savedFolder_ = QFileInfo(choice->fileName).absolutePath();
             }
@@ -236,9 +238,10 @@ void ProtocolPanel::sbLoadClick() {
 }
 
 bool ProtocolPanel::LoadProtocolFile(const QString& fileName) {
-    auto rows = ReadProtocolFile(fileName);
+    QString reason;  // German: a pipe, a device, a huge file, or the system's error
+    auto rows = ReadProtocolFile(fileName, &reason);
     if (!rows) {
-        ShowError(kErrorOpen + QLatin1Char('\n') + fileName);
+        ShowError(kErrorOpen + QLatin1Char('\n') + fileName + QLatin1Char('\n') + reason);
         return false;
     }
     model_.ReplaceDataRows(std::move(*rows));

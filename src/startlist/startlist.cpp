@@ -52,6 +52,13 @@ StartListRead ReadStartList(const QString& path) {
     if (!info.isFile()) {
         return cannotOpen(QStringLiteral("Das ist keine gewöhnliche Datei."));
     }
+    const auto tooLarge = [&] {
+        return cannotOpen(QStringLiteral("Die Datei ist größer als %1 MB und damit keine Startliste.")
+                              .arg(kMaxStartListBytes / (1024 * 1024)));
+    };
+    if (info.size() > kMaxStartListBytes) {
+        return tooLarge();
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (file.error() == QFileDevice::PermissionsError || !info.isReadable()) {
@@ -77,6 +84,9 @@ StartListRead ReadStartList(const QString& path) {
         bytes.append(buffer, got);
         if (bytes.indexOf('\0', bytes.size() - got) >= 0) {
             break;
+        }
+        if (bytes.size() > kMaxStartListBytes) {  // it grew while being read
+            return tooLarge();
         }
     }
     result.entries = StartListEntries(bytes);

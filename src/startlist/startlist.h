@@ -25,8 +25,12 @@ struct StartListRead {
     QString error;  // German message naming the file, when !ok
 };
 
-// Reads a whole start-list file. Only regular files are read, so a device or
-// a pipe picked by mistake cannot block the window or fill the memory.
+// Largest start list that is read; a real one is a few kilobytes.
+inline constexpr qint64 kMaxStartListBytes = 200LL * 1024 * 1024;
+
+// Reads a whole start-list file. Only regular files of at most
+// kMaxStartListBytes are read, so a device, a pipe or a huge file picked by
+// mistake cannot block the window or fill the memory.
 StartListRead ReadStartList(const QString& path);
 
 // A whole decimal number with an optional sign and nothing else. Values too

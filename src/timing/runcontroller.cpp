@@ -12,8 +12,12 @@ std::int64_t RoundHalfEven(double value) {
     return static_cast<std::int64_t>(std::nearbyint(value));
 }
 
+bool IsControl(QChar ch) {
+    return ch.unicode() < 0x20 || ch.unicode() == 0x7F;
+}
+
 bool IsBlankOrControl(QChar ch) {
-    return ch.unicode() <= 0x20;
+    return ch.unicode() <= 0x20 || ch.unicode() == 0x7F;
 }
 
 }  // namespace
@@ -67,7 +71,21 @@ QString ParticipantName(const QString& nameBoxText) {
     while (last > first && IsBlankOrControl(rest.at(last - 1))) {
         --last;
     }
-    return rest.mid(first, last - first);
+    // A TAB or line break inside the name would split its protocol row in
+    // a saved file; each run of control characters becomes one space.
+    QString name;
+    name.reserve(last - first);
+    for (qsizetype i = first; i < last; ++i) {
+        if (!IsControl(rest.at(i))) {
+            name += rest.at(i);
+            continue;
+        }
+        name += QLatin1Char(' ');
+        while (i + 1 < last && IsControl(rest.at(i + 1))) {
+            ++i;
+        }
+    }
+    return name;
 }
 
 RunController::RunController(IRunHost& host, const platform::ITickSource& ticks,

@@ -69,7 +69,8 @@ std::int64_t LapDistanceTenths(std::int32_t length, std::int32_t laps, std::int3
 std::int32_t SpeedThousandths(std::int64_t distanceTenths, std::int32_t elapsedMs);
 
 // The name part of the name box: after the first TAB, or failing that the
-// first space, trimmed of blanks and control characters.
+// first space, trimmed of blanks and control characters; inside it, each run
+// of control characters (TAB, CR, LF, below 0x20, DEL) becomes one space.
 QString ParticipantName(const QString& nameBoxText);
 
 // The run state machine: START, LAP, STOP and RESET with their ticks,

@@ -11,7 +11,10 @@
 #include "timing/formatting.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QDoubleSpinBox>
+#include <QFile>
+#include <QMessageBox>
 #include <QSpinBox>
 
 #include <atomic>
@@ -90,6 +93,41 @@ TEST_F(StartupTest, SettingsSurviveARestart) {
     EXPECT_EQ(form->width(), 760);
     EXPECT_EQ(form->height(), 560);
     EXPECT_FALSE(form->PanelTimerOwner->SpeedShown());
+}
+
+// A settings file edited by hand: what reads is applied, and the user is told
+// once, after the start-up sequence, which lines did not read.
+TEST_F(StartupTest, UnreadableSettingsLinesAreToldOnceAtStart) {
+    const QString file = dir.filePath(QStringLiteral("cfg/HKEY_CURRENT_USER.reg"));
+    QDir().mkpath(dir.filePath(QStringLiteral("cfg")));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(
+        "Windows Registry Editor Version 5.00\r\n\r\n"
+        "[HKEY_CURRENT_USER\\Software\\pistavo]\r\n"
+        "\"Port\"=dword:00000000\r\n\"Alg\"=dword:00000001\r\n\"Left\"=dword:zz90\r\n"
+        "\r\n[HKEY_CURRENT_USER\\Software\\pistavo\\Ports]\r\n\"COM3\"=/dev/ttyUSB0\r\n");
+    f.close();
+    platform::FileRegistry fileRegistry(file);
+    services.registry = &fileRegistry;
+    QStringList notices;
+    modal.Push([&](QDialog& dialog) {
+        if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+            notices << box->objectName() + QLatin1Char(':') + box->text();
+        }
+        return int(QDialog::Accepted);
+    });
+    Build();
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices[0].startsWith(QStringLiteral("SettingsNotice:")))
+        << notices[0].toStdString();
+    EXPECT_TRUE(notices[0].contains(file)) << notices[0].toStdString();
+    EXPECT_TRUE(notices[0].contains(QStringLiteral("(Zeilen 6, 9)"))) << notices[0].toStdString();
+    EXPECT_EQ(form->Settings.Alg, 1);
+    EXPECT_EQ(modal.Shown().size(), 1);
+    form->FormDestroy();
+    form.reset();
+    services.registry = &registry;
 }
 
 TEST_F(StartupTest, AStoredPortThatCannotOpenStaysSilent) {

@@ -1,7 +1,10 @@
 #include "platform/registry.h"
+#include "platform/registrytext.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -208,25 +211,182 @@ TEST_F(FileRegistryTest, ValuesWrittenByOneStoreAreReadByAnother) {
     EXPECT_FALSE(key->ReadValue("Missing").has_value());
 }
 
-TEST_F(FileRegistryTest, MalformedFileReadsAsMissingAndIsReplacedOnlyBySaving) {
+TEST_F(FileRegistryTest, UnreadableLinesAreKeptReportedAndCopiedBeforeTheFirstChange) {
     QDir().mkpath(dir_.filePath("cfg"));
-    const QByteArray broken =
+    const QByteArray hand =
         "Windows Registry Editor Version 5.00\r\n\r\n"
-        "[HKEY_CURRENT_USER\\Software\\pistavo]\r\n\"Port\"=dword:3\r\n\"Alg\"=dword:\r\n";
-    WriteBytes(File(), broken);
+        "[HKEY_CURRENT_USER\\Software\\pistavo]\r\n\"Port\"=dword:3\r\n\"Alg\"=dword:\r\n"
+        "\"Acc\"=dword:00000002\r\n";
+    WriteBytes(File(), hand);
 
     FileRegistry reg(File());
-    EXPECT_EQ(reg.OpenKey("\\Software\\pistavo", false), nullptr);
-    EXPECT_EQ(ReadBytes(File()), broken);
-
-    auto key = reg.OpenKey("\\Software\\pistavo", true);
+    auto key = reg.OpenKey("\\Software\\pistavo", false);
     ASSERT_NE(key, nullptr);
-    EXPECT_FALSE(key->ReadValue("Port").has_value());  // nothing is taken from a broken file
+    EXPECT_EQ(key->ReadValue("Port")->AsDword(), 3u);
+    EXPECT_FALSE(key->ReadValue("Alg").has_value());
+    EXPECT_EQ(key->ReadValue("Acc")->AsDword(), 2u);
+    EXPECT_EQ(reg.ReadIssues().lines, QList<int>{5});
+    EXPECT_EQ(reg.ReadIssues().filePath, File());
+    EXPECT_EQ(ReadBytes(File()), hand) << "reading never writes";
+
+    key->WriteValue("Port", RegValue::Dword(3));  // unchanged: nothing written, no copy
+    EXPECT_EQ(Leftovers(), QStringList({"HKEY_CURRENT_USER.reg", "HKEY_CURRENT_USER.reg.lock"}));
+
     key->WriteValue("Port", RegValue::Dword(5));
-    EXPECT_EQ(ReadBytes(File() + ".bad"), broken);
-    auto again = FileRegistry(File()).OpenKey("\\Software\\pistavo", false);
-    ASSERT_NE(again, nullptr);
-    EXPECT_EQ(again->ReadValue("Port")->AsDword(), 5u);
+    key->WriteValue("Alg", RegValue::Dword(1));
+    EXPECT_EQ(ReadBytes(File()),
+              "Windows Registry Editor Version 5.00\r\n\r\n"
+              "[HKEY_CURRENT_USER\\Software\\pistavo]\r\n\"Port\"=dword:00000005\r\n"
+              "\"Alg\"=dword:\r\n\"Acc\"=dword:00000002\r\n\"Alg\"=dword:00000001\r\n");
+    // One dated copy of the file as it was, however many writes follow.
+    const QStringList copies =
+        QDir(dir_.filePath("cfg")).entryList({"HKEY_CURRENT_USER-*.reg"}, QDir::Files);
+    ASSERT_EQ(copies.size(), 1) << copies.join(' ').toStdString();
+    EXPECT_TRUE(
+        QRegularExpression("^HKEY_CURRENT_USER-\\d{4}-\\d\\d-\\d\\d-\\d\\d-\\d\\d-\\d\\d\\.reg$")
+            .match(copies[0])
+            .hasMatch())
+        << copies[0].toStdString();
+    EXPECT_EQ(ReadBytes(dir_.filePath("cfg/" + copies[0])), hand);
+}
+
+struct DocumentCase {
+    const char* label;
+    QString text;
+    QString key;  // where the value "V" is set to dword 1
+    QString expected;
+};
+
+// Shown in test listings by its label rather than as raw bytes.
+void PrintTo(const DocumentCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class RegistryDocumentEdit : public ::testing::TestWithParam<DocumentCase> {};
+
+TEST_P(RegistryDocumentEdit, ChangesOnlyTheLinesOfTheValue) {
+    const DocumentCase& c = GetParam();
+    RegistryDocument doc = RegistryDocument::Parse(c.text);
+    EXPECT_TRUE(doc.SetValue(c.key, "V", RegValue::Dword(1)));
+    EXPECT_EQ(doc.Text().toStdString(), c.expected.toStdString());
+    EXPECT_FALSE(doc.SetValue(c.key, "v", RegValue::Dword(1)));
+    EXPECT_EQ(RegistryHive::Value(*doc.Hive().FindKey(c.key), "V")->AsDword(), 1u);
+}
+
+#define SEC "[HKEY_CURRENT_USER\\Software\\a]\r\n"
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, RegistryDocumentEdit,
+    ::testing::Values(
+        DocumentCase{"ReplacesInPlaceKeepingCommentsAndSpelling",
+                     "REGEDIT4\n; mine\n" SEC "\"v\"=dword:7\n\"W\"=dword:2\n", "Software\\a",
+                     "REGEDIT4\r\n; mine\r\n" SEC "\"v\"=dword:00000001\r\n\"W\"=dword:2\r\n"},
+        DocumentCase{"AddsAtTheEndOfItsSectionBeforeBlankLines",
+                     HDR SEC "\"W\"=dword:2\r\nbroken\r\n\r\n[HKEY_CURRENT_USER\\Software\\b]\r\n",
+                     "Software\\a",
+                     HDR SEC "\"W\"=dword:2\r\nbroken\r\n\"V\"=dword:00000001\r\n\r\n"
+                             "[HKEY_CURRENT_USER\\Software\\b]\r\n"},
+        DocumentCase{"NewSectionWhenOnlyASubKeyHasOne", HDR SEC, "Software",
+                     HDR SEC "\r\n[HKEY_CURRENT_USER\\Software]\r\n\"V\"=dword:00000001\r\n\r\n"},
+        DocumentCase{"HeaderAddedToAFileWithout", "garbage\n", "Software\\a",
+                     HDR "garbage\r\n\r\n" SEC "\"V\"=dword:00000001\r\n\r\n"},
+        DocumentCase{"UnreadableValueOfTheSameNameStays", HDR SEC "\"V\"=dword:zz90\r\n",
+                     "Software\\a", HDR SEC "\"V\"=dword:zz90\r\n\"V\"=dword:00000001\r\n"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+struct TextValueCase {
+    const char* label;
+    const char* line;  // the quoted text as it stands in the file
+    QString text;
+};
+
+// Shown in test listings by its label rather than as raw bytes.
+void PrintTo(const TextValueCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class RegistryTextEscapes : public ::testing::TestWithParam<TextValueCase> {};
+
+TEST_P(RegistryTextEscapes, OnlyBackslashAndQuoteAreEscaped) {
+    const auto hive =
+        ParseRegistryText(QStringLiteral(HDR SEC "\"S\"=") + QString::fromUtf8(GetParam().line));
+    ASSERT_TRUE(hive.has_value());
+    EXPECT_EQ(RegistryHive::Value(*hive->FindKey("Software\\a"), "S")->AsString(), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, RegistryTextEscapes,
+    ::testing::Values(TextValueCase{"HandWrittenPath", R"("C:\Windows\media\chord.wav")",
+                                    R"(C:\Windows\media\chord.wav)"},
+                      TextValueCase{"EscapedBackslashes", R"("C:\\x\\y")", R"(C:\x\y)"},
+                      TextValueCase{"EscapedQuote", R"("a\"b")", R"(a"b)"},
+                      TextValueCase{"BackslashAtTheEnd", R"("dir\\")", R"(dir\)"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+struct EncodingCase {
+    const char* label;
+    QByteArray (*encode)(const QString&);
+};
+
+// Shown in test listings by its label rather than as raw bytes.
+void PrintTo(const EncodingCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+QByteArray Utf16Le(const QString& text) {
+    return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+}
+
+class RegistryFileEncoding : public ::testing::TestWithParam<EncodingCase> {};
+
+TEST_P(RegistryFileEncoding, ReadsTheRegistryEditorsEncodings) {
+    const QString text = QString::fromUtf8(HDR SEC "\"S\"=\"Zürich ♪\"\r\n");
+    EXPECT_EQ(DecodeRegistryFile(GetParam().encode(text)), text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Encodings, RegistryFileEncoding,
+    ::testing::Values(
+        EncodingCase{"Utf16LeWithBom", [](const QString& t) { return "\xFF\xFE" + Utf16Le(t); }},
+        EncodingCase{"Utf16LeWithoutBom", [](const QString& t) { return Utf16Le(t); }},
+        EncodingCase{"Utf16BeWithBom",
+                     [](const QString& t) {
+                         QByteArray le = Utf16Le(t), be = "\xFE\xFF";
+                         for (qsizetype i = 0; i + 1 < le.size(); i += 2) {
+                             be += le[i + 1];
+                             be += le[i];
+                         }
+                         return be;
+                     }},
+        EncodingCase{"Utf8WithBom", [](const QString& t) { return "\xEF\xBB\xBF" + t.toUtf8(); }},
+        EncodingCase{"Utf8", [](const QString& t) { return t.toUtf8(); }}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(FileRegistryTest, SymlinkedFileIsWrittenThroughToItsTarget) {
+    QDir().mkpath(dir_.filePath("cfg"));
+    QDir().mkpath(dir_.filePath("dotfiles"));
+    const QString real = dir_.filePath("dotfiles/pistavo.reg");
+    WriteBytes(real, HDR SEC);
+    ASSERT_TRUE(QFile::link("../dotfiles/pistavo.reg", File()));
+
+    FileRegistry reg(File());
+    reg.OpenKey("\\Software\\a", true)->WriteValue("V", RegValue::Dword(1));
+    EXPECT_TRUE(QFileInfo(File()).isSymLink());
+    EXPECT_TRUE(ReadBytes(real).contains("\"V\"=dword:00000001")) << ReadBytes(real).toStdString();
+    EXPECT_EQ(QDir(dir_.filePath("dotfiles")).entryList(QDir::Files), QStringList{"pistavo.reg"});
+}
+
+TEST_F(FileRegistryTest, FirstAccessRemovesTemporaryFilesOfInterruptedWrites) {
+    QDir().mkpath(dir_.filePath("cfg"));
+    WriteBytes(File(), HDR SEC);
+    WriteBytes(File() + ".a1B2c3.tmp", "half a file");
+    WriteBytes(File() + ".backup", "the user's own");
+    WriteBytes(dir_.filePath("cfg/other.reg.a1B2c3.tmp"), "someone else's");
+
+    FileRegistry reg(File());
+    EXPECT_NE(reg.OpenKey("\\Software\\a", false), nullptr);
+    EXPECT_EQ(Leftovers(), QStringList({"HKEY_CURRENT_USER.reg", "HKEY_CURRENT_USER.reg.backup",
+                                        "HKEY_CURRENT_USER.reg.lock", "other.reg.a1B2c3.tmp"}));
 }
 
 TEST_F(FileRegistryTest, FailedWriteLeavesTheOldFileWholeAndNoTemporaryFile) {
@@ -252,7 +412,7 @@ TEST_F(FileRegistryTest, FailedWriteLeavesTheOldFileWholeAndNoTemporaryFile) {
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
 
-    EXPECT_TRUE(message.startsWith("Failed to set data for 'Big': ")) << message.toStdString();
+    EXPECT_EQ(message, QString::fromUtf8("Failed to set data for 'Big': Datei zu groß"));
     EXPECT_EQ(ReadBytes(File()), before);
     EXPECT_EQ(Leftovers(), QStringList({"HKEY_CURRENT_USER.reg", "HKEY_CURRENT_USER.reg.lock"}));
     EXPECT_FALSE(key->ReadValue("Big").has_value());

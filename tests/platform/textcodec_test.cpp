@@ -56,3 +56,17 @@ INSTANTIATE_TEST_SUITE_P(
         // An overlong encoding is not valid UTF-8 either.
         DecodeCase{"Overlong", QByteArray("\xC0\xAF"), QStringLiteral("\u00C0\u00AF")}),
     [](const auto& info) { return std::string(info.param.name); });
+
+class FileTextRoundTrip : public ::testing::TestWithParam<const char*> {};
+
+// Whatever encoding the writer picks, the reader gets the same text back;
+// Windows-1252 bytes that happen to form UTF-8 ("ß’" is DF 92) must not be
+// written as Windows-1252.
+TEST_P(FileTextRoundTrip, ReadsBackTheSameText) {
+    const QString text = QString::fromUtf8(GetParam());
+    EXPECT_EQ(DecodeFileText(EncodeFileText(text)), text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, FileTextRoundTrip,
+                         ::testing::Values("Strauß’ Team", "Ã¼ber", "Müller €", "Dvořák", "plain",
+                                           ""));

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -9,7 +10,12 @@
 #include <ostream>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <csignal>
+#include <functional>
 
 namespace {
 
@@ -108,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {R("Mayer; Hans", "say \"hi\"", "x")}},
         LoadCase{"Utf8WithByteOrderMark", "utf8_bom.csv", {R("Zoë", "Łódź")}},
         LoadCase{"Windows1252", "cp1252.csv", {R("Müller", "€")}},
-        LoadCase{"SavedTabHeaderAndBlanks", "tab_saved.txt", {ProtocolHeader(), R("-", " ", " ")}},
+        LoadCase{"SavedTabHeaderIsNoDataRow", "tab_saved.txt", {R("-", " ", " ")}},
         LoadCase{"LastLineWithoutLineEnd", "no_final_line_end.csv", {R("a", "b")}},
         LoadCase{"EmptyFileHasNoRows", "empty_file.txt", {}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -134,11 +140,11 @@ TEST(ProtocolFiles, RoundTripsInBothFormats) {
     ASSERT_TRUE(WriteTextFileAtomic(tab, ProtocolTabText(store)));
     const auto tabRows = ReadProtocolFile(tab);
     ASSERT_TRUE(tabRows);
-    // The header comes back as the first data row; empty cells as blanks.
+    // The header stays the grid's own; empty cells come back as blanks.
     EXPECT_EQ(*tabRows,
-              (std::vector<ProtocolRow>{ProtocolHeader(), R(" Nr.:", "7", "Mayer; Hans"),
-                                        R("Start:", "9:05.07", " "), R("50", " ", "58,1"),
-                                        R("Stopp:", "006,20", "say \"hi\""), R("-", " ", " ")}));
+              (std::vector<ProtocolRow>{R(" Nr.:", "7", "Mayer; Hans"), R("Start:", "9:05.07", " "),
+                                        R("50", " ", "58,1"), R("Stopp:", "006,20", "say \"hi\""),
+                                        R("-", " ", " ")}));
 
     const QString csv = dir.filePath("p.csv");
     ASSERT_TRUE(WriteTextFileAtomic(csv, ProtocolSemicolonText(store)));
@@ -146,7 +152,7 @@ TEST(ProtocolFiles, RoundTripsInBothFormats) {
     ASSERT_TRUE(csvRows);
     // Quoted cells survive whole; an empty middle cell is lost, so the third
     // cell moves left, as the format has always read.
-    EXPECT_EQ(*csvRows, (std::vector<ProtocolRow>{ProtocolHeader(), R(" Nr.:", "7", "Mayer; Hans"),
+    EXPECT_EQ(*csvRows, (std::vector<ProtocolRow>{R(" Nr.:", "7", "Mayer; Hans"),
                                                   R("Start:", "9:05.07"), R("50", "58,1"),
                                                   R("Stopp:", "006,20", "say \"hi\""), R("-")}));
 }
@@ -162,7 +168,7 @@ TEST(ProtocolFiles, WritesWindows1252OrUtf8WithBomWithCrLf) {
     store.Append(R("Łódź"));
     ASSERT_TRUE(WriteTextFileAtomic(path, ProtocolTabText(store)));
     EXPECT_TRUE(ReadAll(path).startsWith("\xEF\xBB\xBF"));
-    EXPECT_EQ(ReadProtocolFile(path)->at(2)[0], QString::fromUtf8("Łódź"));
+    EXPECT_EQ(ReadProtocolFile(path)->at(1)[0], QString::fromUtf8("Łódź"));
 }
 
 TEST(ProtocolFiles, ReplacesAnExistingFileWithoutLeftovers) {
@@ -190,9 +196,11 @@ TEST(ProtocolFiles, SaveIntoReadOnlyFolderFailsAndKeepsOldFile) {
     EXPECT_EQ(ReadAll(path), "old\r\n");
 }
 
-// A write that fails halfway (file size limit) reports and keeps the old
-// file; this holds for any user, root included.
-TEST(ProtocolFiles, WriteErrorHalfwayFailsAndKeepsOldFile) {
+// A full disk, as a small file-size limit in a child process gives it: the
+// save reports the system's reason instead of the program dying of SIGXFSZ,
+// keeps the old file and leaves no temporary file. The child keeps the
+// default signal handling, as the program has it.
+TEST(ProtocolFiles, SaveBeyondTheFileSizeLimitIsReportedNotFatal) {
     QTemporaryDir dir;
     const QString path = dir.filePath("p.txt");
     WriteAll(path, "old\r\n");
@@ -200,19 +208,175 @@ TEST(ProtocolFiles, WriteErrorHalfwayFailsAndKeepsOldFile) {
     for (int i = 0; i < 200; ++i) {
         store.Append(R("Stopp:", "006,20", "058,06"));
     }
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 1024;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool written = WriteTextFileAtomic(path, ProtocolTabText(store));
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
-
-    EXPECT_FALSE(written) << ReadAll(path).size();
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        std::signal(SIGXFSZ, SIG_DFL);
+        rlimit small{1024, 1024};
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        QString reason;
+        const bool written = WriteProtocolFile(path, store, ProtocolFormat::Tab, &reason);
+        const QByteArray message = reason.toUtf8();
+        ::write(pipeFds[1], message.constData(), static_cast<std::size_t>(message.size()));
+        ::_exit(written ? 1 : 0);
+    }
+    ::close(pipeFds[1]);
+    QByteArray message;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) {
+        message.append(buffer, n);
+    }
+    ::close(pipeFds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the save must fail";
+    EXPECT_EQ(QString::fromUtf8(message), QString::fromUtf8("Datei zu groß"));
     EXPECT_EQ(ReadAll(path), "old\r\n");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"p.txt"});
 }
+
+TEST(ProtocolFiles, ReadOnlyFileIsReportedNotReplaced) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("p.txt");
+    WriteAll(path, "old\r\n");
+    QFile::setPermissions(path, QFileDevice::ReadOwner);
+    QString reason;
+    EXPECT_FALSE(WriteProtocolFile(path, SampleStore(), ProtocolFormat::Tab, &reason));
+    EXPECT_EQ(reason, "Keine Berechtigung");
+    EXPECT_EQ(ReadAll(path), "old\r\n");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"p.txt"});
+}
+
+TEST(ProtocolFiles, SaveThroughASymlinkWritesItsTarget) {
+    QTemporaryDir dir;
+    const QString real = dir.filePath("real.txt");
+    WriteAll(real, "old\r\n");
+    ASSERT_TRUE(QFile::link("real.txt", dir.filePath("link.txt")));
+    ASSERT_TRUE(WriteProtocolFile(dir.filePath("link.txt"), SampleStore(), ProtocolFormat::Tab));
+    EXPECT_TRUE(QFileInfo(dir.filePath("link.txt")).isSymLink());
+    EXPECT_EQ(ReadAll(real), ProtocolFileBytes(SampleStore(), ProtocolFormat::Tab));
+}
+
+// ---- loading what was saved, and what was not ----
+
+struct BytesCase {
+    const char* name;
+    QByteArray bytes;
+    std::vector<ProtocolRow> rows;
+};
+
+// Shown in test listings by its name rather than as raw bytes.
+void PrintTo(const BytesCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ProtocolBytes : public ::testing::TestWithParam<BytesCase> {};
+
+TEST_P(ProtocolBytes, ReadAsTheWriterWroteThem) {
+    EXPECT_EQ(ParseProtocolBytes(GetParam().bytes), GetParam().rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ProtocolBytes,
+    ::testing::Values(
+        BytesCase{
+            "TabHeaderFirstIsDropped", "\xA0\tZeit\tKm/h\t\r\n-\t \t \t\r\n", {R("-", " ", " ")}},
+        BytesCase{"SemicolonHeaderFirstIsDropped", "\xA0;Zeit;Km/h\r\n-;;\r\n", {R("-")}},
+        BytesCase{"Utf8HeaderFirstIsDropped", "\xEF\xBB\xBF\xC2\xA0;Zeit;Km/h\r\nx\r\n", {R("x")}},
+        BytesCase{"HeaderLaterIsARow", "a\r\n\xA0;Zeit;Km/h\r\n", {R("a"), ProtocolHeader()}},
+        BytesCase{"OldQuoteInANameReadsAsBefore",
+                  " Nr.:;17;\"Blitz\" Team\r\n",
+                  {R(" Nr.:", "17", "\"Blitz\" Team")}},
+        BytesCase{
+            "QuotedWithoutSpecialCharacterIsNotOurs", "\"Blitz\";x\r\n", {R("\"Blitz\"", "x")}},
+        BytesCase{"QuotedSemicolon", "\"a;b\";x\r\n", {R("a;b", "x")}},
+        BytesCase{"DoubledQuotes", "x;\"say \"\"hi\"\"\"\r\n", {R("x", "say \"hi\"")}},
+        BytesCase{"ClosingQuoteNotAtFieldEnd", "\"a;b\"c;x\r\n", {R("\"a", "b\"c", "x")}},
+        BytesCase{"UnclosedQuote", "\"a;b\r\n", {R("\"a", "b")}},
+        BytesCase{"LongSeparatorRunKeepsNoFields",
+                  QByteArray(1 << 20, ';') + "a;b;c;d\r\n",
+                  {R(" ", "a", "b")}},
+        BytesCase{"LoneCrInsideALine", "a;\rb\r\r\n", {R("a", "b")}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Names whose Windows-1252 bytes form valid UTF-8 ("ß’" is DF 92) come back
+// as they were, in both formats.
+TEST(ProtocolFiles, TextThatLooksLikeUtf8InWindows1252ReadsBackTheSame) {
+    QTemporaryDir dir;
+    for (const char* name : {"Strauß’ Team", "Ã¼ber", "Müller"}) {
+        ProtocolStore store;
+        store.Append(R(" Nr.:", "1", name));
+        for (const ProtocolFormat format : {ProtocolFormat::Tab, ProtocolFormat::Semicolon}) {
+            const QString path = dir.filePath("p.txt");
+            ASSERT_TRUE(WriteProtocolFile(path, store, format));
+            const auto rows = ReadProtocolFile(path);
+            ASSERT_TRUE(rows && rows->size() == 1) << name;
+            EXPECT_EQ(rows->at(0)[2], QString::fromUtf8(name));
+        }
+    }
+}
+
+struct RefusedCase {
+    const char* name;
+    std::function<QString(const QTemporaryDir&)> make;  // the path to load
+    QString reason;
+};
+
+// Shown in test listings by its name rather than as raw bytes.
+void PrintTo(const RefusedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ProtocolRefused : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(ProtocolRefused, OnlyRegularFilesOfSensibleSizeAreRead) {
+    QTemporaryDir dir;
+    const QString path = GetParam().make(dir);
+    QString reason;
+    EXPECT_FALSE(ReadProtocolFile(path, &reason).has_value());
+    EXPECT_TRUE(reason.startsWith(GetParam().reason)) << reason.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ProtocolRefused,
+    ::testing::Values(RefusedCase{"NamedPipe",
+                                  [](const QTemporaryDir& d) {
+                                      const QString path = d.filePath("fifo");
+                                      ::mkfifo(QFile::encodeName(path).constData(), 0600);
+                                      return path;
+                                  },
+                                  "Das ist keine gewöhnliche Datei"},
+                      RefusedCase{"Device",
+                                  [](const QTemporaryDir&) { return QStringLiteral("/dev/zero"); },
+                                  "Das ist keine gewöhnliche Datei"},
+                      RefusedCase{"Folder", [](const QTemporaryDir& d) { return d.path(); },
+                                  "Das ist ein Ordner"},
+                      RefusedCase{"OverTheSizeLimit",
+                                  [](const QTemporaryDir& d) {
+                                      // Sparse: takes no room on the disk.
+                                      const QString path = d.filePath("huge.txt");
+                                      QFile f(path);
+                                      f.open(QIODevice::WriteOnly);
+                                      f.resize(kMaxProtocolFileBytes + 1);
+                                      return path;
+                                  },
+                                  "Die Datei ist größer als 200 MB"},
+                      RefusedCase{"TooManyLines",
+                                  [](const QTemporaryDir& d) {
+                                      const QString path = d.filePath("lines.txt");
+                                      QFile f(path);
+                                      f.open(QIODevice::WriteOnly);
+                                      f.write(QByteArray(kMaxProtocolFileRows + 1, '\n'));
+                                      return path;
+                                  },
+                                  "Die Datei hat mehr als 2000000 Zeilen"},
+                      RefusedCase{"Missing",
+                                  [](const QTemporaryDir& d) { return d.filePath("gone.txt"); },
+                                  "Datei oder Verzeichnis nicht gefunden"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

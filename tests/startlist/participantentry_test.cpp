@@ -4,8 +4,10 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFont>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -261,6 +263,14 @@ TEST_F(ParticipantEntryTest, TypingSplitsAtEverySpace) {
     QTest::keyClicks(box, QStringLiteral("Team Blau"));
     EXPECT_EQ(entry->NameBoxText(), QStringLiteral("Blau"));
     EXPECT_EQ(entry->StartNumber(), 12);
+}
+
+TEST_F(ParticipantEntryTest, PastedLineBreaksBecomeSpaces) {
+    ShowActive();
+    box->setFocus();
+    QGuiApplication::clipboard()->setText(QStringLiteral("Max\r\nMuster\n"));
+    box->lineEdit()->paste();
+    EXPECT_EQ(entry->NameBoxText(), QStringLiteral("Max Muster"));
 }
 
 TEST_F(ParticipantEntryTest, EnterMovesFocusToStartOnlyWhileEnabled) {

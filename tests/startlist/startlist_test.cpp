@@ -1,6 +1,7 @@
 #include "startlist/startlist.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -69,6 +70,16 @@ TEST(StartListFileErrors, NameTheFileInGerman) {
     // A device never ends; it must be refused, not read until memory runs out.
     const StartListRead device = ReadStartList(QStringLiteral("/dev/zero"));
     EXPECT_FALSE(device.ok);
+
+    // Sparse: takes no room on the disk.
+    const QString huge = dir.filePath(QStringLiteral("riesig.txt"));
+    QFile file(huge);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(kMaxStartListBytes + 1));
+    file.close();
+    const StartListRead tooLarge = ReadStartList(huge);
+    EXPECT_FALSE(tooLarge.ok);
+    EXPECT_TRUE(tooLarge.error.contains(QStringLiteral("größer als 200 MB"))) << tooLarge.error.toStdString();
 }
 
 struct SplitCase {

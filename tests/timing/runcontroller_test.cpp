@@ -63,6 +63,13 @@ TEST(RunArithmetic, ParticipantNameRule) {
     EXPECT_EQ(ParticipantName(QStringLiteral("12  \x01"
                                              "Anna\r")),
               "Anna");
+    // Control characters inside the name would split its row in a saved
+    // protocol file; each run of them becomes one space.
+    EXPECT_EQ(ParticipantName(QStringLiteral("7\tMax\tMuster")), "Max Muster");
+    EXPECT_EQ(ParticipantName(QStringLiteral("7\tMax\r\nMuster\x7f")), "Max Muster");
+    EXPECT_EQ(ParticipantName(QStringLiteral("7\tA\x01\x1a\x7f"
+                                             "B  C")),
+              "A B  C");
 }
 
 struct LapsCase {
