@@ -2,6 +2,7 @@
 
 #include "app/colorbutton.h"
 #include "app/fdlgyesno.h"
+#include "app/journalkeeper.h"
 #include "app/programpaths.h"
 #include "platform/help.h"
 #include "platform/modal.h"
@@ -164,6 +165,10 @@ TFormMain::TFormMain(const AppServices& services, QWidget* parent)
     // settings dialog lists the ports the start-up scan found.
     CfgDialog = new TCfgDialog(portWord_, *services_.modal, this);
     FDlgYesNo = new TFDlgYesNo(applicationTitle_, this);
+    journalKeeper_ = std::make_unique<ProtocolJournalKeeper>(
+        services_.stateFolder, *PanelProtokoll,
+        [this](const QString& question, YesNoDefault def) { return AskYesNo(question, def); },
+        [this](const QString& text) { ShowErrorBox(text); });
 }
 
 TFormMain::~TFormMain() {
@@ -171,6 +176,7 @@ TFormMain::~TFormMain() {
     // events reach are still there.
     delete ComPort;
     ComPort = nullptr;
+    journalKeeper_.reset();  // before the panel it listens to
 }
 
 void TFormMain::CreateHeader(QWidget* parent) {
@@ -319,8 +325,12 @@ void TFormMain::CreateRightPart(QWidget* parent) {
     PanelProtokoll->OnExcelClick = [this](ProtocolPanel&) { sbExcelClick(); };
     PanelProtokoll->OnWordClick = [this](ProtocolPanel&) { sbWordClick(); };
     PanelProtokoll->OnSaveWord = [this](ProtocolPanel&, const QString& fileName) {
-        RunCommandGuarded(
-            [&] { wordExport_->ExportToWord(WordMode::Save, fileName, ProtocolRows()); });
+        RunCommandGuarded([&] {
+            // A document the operator asked to save counts as a save.
+            if (wordExport_->ExportToWord(WordMode::Save, fileName, ProtocolRows())) {
+                PanelProtokoll->MarkSaved();
+            }
+        });
     };
 
     wordExport_ = std::make_unique<TWordExport>(*services_.automation, *services_.clock);
@@ -398,6 +408,7 @@ void TFormMain::FormDestroy() {
         return;
     }
     destroyed_ = true;
+    journalKeeper_->Finish();
     // A failed write is shown and ends the saving; the port is closed anyway.
     RunCommandGuarded(
         [this] { SaveSettings(*services_.registry, settingsKeyPath_, Settings, *this); });
@@ -408,6 +419,10 @@ void TFormMain::FormDestroy() {
 
 bool TFormMain::AskYesNo(const QString& question) {
     return FDlgYesNo->Ask(*services_.modal, question);
+}
+
+bool TFormMain::AskYesNo(const QString& question, YesNoDefault defaultButton) {
+    return FDlgYesNo->Ask(*services_.modal, question, defaultButton);
 }
 
 void TFormMain::mResetClick() {
@@ -490,8 +505,9 @@ void TFormMain::ShowErrorBox(const QString& text) {
 }
 
 void TFormMain::closeEvent(QCloseEvent* event) {
-    // Closing during a run asks first; rows not saved are not asked about.
-    if (run_->ClockRunning() && !AskYesNo(QStringLiteral("Beenden?"))) {
+    // Closing during a run asks first; then rows not saved are asked about.
+    if ((run_->ClockRunning() && !AskYesNo(QStringLiteral("Beenden?"))) ||
+        !journalKeeper_->ConfirmClose()) {
         event->ignore();
         return;
     }
@@ -607,6 +623,8 @@ void TFormMain::showEvent(QShowEvent* event) {
         return;
     }
     shownOnce_ = true;
+    // Asked over the shown window, once the event loop runs.
+    QTimer::singleShot(0, this, [this] { journalKeeper_->AfterShow(); });
     const QSize frame = frameGeometry().size() - geometry().size();
     if (pendingOuterWidth_ || pendingOuterHeight_) {
         resize(std::max(pendingOuterWidth_.value_or(frameGeometry().width()) - frame.width(),

@@ -11,12 +11,18 @@
 #include "platform/shell.h"
 #include "platform/tickcount.h"
 #include "platform/unoautomation.h"
+#include "protocol/protocoljournal.h"
 
 #include <QApplication>
 #include <QStyleFactory>
 
+#include <csignal>
+
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // A file size limit must make a write fail (and be reported), not end
+    // the program with the protocol in it.
+    std::signal(SIGXFSZ, SIG_IGN);
     // Fusion honours the palette, so the run buttons show their face colours.
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
 
@@ -49,6 +55,7 @@ int main(int argc, char** argv) {
     services.registry = &registry;
     services.serial = &serial;
     services.programPath = programPath;
+    services.stateFolder = DefaultJournalFolder();
 
     TFormMain form(services);
     form.show();
