@@ -317,13 +317,12 @@ std::unique_ptr<ProtocolJournal> ProtocolJournal::Open(const QString& folder, QS
     const QString stamp =
         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
     const QString name = kSessionPrefix + stamp + QLatin1Char('-') + QString::number(pid);
-    // Locked under a name the search for orphans ignores, then renamed:
-    // no other program can see it unlocked.
-    const QString temp = QDir(folder).filePath(QLatin1Char('.') + name + QStringLiteral(".tmp"));
-    const QString path = QDir(folder).filePath(name + kSuffix);
-    const std::string local = LocalPath(temp);
-    const int fd =
-        ::open(local.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0600);
+    // Locked under a name the search for orphans ignores, then linked to its
+    // own name: no other program can see it unlocked, and no journal is
+    // ever replaced.
+    const std::string temp =
+        LocalPath(QDir(folder).filePath(QLatin1Char('.') + name + QStringLiteral(".tmp")));
+    const int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0) {
         return fail(errno);
     }
@@ -334,11 +333,19 @@ std::unique_ptr<ProtocolJournal> ProtocolJournal::Open(const QString& folder, QS
     } else if ((err = WriteAll(fd, header)) == 0 && ::fdatasync(fd) != 0) {
         err = errno;
     }
-    if (err == 0 && ::rename(local.c_str(), LocalPath(path).c_str()) != 0) {
-        err = errno;
+    QString path;
+    for (int n = 0; err == 0; ++n) {
+        path = QDir(folder).filePath(
+            (n == 0 ? name : name + QLatin1Char('-') + QString::number(n)) + kSuffix);
+        if (::link(temp.c_str(), LocalPath(path).c_str()) == 0) {
+            break;
+        }
+        if (errno != EEXIST) {
+            err = errno;
+        }
     }
+    ::unlink(temp.c_str());
     if (err != 0) {
-        ::unlink(local.c_str());
         ::close(fd);
         return fail(err);
     }
