@@ -526,7 +526,8 @@ void OrphanJournal::Release() {
 }
 
 bool OrphanJournal::KeepAside() {
-    const bool ok = ::rename(LocalPath(path_).c_str(), LocalPath(KeptJournalPath(path_)).c_str()) == 0;
+    const bool ok =
+        ::rename(LocalPath(path_).c_str(), LocalPath(KeptJournalPath(path_)).c_str()) == 0;
     Release();
     return ok;
 }

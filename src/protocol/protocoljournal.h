@@ -29,10 +29,10 @@ QByteArray JournalHeaderRecord(qint64 pid);
 QByteArray EncodeJournalRecord(const ProtocolChange& change);
 
 struct JournalReplay {
-    bool valid = false;     // the file starts with a journal header
-    bool complete = true;   // false: a torn or damaged line ended the replay
-    int changes = 0;        // complete changes replayed
-    ProtocolStore store;    // the protocol after them
+    bool valid = false;    // the file starts with a journal header
+    bool complete = true;  // false: a torn or damaged line ended the replay
+    int changes = 0;       // complete changes replayed
+    ProtocolStore store;   // the protocol after them
     ProtocolSavedState saved;
     // Rows that were never saved: what a recovery would bring back.
     bool HasUnsavedRows() const { return valid && saved.Unsaved() && !store.IsBlank(); }

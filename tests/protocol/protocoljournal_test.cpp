@@ -10,9 +10,9 @@
 #include <csignal>
 #include <ostream>
 
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -110,8 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
 // A crash leaves the last line cut short, a damaged disk block garbles one:
 // the replay keeps every change before it and nothing after.
 TEST(ProtocolJournal, ATornOrDamagedLineEndsTheReplayThere) {
-    const QByteArray good = Journal({ProtocolChange::Appended(R("a")),
-                                     ProtocolChange::Appended(R("b"))});
+    const QByteArray good =
+        Journal({ProtocolChange::Appended(R("a")), ProtocolChange::Appended(R("b"))});
     const QByteArray third = EncodeJournalRecord(ProtocolChange::Appended(R("c")));
     const QByteArray fourth = EncodeJournalRecord(ProtocolChange::Appended(R("d")));
     QByteArray flipped = third;
@@ -119,8 +119,8 @@ TEST(ProtocolJournal, ATornOrDamagedLineEndsTheReplayThere) {
     const std::vector<QByteArray> cases{
         good + third.left(third.size() - 1),  // no line end yet
         good + third.left(5),
-        good + flipped + fourth,              // checksum does not match
-        good + "\n" + fourth,                 // an empty line
+        good + flipped + fourth,  // checksum does not match
+        good + "\n" + fourth,     // an empty line
         good + EncodeJournalRecord(ProtocolChange::Deleted(9, 12)) + fourth,  // no such rows
     };
     for (const QByteArray& bytes : cases) {
@@ -245,9 +245,10 @@ TEST_F(JournalFolderTest, AFullDiskIsReportedAndTheChangesWaitForRoom) {
     ASSERT_TRUE(journal->Flush());
     const JournalReplay replay = ReplayJournal(ReadFile(journal->FilePath()));
     EXPECT_TRUE(replay.complete);
-    EXPECT_EQ(DataRows(replay.store),
-              (std::vector<ProtocolRow>{R(" Nr.:", "1", "A"), R("Start:", "9:05.07", "ein langer Text"),
-                                        R("Stopp:", "006,20", "058,06"), R("-")}));
+    EXPECT_EQ(
+        DataRows(replay.store),
+        (std::vector<ProtocolRow>{R(" Nr.:", "1", "A"), R("Start:", "9:05.07", "ein langer Text"),
+                                  R("Stopp:", "006,20", "058,06"), R("-")}));
 }
 
 TEST(ProtocolJournal, KeptNamesNeverReplaceAnEarlierOne) {
