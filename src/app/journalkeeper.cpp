@@ -17,6 +17,9 @@ ProtocolJournalKeeper::ProtocolJournalKeeper(QString folder, ProtocolPanel& pane
       panel_(panel),
       ask_(std::move(ask)),
       showError_(std::move(showError)) {
+    panel_.OnAskDefaultNo = [this](ProtocolPanel&, const QString& question) {
+        return ask_ && ask_(question, YesNoDefault::No);
+    };
     if (folder_.isEmpty()) {
         return;
     }
@@ -38,6 +41,7 @@ ProtocolJournalKeeper::ProtocolJournalKeeper(QString folder, ProtocolPanel& pane
 
 ProtocolJournalKeeper::~ProtocolJournalKeeper() {
     panel_.OnProtocolChange = nullptr;
+    panel_.OnAskDefaultNo = nullptr;
 }
 
 void ProtocolJournalKeeper::AfterShow() {
