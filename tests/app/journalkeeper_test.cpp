@@ -288,4 +288,25 @@ TEST_F(JournalWindowTest, AStateFolderThatCannotBeMadeIsReportedInGerman) {
     EXPECT_EQ(form->PanelProtokoll->RowCount(), 3);
 }
 
+// Enter answers with the default button; a question with "Nein" as its
+// default leaves the next one with "Ja" again.
+TEST_F(WindowTest, EnterAnswersWithTheQuestionsDefaultButton) {
+    TFDlgYesNo* dialog = form->findChild<TFDlgYesNo*>();
+    platform::ModalRunner real;
+    for (const auto& [defaultButton, expected] :
+         std::vector<std::pair<YesNoDefault, bool>>{{YesNoDefault::No, false},
+                                                    {YesNoDefault::Yes, true},
+                                                    {YesNoDefault::No, false}}) {
+        QTimer::singleShot(0, dialog, [dialog] {
+            QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog,
+                            Qt::Key_Return);
+        });
+        EXPECT_EQ(dialog->Ask(real, QStringLiteral("Frage ?"), defaultButton), expected);
+    }
+    QTimer::singleShot(0, dialog, [dialog] {
+        QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog, Qt::Key_Return);
+    });
+    EXPECT_TRUE(dialog->Ask(real, QStringLiteral("Frage ?"))) << "\"Ja\" unless told otherwise";
+}
+
 }  // namespace
