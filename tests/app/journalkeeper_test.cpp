@@ -293,13 +293,10 @@ TEST_F(JournalWindowTest, AStateFolderThatCannotBeMadeIsReportedInGerman) {
 TEST_F(WindowTest, EnterAnswersWithTheQuestionsDefaultButton) {
     TFDlgYesNo* dialog = form->findChild<TFDlgYesNo*>();
     platform::ModalRunner real;
-    for (const auto& [defaultButton, expected] :
-         std::vector<std::pair<YesNoDefault, bool>>{{YesNoDefault::No, false},
-                                                    {YesNoDefault::Yes, true},
-                                                    {YesNoDefault::No, false}}) {
+    for (const auto& [defaultButton, expected] : std::vector<std::pair<YesNoDefault, bool>>{
+             {YesNoDefault::No, false}, {YesNoDefault::Yes, true}, {YesNoDefault::No, false}}) {
         QTimer::singleShot(0, dialog, [dialog] {
-            QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog,
-                            Qt::Key_Return);
+            QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog, Qt::Key_Return);
         });
         EXPECT_EQ(dialog->Ask(real, QStringLiteral("Frage ?"), defaultButton), expected);
     }

@@ -427,32 +427,39 @@ TEST_P(ProtocolPanelUndo, BringsTheRowsBackAtTheirPlace) {
     EXPECT_TRUE(panel->HasUnsavedRows());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ProtocolPanelUndo,
-    ::testing::Values(
-        UndoCase{"RunBlockOfAParticipantRow", [](ProtocolPanel& p) {
-                     Select(p, 6, 6);
-                     p.StrokadeleteClick();
-                 }, 1},
-        UndoCase{"SelectedRange", [](ProtocolPanel& p) {
-                     Select(p, 2, 4);
-                     p.StrokadeleteClick();
-                 }, 1},
-        UndoCase{"EveryRow", [](ProtocolPanel& p) {
-                     Select(p, 1, p.RowCount() - 1);
-                     p.StrokadeleteClick();
-                 }, 1},
-        UndoCase{"Clear", [](ProtocolPanel& p) { p.sbCLSClick(); }, 1},
-        UndoCase{"SeveralSteps", [](ProtocolPanel& p) {
-                     Select(p, 11, 11);
-                     p.StrokadeleteClick();
-                     Select(p, 1, 1);
-                     p.StrokadeleteClick();
-                     Select(p, 2, 2);
-                     p.StrokadeleteClick();
-                     p.sbCLSClick();
-                 }, 4}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ProtocolPanelUndo,
+                         ::testing::Values(UndoCase{"RunBlockOfAParticipantRow",
+                                                    [](ProtocolPanel& p) {
+                                                        Select(p, 6, 6);
+                                                        p.StrokadeleteClick();
+                                                    },
+                                                    1},
+                                           UndoCase{"SelectedRange",
+                                                    [](ProtocolPanel& p) {
+                                                        Select(p, 2, 4);
+                                                        p.StrokadeleteClick();
+                                                    },
+                                                    1},
+                                           UndoCase{"EveryRow",
+                                                    [](ProtocolPanel& p) {
+                                                        Select(p, 1, p.RowCount() - 1);
+                                                        p.StrokadeleteClick();
+                                                    },
+                                                    1},
+                                           UndoCase{"Clear",
+                                                    [](ProtocolPanel& p) { p.sbCLSClick(); }, 1},
+                                           UndoCase{"SeveralSteps",
+                                                    [](ProtocolPanel& p) {
+                                                        Select(p, 11, 11);
+                                                        p.StrokadeleteClick();
+                                                        Select(p, 1, 1);
+                                                        p.StrokadeleteClick();
+                                                        Select(p, 2, 2);
+                                                        p.StrokadeleteClick();
+                                                        p.sbCLSClick();
+                                                    },
+                                                    4}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProtocolPanelTest, UndoOfAClearPutsTheOldRowsBeforeTheRunThatFollowed) {
     AddRun("1", "Anna");
@@ -522,29 +529,30 @@ void ChooseFile(platform::FakeModalRunner& modal, const QString& file) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ProtocolPanelLoadAsks,
-    ::testing::Values(
-        LoadAskCase{"Empty", [](ProtocolPanel&, const QString&) {}, false},
-        LoadAskCase{"OneUnsavedRow",
-                    [](ProtocolPanel& p, const QString&) { p.AddProtocolRow(" Nr.:", "1", "A"); },
-                    true},
-        LoadAskCase{"Loaded",
-                    [](ProtocolPanel& p, const QString&) {
-                        p.LoadProtocolFile(PISTAVO_TEST_DATA "/tab_saved.txt");
-                    },
-                    false},
-        LoadAskCase{"LoadedThenThinned",
-                    [](ProtocolPanel& p, const QString&) {
-                        p.LoadProtocolFile(PISTAVO_TEST_DATA "/tab_saved.txt");
-                        p.SortGrid1().SelectRows(1, 1);
-                        p.StrokadeleteClick();
-                    },
-                    true},
-        LoadAskCase{"Cleared",
-                    [](ProtocolPanel& p, const QString&) {
-                        p.AddProtocolRow(" Nr.:", "1", "A");
-                        p.sbCLSClick();
-                    },
-                    false}),
+    ::testing::Values(LoadAskCase{"Empty", [](ProtocolPanel&, const QString&) {}, false},
+                      LoadAskCase{"OneUnsavedRow",
+                                  [](ProtocolPanel& p, const QString&) {
+                                      p.AddProtocolRow(" Nr.:", "1", "A");
+                                  },
+                                  true},
+                      LoadAskCase{"Loaded",
+                                  [](ProtocolPanel& p, const QString&) {
+                                      p.LoadProtocolFile(PISTAVO_TEST_DATA "/tab_saved.txt");
+                                  },
+                                  false},
+                      LoadAskCase{"LoadedThenThinned",
+                                  [](ProtocolPanel& p, const QString&) {
+                                      p.LoadProtocolFile(PISTAVO_TEST_DATA "/tab_saved.txt");
+                                      p.SortGrid1().SelectRows(1, 1);
+                                      p.StrokadeleteClick();
+                                  },
+                                  true},
+                      LoadAskCase{"Cleared",
+                                  [](ProtocolPanel& p, const QString&) {
+                                      p.AddProtocolRow(" Nr.:", "1", "A");
+                                      p.sbCLSClick();
+                                  },
+                                  false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProtocolPanelTest, ASuccessfulSaveMarksTheRowsSavedAFailedOneDoesNot) {
