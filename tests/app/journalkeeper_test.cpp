@@ -11,7 +11,11 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
+#include <csignal>
+
 #include <ostream>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -304,6 +308,48 @@ TEST_F(WindowTest, EnterAnswersWithTheQuestionsDefaultButton) {
         QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog, Qt::Key_Return);
     });
     EXPECT_TRUE(dialog->Ask(real, QStringLiteral("Frage ?"))) << "\"Ja\" unless told otherwise";
+}
+
+// A full disk (a file size limit stands in for it) reaches the operator as a
+// German message, once; the rows wait and are written when there is room.
+TEST_F(JournalWindowTest, AFullDiskIsShownOnceAndTheRowsFollowLater) {
+    Build();
+    ProtocolJournal& journal = *form->JournalKeeper().Journal();
+    ASSERT_TRUE(journal.Flush());
+    QStringList shown;
+    modal.Push([&](QDialog& d) {
+        if (auto* box = qobject_cast<QMessageBox*>(&d)) {
+            shown << box->text();
+        }
+        return int(QMessageBox::Ok);
+    });
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = static_cast<rlim_t>(QFileInfo(journal.FilePath()).size() + 10);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    StartRun();
+    const bool written = journal.Flush();
+    Key(Qt::Key_F9);
+    const bool writtenLater = journal.Flush();
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(written);
+    EXPECT_FALSE(writtenLater);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); }, 10000));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(
+        shown[0].startsWith("Die Sicherung des Protokolls kann nicht geschrieben werden. "
+                            "Auf dem Datenträger ist kein Platz mehr."))
+        << shown[0].toStdString();
+
+    ASSERT_TRUE(journal.Flush());
+    QFile file(journal.FilePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(ReplayJournal(file.readAll()).store.Rows(), form->PanelProtokoll->Store().Rows());
 }
 
 }  // namespace
