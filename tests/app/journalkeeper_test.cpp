@@ -213,7 +213,10 @@ TEST_P(JournalRecover, OffersUnsavedRowsOfAnEarlierSession) {
     }
     AnswerNoting(c.yes);
     Build();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return modal.Pending() == 0 || !c.asks; }, 10000));
+    // Offered, or gone without a question: either way the start-up step ran.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return c.asks ? modal.Pending() == 0 : Entries(StateFolder()).size() == 1; },
+        10000));
     QCoreApplication::processEvents();
     if (!c.asks) {
         EXPECT_TRUE(asked.isEmpty());
