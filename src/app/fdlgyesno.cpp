@@ -69,11 +69,16 @@ TFDlgYesNo::TFDlgYesNo(const QString& title, QWidget* mainWindow)
     setTabOrder(OKBtn, CancelBtn);
 }
 
-bool TFDlgYesNo::Ask(platform::IModalRunner& modal, const QString& question, bool defaultYes) {
+QPushButton* TFDlgYesNo::DefaultPushButton() const {
+    return default_ == YesNoDefault::No ? CancelBtn : OKBtn;
+}
+
+bool TFDlgYesNo::Ask(platform::IModalRunner& modal, const QString& question,
+                     YesNoDefault defaultButton) {
     Label1->setText(question);
-    defaultYes_ = defaultYes;
-    DefaultButton()->setDefault(true);
-    DefaultButton()->setFocus();
+    default_ = defaultButton;
+    DefaultPushButton()->setDefault(true);
+    DefaultPushButton()->setFocus();
     // Escape and the close box reject, which counts as "Nein".
     return modal.Exec(*this) == QDialog::Accepted;
 }
@@ -84,6 +89,6 @@ void TFDlgYesNo::showEvent(QShowEvent* event) {
         const QRect area = owner->frameGeometry();
         move(area.center() - QPoint(width() / 2, height() / 2));
     }
-    DefaultButton()->setFocus();
+    DefaultPushButton()->setFocus();
     QDialog::showEvent(event);
 }

@@ -9,6 +9,9 @@ namespace platform {
 class IModalRunner;
 }
 
+// Which button a question opens with focused; Enter answers it.
+enum class YesNoDefault { Yes, No };
+
 // The program's one yes/no question dialog, created once and reused.
 class TFDlgYesNo final : public QDialog {
     Q_OBJECT
@@ -17,10 +20,11 @@ class TFDlgYesNo final : public QDialog {
     // title: the application title, shown as the caption.
     TFDlgYesNo(const QString& title, QWidget* mainWindow);
 
-    // Shows question modally through modal; true when answered "Ja".
-    // defaultYes false makes "Nein" the button that Enter presses, for
-    // questions whose "Ja" cannot be undone.
-    bool Ask(platform::IModalRunner& modal, const QString& question, bool defaultYes = true);
+    // Shows question modally through modal; true when answered "Ja". A
+    // question that would throw something away opens with "Nein" focused.
+    bool Ask(platform::IModalRunner& modal, const QString& question,
+             YesNoDefault defaultButton = YesNoDefault::Yes);
+    YesNoDefault DefaultButton() const { return default_; }
 
     QLabel* Label1 = nullptr;
     QLabel* Icon = nullptr;
@@ -31,8 +35,9 @@ class TFDlgYesNo final : public QDialog {
     void showEvent(QShowEvent* event) override;
 
   private:
-    QPushButton* DefaultButton() const { return defaultYes_ ? OKBtn : CancelBtn; }
-    bool defaultYes_ = true;
+    QPushButton* DefaultPushButton() const;
+
+    YesNoDefault default_ = YesNoDefault::Yes;
 };
 
 // Question mark in a speech bubble, 32 x 32 on a transparent background.

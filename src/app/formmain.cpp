@@ -2,6 +2,7 @@
 
 #include "app/colorbutton.h"
 #include "app/fdlgyesno.h"
+#include "app/journalkeeper.h"
 #include "app/programpaths.h"
 #include "platform/help.h"
 #include "platform/modal.h"
@@ -165,6 +166,10 @@ TFormMain::TFormMain(const AppServices& services, QWidget* parent)
     // settings dialog lists the ports the start-up scan found.
     CfgDialog = new TCfgDialog(portWord_, *services_.modal, this);
     FDlgYesNo = new TFDlgYesNo(applicationTitle_, this);
+    journalKeeper_ = std::make_unique<ProtocolJournalKeeper>(
+        services_.stateFolder, *PanelProtokoll,
+        [this](const QString& question, YesNoDefault def) { return AskYesNo(question, def); },
+        [this](const QString& text) { ShowErrorBox(text); });
 }
 
 TFormMain::~TFormMain() {
@@ -172,6 +177,7 @@ TFormMain::~TFormMain() {
     // events reach are still there.
     delete ComPort;
     ComPort = nullptr;
+    journalKeeper_.reset();  // before the panel it listens to
 }
 
 void TFormMain::CreateHeader(QWidget* parent) {
@@ -307,7 +313,7 @@ void TFormMain::CreateRightPart(QWidget* parent) {
         return FDlgYesNo->Ask(
             *services_.modal,
             ReplaceQuestion(fileName, FDlgYesNo->Label1->fontMetrics(), FDlgYesNo->Label1->width()),
-            false);
+            YesNoDefault::No);
     };
     PanelProtokoll = new ProtocolPanel(
         ProtocolServices{*services_.modal, *services_.clipboard, *services_.shell, *services_.clock,
@@ -327,7 +333,12 @@ void TFormMain::CreateRightPart(QWidget* parent) {
     PanelProtokoll->OnExcelClick = [this](ProtocolPanel&) { sbExcelClick(); };
     PanelProtokoll->OnWordClick = [this](ProtocolPanel&) { sbWordClick(); };
     PanelProtokoll->OnSaveWord = [this](ProtocolPanel&, const QString& fileName) {
-        RunCommandGuarded([&] { officeExports_->SaveWord(fileName, ProtocolRows()); });
+        RunCommandGuarded([&] {
+            // A document the operator asked to save counts as a save.
+            if (officeExports_->SaveWord(fileName, ProtocolRows())) {
+                PanelProtokoll->MarkSaved();
+            }
+        });
     };
 
     officeExports_ = std::make_unique<OfficeExports>(*services_.automation, *services_.clock,
@@ -409,6 +420,7 @@ void TFormMain::FormDestroy() {
         return;
     }
     destroyed_ = true;
+    journalKeeper_->Finish();
     // A failed write is shown and ends the saving; the port is closed anyway.
     Settings.LastDir = fileDialogs_->LastFolder();
     RunCommandGuarded(
@@ -420,6 +432,10 @@ void TFormMain::FormDestroy() {
 
 bool TFormMain::AskYesNo(const QString& question) {
     return FDlgYesNo->Ask(*services_.modal, question);
+}
+
+bool TFormMain::AskYesNo(const QString& question, YesNoDefault defaultButton) {
+    return FDlgYesNo->Ask(*services_.modal, question, defaultButton);
 }
 
 void TFormMain::mResetClick() {
@@ -509,8 +525,9 @@ void TFormMain::ShowErrorBox(const QString& text) {
 }
 
 void TFormMain::closeEvent(QCloseEvent* event) {
-    // Closing during a run asks first; rows not saved are not asked about.
-    if (run_->ClockRunning() && !AskYesNo(QStringLiteral("Beenden?"))) {
+    // Closing during a run asks first; then rows not saved are asked about.
+    if ((run_->ClockRunning() && !AskYesNo(QStringLiteral("Beenden?"))) ||
+        !journalKeeper_->ConfirmClose()) {
         event->ignore();
         return;
     }

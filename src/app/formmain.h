@@ -30,6 +30,8 @@ class QTimer;
 class QWidget;
 class TColorButton;
 class TFDlgYesNo;
+class ProtocolJournalKeeper;
+enum class YesNoDefault;
 
 // Stored shortcut value (virtual key code in the low byte, 0x8000 for Alt) as a key sequence.
 QKeySequence ShortCutFromStored(int stored);
@@ -54,6 +56,7 @@ class TFormMain final : public QMainWindow,
 
     // The yes/no question of the confirmation dialog; true on "Ja".
     bool AskYesNo(const QString& question) override;
+    bool AskYesNo(const QString& question, YesNoDefault defaultButton);
 
     const QString& ApplicationTitle() const { return applicationTitle_; }
     const QString& SettingsKeyPath() const { return settingsKeyPath_; }
@@ -132,6 +135,7 @@ class TFormMain final : public QMainWindow,
     TCfgDialog* CfgDialog = nullptr;
     TFDlgYesNo* FDlgYesNo = nullptr;
     QPrinter Printer;  // chosen in the printer setup, used for printing
+    ProtocolJournalKeeper& JournalKeeper() { return *journalKeeper_; }
 
     static constexpr const char* kCaption = "Velquor-Pistavo 2.2";
     static constexpr const char* kMakerUrl = "https://www.velquor-pistavo.de";
@@ -199,6 +203,7 @@ class TFormMain final : public QMainWindow,
     bool destroyed_ = false;
     bool shownOnce_ = false;
     std::unique_ptr<RunController> run_;
+    std::unique_ptr<ProtocolJournalKeeper> journalKeeper_;
     QString applicationTitle_;
     QString settingsKeyPath_;
     QString templateDocPath_;

@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -77,6 +78,8 @@ void TFormMain::showEvent(QShowEvent* event) {
     }
     shownOnce_ = true;
     ApplyWindowBounds();
+    // Asked over the shown window, once the event loop runs.
+    QTimer::singleShot(0, this, [this] { journalKeeper_->AfterShow(); });
 }
 
 QRect TFormMain::WindowBounds() const {

@@ -12,13 +12,19 @@
 #include "platform/shell.h"
 #include "platform/tickcount.h"
 #include "platform/unoautomation.h"
+#include "protocol/protocoljournal.h"
 
 #include <QApplication>
 #include <QStandardPaths>
 #include <QStyleFactory>
 
+#include <csignal>
+
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // A file size limit must make a write fail (and be reported), not end
+    // the program with the protocol in it.
+    std::signal(SIGXFSZ, SIG_IGN);
     // Fusion honours the palette, so the run buttons show their face colours.
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     // Qt's own dialogs in German, the program's icon; before the first window.
@@ -54,6 +60,7 @@ int main(int argc, char** argv) {
     services.serial = &serial;
     services.programPath = programPath;
     services.documentsFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    services.stateFolder = DefaultJournalFolder();
 
     TFormMain form(services);
     form.show();

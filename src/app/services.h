@@ -29,6 +29,8 @@ struct AppServices {
     platform::IAutomation* automation = nullptr;  // office exports
     platform::IRegistry* registry = nullptr;      // per-user settings store
     platform::ISerialApi* serial = nullptr;       // light-barrier port
+    // Folder of the crash-safe protocol journals; empty: no journal.
+    QString stateFolder;
     // Full path of the program file: its name gives the application title,
     // the settings key, the help file and the template document.
     QString programPath;

@@ -92,11 +92,11 @@ void OfficeExports::sbWordClick(const QList<ProtocolRow>& rows) {
     RunWord(WordMode::Show, word_.WordFileName(), rows);
 }
 
-void OfficeExports::SaveWord(const QString& fileName, const QList<ProtocolRow>& rows) {
-    RunWord(WordMode::Save, fileName, rows);
+bool OfficeExports::SaveWord(const QString& fileName, const QList<ProtocolRow>& rows) {
+    return RunWord(WordMode::Save, fileName, rows);
 }
 
-void OfficeExports::RunWord(WordMode mode, const QString& fileName,
+bool OfficeExports::RunWord(WordMode mode, const QString& fileName,
                             const QList<ProtocolRow>& rows) {
     std::optional<EAutomationError> failure;
     word_.OnFailed = [&failure](TWordExport&, const EAutomationError& error) { failure = error; };
@@ -115,7 +115,7 @@ void OfficeExports::RunWord(WordMode mode, const QString& fileName,
              FailureText(
                  error, OfficeProgram::Writer,
                  error.Kind() == AutomationFailure::FileMissing ? word_.TemplateDocPath : savedAs));
-        return;
+        return false;
     }
     if (mode == WordMode::Show && !automation_.ShowsWindows()) {
         Tell(QMessageBox::Information,
@@ -123,6 +123,7 @@ void OfficeExports::RunWord(WordMode mode, const QString& fileName,
                             "nicht zeigen. Es wurde gespeichert unter:\n") +
                  QDir::toNativeSeparators(savedAs));
     }
+    return true;
 }
 
 void OfficeExports::Tell(QMessageBox::Icon icon, const QString& text) {

@@ -37,7 +37,8 @@ class OfficeExports {
     // "Datei in MS Word": the protocol in the template, saved by time stamp.
     void sbWordClick(const QList<ProtocolRow>& rows);
     // The save dialog's "MS Word (*.doc)": the protocol saved as fileName.
-    void SaveWord(const QString& fileName, const QList<ProtocolRow>& rows);
+    // True when the document was saved.
+    bool SaveWord(const QString& fileName, const QList<ProtocolRow>& rows);
 
     // A failed word-processor export (sbWord is disabled until the next
     // update of the protocol commands).
@@ -53,7 +54,7 @@ class OfficeExports {
     static QString UnusedFileName(const QString& folder, const QString& fileName);
 
   private:
-    void RunWord(WordMode mode, const QString& fileName, const QList<ProtocolRow>& rows);
+    bool RunWord(WordMode mode, const QString& fileName, const QList<ProtocolRow>& rows);
     void Tell(QMessageBox::Icon icon, const QString& text);
 
     platform::IAutomation& automation_;

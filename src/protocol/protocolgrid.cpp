@@ -59,6 +59,13 @@ void ProtocolModel::ReplaceDataRows(std::vector<ProtocolRow> rows) {
     endResetModel();
 }
 
+bool ProtocolModel::InsertRows(int at, std::vector<ProtocolRow> rows) {
+    beginResetModel();
+    const bool done = store_.InsertRows(at, std::move(rows));
+    endResetModel();
+    return done;
+}
+
 int ProtocolModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : store_.RowCount() - 1;
 }

@@ -17,6 +17,8 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 static void InitProtocolResources() {
     Q_INIT_RESOURCE(protocol);
 }
@@ -90,12 +92,20 @@ ProtocolPanel::ProtocolPanel(ProtocolServices services, AskYesNoFn askYesNo, QWi
     strokadelete_->setEnabled(false);
     copy1_ = popupMenu1_->addAction(QStringLiteral("Alles kopieren"));
     copy1_->setObjectName(QStringLiteral("Copy1"));
+    undo1_ = popupMenu1_->addAction(QStringLiteral("Rückgängig"));
+    undo1_->setObjectName(QStringLiteral("Undo1"));
+    undo1_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    // The key works anywhere in the window, not only while the menu is open.
+    undo1_->setShortcutContext(Qt::WindowShortcut);
+    undo1_->setEnabled(false);
+    addAction(undo1_);
     grid_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(grid_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { popupMenu1_->popup(grid_->viewport()->mapToGlobal(pos)); });
 
     connect(strokadelete_, &QAction::triggered, this, [this] { StrokadeleteClick(); });
     connect(copy1_, &QAction::triggered, this, [this] { Copy1Click(); });
+    connect(undo1_, &QAction::triggered, this, [this] { UndoClick(); });
     connect(sbLoad_, &QToolButton::clicked, this, [this] { sbLoadClick(); });
     connect(sbSave_, &QToolButton::clicked, this, [this] { sbSaveClick(); });
     connect(sbPrint_, &QToolButton::clicked, this, [this] { sbPrintClick(*sbPrint_); });
@@ -144,8 +154,26 @@ void ProtocolPanel::ShowError(const QString& text) {
     services_.modal.Exec(box);
 }
 
+void ProtocolPanel::Changed(const ProtocolChange& change) {
+    saved_.Note(change);
+    if (OnProtocolChange)
+        OnProtocolChange(*this, change);
+}
+
+bool ProtocolPanel::AskDefaultNo(const QString& question) {
+    if (OnAskDefaultNo)
+        return OnAskDefaultNo(*this, question);
+    return askYesNo_ && askYesNo_(question);
+}
+
+void ProtocolPanel::UpdateUndo() {
+    undo1_->setEnabled(!undo_.Empty());
+}
+
 void ProtocolPanel::AddProtocolRow(const QString& c0, const QString& c1, const QString& c2) {
-    model_.Append({c0, c1, c2});
+    const ProtocolRow row{c0, c1, c2};
+    model_.Append(row);
+    Changed(ProtocolChange::Appended(row));
     UpdateProtocolCommands();
 }
 
@@ -174,7 +202,14 @@ void ProtocolPanel::sbCLSClick() {
     if (!askYesNo_ || !askYesNo_(QStringLiteral("Zeitenprotokoll  löschen ?"))) {
         return;
     }
+    const auto& rows = Store().Rows();
+    // Clearing what is already clear leaves nothing to bring back.
+    if (!(RowCount() == 2 && ProtocolStore::IsEmptyRow(rows[1]))) {
+        undo_.Push(1, std::vector<ProtocolRow>(rows.begin() + 1, rows.end()));
+    }
     model_.Clear();
+    Changed(ProtocolChange::Cleared());
+    UpdateUndo();
     FormResize();
     UpdateProtocolCommands();
 }
@@ -186,12 +221,65 @@ void ProtocolPanel::StrokadeleteClick() {
     int top = 0;
     int bottom = 0;
     if (grid_->SelectedRange(top, bottom)) {
-        model_.DeleteRows(top, Store().DeleteRangeEnd(top, bottom));
+        bottom = Store().DeleteRangeEnd(top, bottom);
+        const auto& rows = Store().Rows();
+        const bool onlyEmptyRow = RowCount() == 2 && ProtocolStore::IsEmptyRow(rows[1]);
+        std::vector<ProtocolRow> taken;
+        if (top >= 1 && bottom >= top && bottom < RowCount()) {
+            taken.assign(rows.begin() + top, rows.begin() + bottom + 1);
+        }
+        if (model_.DeleteRows(top, bottom)) {
+            Changed(ProtocolChange::Deleted(top, bottom));
+            if (!onlyEmptyRow) {
+                undo_.Push(top, std::move(taken));
+            }
+            UpdateUndo();
+        }
     }
     if (OnRowsDeleted)
         OnRowsDeleted(*this);
     // Deleting the last rows must disable the commands it leaves without content.
     UpdateProtocolCommands();
+}
+
+void ProtocolPanel::UndoClick() {
+    auto step = undo_.Pop();
+    UpdateUndo();
+    if (!step) {
+        return;
+    }
+    // Where the rows land: a protocol that is only its empty row takes them
+    // in its place.
+    const bool blankOnly = RowCount() == 2 && ProtocolStore::IsEmptyRow(Store().Row(1));
+    const int first = blankOnly ? 1 : std::min(step->at, RowCount());
+    const int count = static_cast<int>(step->rows.size());
+    ProtocolChange change = ProtocolChange::Inserted(step->at, step->rows);
+    if (!model_.InsertRows(step->at, std::move(step->rows))) {
+        return;
+    }
+    Changed(change);
+    FormResize();
+    UpdateProtocolCommands();
+    grid_->SelectRows(first, first + count - 1);
+    grid_->scrollTo(model_.index(first - 1, 0));
+}
+
+void ProtocolPanel::RestoreRows(std::vector<ProtocolRow> rows) {
+    if (rows.empty()) {
+        return;
+    }
+    ProtocolChange change = ProtocolChange::Inserted(1, rows);
+    model_.InsertRows(1, std::move(rows));
+    Changed(change);
+    FormResize();
+    UpdateProtocolCommands();
+    SetDeleteRowEnabled(true);
+    if (OnLoaded)
+        OnLoaded(*this);
+}
+
+void ProtocolPanel::MarkSaved() {
+    Changed(ProtocolChange::SavedMark());
 }
 
 void ProtocolPanel::Copy1Click() {
@@ -217,9 +305,10 @@ void ProtocolPanel::sbSaveClick() {
             if (!WriteProtocolFile(choice->fileName, Store(), format, &reason)) {
                 ShowError(kErrorWrite + QLatin1Char('\n') + choice->fileName + QLatin1Char('\n') +
                           reason);
-            } else {
-                savedFolder_ = QFileInfo(choice->fileName).absolutePath();
+                return;
             }
+            savedFolder_ = QFileInfo(choice->fileName).absolutePath();
+            MarkSaved();
             return;
         }
     }
@@ -227,7 +316,14 @@ void ProtocolPanel::sbSaveClick() {
 
 void ProtocolPanel::sbLoadClick() {
     const auto fileName = services_.dialogs.ExecOpen();
-    if (!fileName || !LoadProtocolFile(*fileName)) {
+    if (!fileName) {
+        return;
+    }
+    if (HasUnsavedRows() &&
+        !AskDefaultNo(QStringLiteral("Das Protokoll ist nicht gespeichert. Trotzdem laden?"))) {
+        return;
+    }
+    if (!LoadProtocolFile(*fileName)) {
         return;
     }
     FormResize();
@@ -244,7 +340,12 @@ bool ProtocolPanel::LoadProtocolFile(const QString& fileName) {
         ShowError(kErrorOpen + QLatin1Char('\n') + fileName + QLatin1Char('\n') + reason);
         return false;
     }
+    ProtocolChange change = ProtocolChange::Replaced(*rows);
     model_.ReplaceDataRows(std::move(*rows));
+    // Positions of earlier deletions mean nothing in another protocol.
+    undo_.Clear();
+    UpdateUndo();
+    Changed(change);
     return true;
 }
 

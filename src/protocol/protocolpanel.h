@@ -6,6 +6,7 @@
 #include "platform/shell.h"
 #include "protocol/protocolfiledialogs.h"
 #include "protocol/protocolgrid.h"
+#include "protocol/protocolhistory.h"
 
 #include <QAction>
 #include <QMenu>
@@ -81,6 +82,21 @@ class ProtocolPanel final : public QWidget {
     // (which can print it too); offered on the print button's menu.
     void PrintPreviewClick();
 
+    // Ctrl+Z and the popup item "Rückgängig": the rows of the last deletion
+    // or clear go back to their place; several steps deep.
+    void UndoClick();
+    bool CanUndo() const { return !undo_.Empty(); }
+
+    // Rows of an earlier session brought back in front of any rows this
+    // session has already added; they count as not saved.
+    void RestoreRows(std::vector<ProtocolRow> rows);
+
+    // Rows that no file holds: every change but a save or a load leaves
+    // them; a protocol without text has none.
+    bool HasUnsavedRows() const { return saved_.Unsaved() && !Store().IsBlank(); }
+    // The protocol as it stands was written to a file (also by a handler).
+    void MarkSaved();
+
     void SetDeleteRowEnabled(bool enabled);
     // A failed word-processor export disables sbWord until the next update.
     void SetWordEnabled(bool enabled);
@@ -92,10 +108,18 @@ class ProtocolPanel final : public QWidget {
     std::function<void(ProtocolPanel& sender, const QString& fileName)> OnSaveWord;
     std::function<void(ProtocolPanel& sender)> OnExcelClick;
     std::function<void(ProtocolPanel& sender)> OnWordClick;
+    // Every change of the rows, in order, as it is made (the journal).
+    std::function<void(ProtocolPanel& sender, const ProtocolChange& change)> OnProtocolChange;
+    // A question whose safe answer is "Nein", asked with "Nein" as the
+    // default button; without it the plain question is asked.
+    std::function<bool(ProtocolPanel& sender, const QString& question)> OnAskDefaultNo;
 
   private:
     QToolButton* AddButton(const char* name, const QString& hint, const QString& icon);
     void ShowError(const QString& text);
+    void Changed(const ProtocolChange& change);
+    bool AskDefaultNo(const QString& question);
+    void UpdateUndo();
 
     ProtocolServices services_;
     AskYesNoFn askYesNo_;
@@ -118,4 +142,7 @@ class ProtocolPanel final : public QWidget {
     QMenu* printMenu_ = nullptr;
     QAction* strokadelete_ = nullptr;
     QAction* copy1_ = nullptr;
+    QAction* undo1_ = nullptr;
+    ProtocolUndo undo_;
+    ProtocolSavedState saved_;
 };

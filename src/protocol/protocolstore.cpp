@@ -1,5 +1,8 @@
 #include "protocol/protocolstore.h"
 
+#include <algorithm>
+#include <iterator>
+
 ProtocolRow ProtocolHeader() {
     return {QString(QChar(0xA0)), QStringLiteral("Zeit"), QStringLiteral("Km/h")};
 }
@@ -77,4 +80,26 @@ void ProtocolStore::ReplaceDataRows(std::vector<ProtocolRow> rows) {
     for (ProtocolRow& row : rows) {
         rows_.push_back(std::move(row));
     }
+}
+
+bool ProtocolStore::InsertRows(int at, std::vector<ProtocolRow> rows) {
+    if (at < 1 || rows.empty()) {
+        return false;
+    }
+    if (RowCount() == 2 && IsEmptyRow(rows_[1])) {
+        ReplaceDataRows(std::move(rows));
+        return true;
+    }
+    const auto pos = rows_.begin() + std::min(at, RowCount());
+    rows_.insert(pos, std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+    return true;
+}
+
+bool ProtocolStore::IsBlank() const {
+    for (int r = 1; r < RowCount(); ++r) {
+        if (!IsEmptyRow(rows_[static_cast<std::size_t>(r)])) {
+            return false;
+        }
+    }
+    return true;
 }

@@ -50,6 +50,15 @@ class ProtocolStore {
     // Replaces every data row; no rows leave one empty data row.
     void ReplaceDataRows(std::vector<ProtocolRow> rows);
 
+    // Puts rows back before data row `at` (after the last row when `at` is
+    // beyond it). A protocol that is only its one empty data row takes them
+    // in its place, so rows taken by a clear come back without a blank.
+    // Returns false, changing nothing, for the header or no rows.
+    bool InsertRows(int at, std::vector<ProtocolRow> rows);
+
+    // True when no data row holds any text.
+    bool IsBlank() const;
+
   private:
     std::vector<ProtocolRow> rows_;
 };

@@ -112,9 +112,9 @@ TEST(YesNoDefault, EnterPressesTheDefaultButton) {
     owner.show();
     TFDlgYesNo dialog(QStringLiteral("pistavo"), &owner);
     platform::ModalRunner modal;
-    for (bool defaultYes : {false, true}) {
+    for (YesNoDefault def : {YesNoDefault::No, YesNoDefault::Yes}) {
         QTimer::singleShot(0, [&dialog] { QTest::keyClick(&dialog, Qt::Key_Return); });
-        EXPECT_EQ(dialog.Ask(modal, QStringLiteral("Ersetzen?"), defaultYes), defaultYes);
+        EXPECT_EQ(dialog.Ask(modal, QStringLiteral("Ersetzen?"), def), def == YesNoDefault::Yes);
     }
 }
 

@@ -109,8 +109,10 @@ TEST_F(WindowTest, ExitAsksOnlyWhileTheClockRuns) {
     EXPECT_EQ(asked, QStringList{"Beenden?"});
     EXPECT_TRUE(form->isVisible());
     Answer(true);
+    Answer(true);  // the run's rows were never saved
     Key(Qt::Key_B, Qt::AltModifier);
-    EXPECT_EQ(asked.size(), 2);
+    EXPECT_EQ(asked, (QStringList{"Beenden?", "Beenden?",
+                                  "Das Protokoll ist nicht gespeichert. Trotzdem beenden?"}));
     EXPECT_FALSE(form->isVisible());
 }
 
@@ -217,6 +219,7 @@ TEST_F(WindowTest, RowDeletionFollowsRunsAndLoadingAndHandsTheFocusToStart) {
         dynamic_cast<QFileDialog&>(dialog).selectFile(file);
         return QDialog::Accepted;
     });
+    Answer(true);  // "Trotzdem laden?": the run's rows were never saved
     QTest::mouseClick(form->findChild<QWidget*>(QStringLiteral("sbLoad")), Qt::LeftButton);
     EXPECT_TRUE(remove->isEnabled()) << "a loaded protocol can be thinned, also during a run";
     ticks.Advance(1000);

@@ -1,6 +1,7 @@
 #include "protocol/protocolpanel.h"
 
 #include "protocol/protocolfiles.h"
+#include "protocol/protocoljournal.h"
 
 #include <QApplication>
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPrinter>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -423,6 +425,196 @@ TEST_F(ProtocolPanelTest, PageGoesToTheDocumentsFolderThenBesideTheLastSavedProt
     ASSERT_TRUE(QFileInfo::exists(saved));
     Button("sbHTML").click();
     EXPECT_EQ(shell.opened.value(1), dir.filePath("rennen/pistavo.html"));
+}
+
+// Undo: what a deletion or clear took comes back at its place, and the
+// journal, fed with every change the panel reports, replays to the same rows.
+struct UndoCase {
+    const char* name;
+    std::function<void(ProtocolPanel&)> act;  // with every question answered "Ja"
+    int undos;
+};
+
+void PrintTo(const UndoCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ProtocolPanelUndo : public ProtocolPanelTest, public ::testing::WithParamInterface<UndoCase> {
+  protected:
+    void SetUp() override {
+        ProtocolPanelTest::SetUp();
+        journal = JournalHeaderRecord(1);
+        panel->OnProtocolChange = [this](ProtocolPanel&, const ProtocolChange& change) {
+            journal += EncodeJournalRecord(change);
+        };
+    }
+    QByteArray journal;
+};
+
+void Select(ProtocolPanel& p, int top, int bottom) {
+    p.SortGrid1().SelectRows(top, bottom);
+}
+
+TEST_P(ProtocolPanelUndo, BringsTheRowsBackAtTheirPlace) {
+    AddRun("1", "Anna");
+    AddRun("2", "Bert");
+    panel->AddProtocolRow(" ", "", "");  // a row holding a blank is a row
+    const auto before = panel->Store().Rows();
+    EXPECT_FALSE(Action("Undo1").isEnabled());
+
+    GetParam().act(*panel);
+    ASSERT_NE(panel->Store().Rows(), before);
+    EXPECT_TRUE(Action("Undo1").isEnabled());
+    for (int i = 0; i < GetParam().undos; ++i) {
+        Action("Undo1").trigger();
+    }
+    EXPECT_EQ(panel->Store().Rows(), before);
+    EXPECT_FALSE(Action("Undo1").isEnabled()) << "nothing left to undo";
+    EXPECT_TRUE(Button("sbSave").isEnabled());
+    EXPECT_EQ(ReplayJournal(journal).store.Rows(), before);
+    EXPECT_TRUE(panel->HasUnsavedRows());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProtocolPanelUndo,
+                         ::testing::Values(UndoCase{"RunBlockOfAParticipantRow",
+                                                    [](ProtocolPanel& p) {
+                                                        Select(p, 6, 6);
+                                                        p.StrokadeleteClick();
+                                                    },
+                                                    1},
+                                           UndoCase{"SelectedRange",
+                                                    [](ProtocolPanel& p) {
+                                                        Select(p, 2, 4);
+                                                        p.StrokadeleteClick();
+                                                    },
+                                                    1},
+                                           UndoCase{"EveryRow",
+                                                    [](ProtocolPanel& p) {
+                                                        Select(p, 1, p.RowCount() - 1);
+                                                        p.StrokadeleteClick();
+                                                    },
+                                                    1},
+                                           UndoCase{"Clear",
+                                                    [](ProtocolPanel& p) { p.sbCLSClick(); }, 1},
+                                           UndoCase{"SeveralSteps",
+                                                    [](ProtocolPanel& p) {
+                                                        Select(p, 11, 11);
+                                                        p.StrokadeleteClick();
+                                                        Select(p, 1, 1);
+                                                        p.StrokadeleteClick();
+                                                        Select(p, 2, 2);
+                                                        p.StrokadeleteClick();
+                                                        p.sbCLSClick();
+                                                    },
+                                                    4}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProtocolPanelTest, UndoOfAClearPutsTheOldRowsBeforeTheRunThatFollowed) {
+    AddRun("1", "Anna");
+    panel->sbCLSClick();
+    AddRun("2", "Bert");
+    panel->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel.get()));
+    QTest::keyClick(&panel->SortGrid1(), Qt::Key_Z, Qt::ControlModifier);  // the key works too
+    ASSERT_EQ(panel->RowCount(), 11);
+    EXPECT_EQ(panel->Store().Cell(2, 1), "Anna");
+    EXPECT_EQ(panel->Store().Cell(2, 6), "Bert");
+    EXPECT_EQ(Action("Undo1").text(), "Rückgängig");
+}
+
+TEST_F(ProtocolPanelTest, ALoadEndsTheUndoHistory) {
+    AddRun("1", "Anna");
+    panel->sbCLSClick();
+    ASSERT_TRUE(panel->LoadProtocolFile(PISTAVO_TEST_DATA "/empty_line.csv"));
+    EXPECT_FALSE(Action("Undo1").isEnabled());
+    panel->UndoClick();
+    EXPECT_EQ(panel->Store().Cell(0, 3), "c");
+}
+
+// Loading over rows no file holds asks first, with "Nein" as the default.
+struct LoadAskCase {
+    const char* name;
+    std::function<void(ProtocolPanel&, const QString& folder)> before;
+    bool asks;
+};
+
+void PrintTo(const LoadAskCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ProtocolPanelLoadAsks : public ProtocolPanelTest,
+                              public ::testing::WithParamInterface<LoadAskCase> {};
+
+TEST_P(ProtocolPanelLoadAsks, OnlyOverUnsavedRows) {
+    QStringList askedDefaultNo;
+    panel->OnAskDefaultNo = [&](ProtocolPanel&, const QString& q) {
+        askedDefaultNo << q;
+        return false;
+    };
+    GetParam().before(*panel, dir.path());
+    const auto before = panel->Store().Rows();
+    modal.Push([](QDialog& d) {
+        dynamic_cast<QFileDialog&>(d).selectFile(PISTAVO_TEST_DATA "/empty_line.csv");
+        return int(QDialog::Accepted);
+    });
+    panel->sbLoadClick();
+    if (GetParam().asks) {
+        EXPECT_EQ(askedDefaultNo,
+                  QStringList{"Das Protokoll ist nicht gespeichert. Trotzdem laden?"});
+        EXPECT_EQ(panel->Store().Rows(), before) << "\"Nein\" keeps the protocol";
+    } else {
+        EXPECT_TRUE(askedDefaultNo.isEmpty());
+        EXPECT_EQ(panel->Store().Cell(0, 3), "c");
+    }
+}
+
+void ChooseFile(platform::FakeModalRunner& modal, const QString& file) {
+    modal.Push([file](QDialog& d) {
+        dynamic_cast<QFileDialog&>(d).selectFile(file);
+        return int(QDialog::Accepted);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProtocolPanelLoadAsks,
+    ::testing::Values(LoadAskCase{"Empty", [](ProtocolPanel&, const QString&) {}, false},
+                      LoadAskCase{"OneUnsavedRow",
+                                  [](ProtocolPanel& p, const QString&) {
+                                      p.AddProtocolRow(" Nr.:", "1", "A");
+                                  },
+                                  true},
+                      LoadAskCase{"Loaded",
+                                  [](ProtocolPanel& p, const QString&) {
+                                      p.LoadProtocolFile(PISTAVO_TEST_DATA "/tab_saved.txt");
+                                  },
+                                  false},
+                      LoadAskCase{"LoadedThenThinned",
+                                  [](ProtocolPanel& p, const QString&) {
+                                      p.LoadProtocolFile(PISTAVO_TEST_DATA "/tab_saved.txt");
+                                      p.SortGrid1().SelectRows(1, 1);
+                                      p.StrokadeleteClick();
+                                  },
+                                  true},
+                      LoadAskCase{"Cleared",
+                                  [](ProtocolPanel& p, const QString&) {
+                                      p.AddProtocolRow(" Nr.:", "1", "A");
+                                      p.sbCLSClick();
+                                  },
+                                  false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProtocolPanelTest, ASuccessfulSaveMarksTheRowsSavedAFailedOneDoesNot) {
+    AddRun("1", "Anna");
+    EXPECT_TRUE(panel->HasUnsavedRows());
+    ChooseFile(modal, dir.filePath("missing/results.txt"));
+    ExpectErrorBox();
+    panel->sbSaveClick();
+    EXPECT_TRUE(panel->HasUnsavedRows());
+    ChooseFile(modal, dir.filePath("results.txt"));
+    panel->sbSaveClick();
+    EXPECT_FALSE(panel->HasUnsavedRows());
+    panel->AddProtocolRow(" Nr.:", "2", "Bert");
+    EXPECT_TRUE(panel->HasUnsavedRows());
 }
 
 }  // namespace

@@ -1,0 +1,103 @@
+#include "app/journalkeeper.h"
+
+#include "protocol/protocolpanel.h"
+
+namespace {
+
+const QString kRecover =
+    QStringLiteral("Das Protokoll der letzten Sitzung wurde nicht gespeichert. Wiederherstellen?");
+const QString kCloseUnsaved =
+    QStringLiteral("Das Protokoll ist nicht gespeichert. Trotzdem beenden?");
+
+}  // namespace
+
+ProtocolJournalKeeper::ProtocolJournalKeeper(QString folder, ProtocolPanel& panel, AskFn ask,
+                                             ErrorFn showError)
+    : folder_(std::move(folder)),
+      panel_(panel),
+      ask_(std::move(ask)),
+      showError_(std::move(showError)) {
+    panel_.OnAskDefaultNo = [this](ProtocolPanel&, const QString& question) {
+        return ask_ && ask_(question, YesNoDefault::No);
+    };
+    if (folder_.isEmpty()) {
+        return;
+    }
+    journal_ = ProtocolJournal::Open(folder_, &openError_);
+    if (!journal_) {
+        return;
+    }
+    journal_->OnWriteFailed = [this](ProtocolJournal&, const QString& reason) {
+        if (showError_)
+            showError_(QStringLiteral("Die Sicherung des Protokolls kann nicht geschrieben "
+                                      "werden. %1\nBitte das Protokoll speichern, damit bei "
+                                      "einem Absturz keine Zeiten verloren gehen.")
+                           .arg(reason));
+    };
+    panel_.OnProtocolChange = [this](ProtocolPanel&, const ProtocolChange& change) {
+        journal_->Record(change);
+    };
+}
+
+ProtocolJournalKeeper::~ProtocolJournalKeeper() {
+    panel_.OnProtocolChange = nullptr;
+    panel_.OnAskDefaultNo = nullptr;
+}
+
+void ProtocolJournalKeeper::AfterShow() {
+    if (folder_.isEmpty()) {
+        return;
+    }
+    if (!journal_) {
+        if (showError_)
+            showError_(QStringLiteral("Die Sicherung des Protokolls kann nicht angelegt werden.\n"
+                                      "%1\nBei einem Absturz gehen nicht gespeicherte Zeiten "
+                                      "verloren.")
+                           .arg(openError_));
+    }
+    OfferEarlierSessions();
+}
+
+void ProtocolJournalKeeper::OfferEarlierSessions() {
+    // Newest first; each restored session goes in front of the rows already
+    // there, so several come back in the order they were taken.
+    for (OrphanJournal& orphan : OrphanJournal::Find(folder_)) {
+        const JournalReplay& replay = orphan.Replay();
+        if (!replay.valid) {
+            orphan.KeepAside();  // not ours to judge: nothing is destroyed
+            continue;
+        }
+        if (!replay.HasUnsavedRows()) {
+            orphan.Remove();  // its rows are in the file they were saved to
+            continue;
+        }
+        if (!ask_ || !ask_(kRecover, YesNoDefault::Yes)) {
+            orphan.KeepAside();
+            continue;
+        }
+        const auto& rows = replay.store.Rows();
+        panel_.RestoreRows(std::vector<ProtocolRow>(rows.begin() + 1, rows.end()));
+        // The old journal goes only once the rows are safe in the new one.
+        if (journal_ && journal_->Flush()) {
+            orphan.Remove();
+        } else {
+            orphan.KeepAside();
+        }
+    }
+}
+
+bool ProtocolJournalKeeper::ConfirmClose() {
+    if (!panel_.HasUnsavedRows()) {
+        return true;
+    }
+    return ask_ && ask_(kCloseUnsaved, YesNoDefault::No);
+}
+
+void ProtocolJournalKeeper::Finish() {
+    if (finished_ || !journal_) {
+        return;
+    }
+    finished_ = true;
+    panel_.OnProtocolChange = nullptr;
+    journal_->Close(panel_.HasUnsavedRows());
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "app/fdlgyesno.h"
+#include "protocol/protocoljournal.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class ProtocolPanel;
+
+// Keeps the protocol safe beyond the program's life: every change goes to
+// this session's journal, the unsaved rows of a session that ended without
+// closing its journal (crash, kill, power cut) are offered back at the next
+// start, and unsaved rows are never thrown away without a question.
+class ProtocolJournalKeeper {
+  public:
+    using AskFn = std::function<bool(const QString& question, YesNoDefault defaultButton)>;
+    using ErrorFn = std::function<void(const QString& text)>;
+
+    // folder: where the journals live; empty for none (tests of the window).
+    ProtocolJournalKeeper(QString folder, ProtocolPanel& panel, AskFn ask, ErrorFn showError);
+    ~ProtocolJournalKeeper();
+    ProtocolJournalKeeper(const ProtocolJournalKeeper&) = delete;
+    ProtocolJournalKeeper& operator=(const ProtocolJournalKeeper&) = delete;
+
+    // Once the window shows: a journal that could not be created is
+    // reported, and earlier sessions' unsaved rows are offered.
+    void AfterShow();
+
+    // Before the protocol's unsaved rows would be thrown away by closing:
+    // true when there are none or the operator answers "Ja".
+    bool ConfirmClose();
+
+    // Orderly end: a journal without unsaved rows is removed; one with
+    // them (the operator chose to close anyway) is kept aside, not offered.
+    void Finish();
+
+    ProtocolJournal* Journal() { return journal_.get(); }
+    const QString& Folder() const { return folder_; }
+
+  private:
+    void OfferEarlierSessions();
+
+    QString folder_;
+    ProtocolPanel& panel_;
+    AskFn ask_;
+    ErrorFn showError_;
+    std::unique_ptr<ProtocolJournal> journal_;
+    QString openError_;
+    bool finished_ = false;
+};

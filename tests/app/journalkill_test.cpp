@@ -1,0 +1,151 @@
+// The program killed hard (SIGKILL) at the worst moments: the rows it had
+// recorded come back at the next start, and neither the journal nor a saved
+// protocol file is ever left torn.
+#include "windowfixture.h"
+
+#include "protocol/protocolfiles.h"
+#include "protocol/protocoljournal.h"
+#include "protocol/protocolpanel.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+
+#include <random>
+
+#include <signal.h>
+
+namespace {
+
+// Time-outs only guard against a hung child; nothing waits for a time.
+constexpr int kGuardMs = 120000;
+
+class KilledChild {
+  public:
+    KilledChild(const QStringList& args, const QString& home) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("HOME", home);
+        env.insert("XDG_STATE_HOME", QDir(home).filePath("state"));
+        env.insert("XDG_CONFIG_HOME", QDir(home).filePath("config"));
+        process_.setProcessEnvironment(env);
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start(QStringLiteral(PISTAVO_JOURNAL_CHILD), args);
+    }
+    ~KilledChild() { Kill(); }
+
+    // The next line the child prints; empty when it ended or hung.
+    QByteArray ReadLine() {
+        QDeadlineTimer guard(kGuardMs);
+        while (!process_.canReadLine()) {
+            if (guard.hasExpired() || process_.state() == QProcess::NotRunning ||
+                !process_.waitForReadyRead(1000)) {
+                if (guard.hasExpired() || process_.state() == QProcess::NotRunning) {
+                    return {};
+                }
+            }
+        }
+        return process_.readLine().trimmed();
+    }
+
+    bool Kill() {
+        if (process_.state() == QProcess::NotRunning) {
+            return false;
+        }
+        ::kill(static_cast<pid_t>(process_.processId()), SIGKILL);
+        process_.waitForFinished(kGuardMs);
+        return process_.exitStatus() == QProcess::CrashExit;
+    }
+
+  private:
+    QProcess process_;
+};
+
+class JournalKillTest : public WindowTest {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        services.stateFolder = StateFolder();
+    }
+    QString StateFolder() const { return dir.filePath(QStringLiteral("state/pistavo")); }
+};
+
+// Start a run, take laps, stop, start the next, kill the program, start it
+// again, answer "Ja": every row is back.
+TEST_F(JournalKillTest, RowsOfAKilledProgramComeBackOnJa) {
+    std::vector<ProtocolRow> childRows;
+    {
+        KilledChild child({QStringLiteral("window")}, dir.path());
+        for (QByteArray line = child.ReadLine(); line != "READY"; line = child.ReadLine()) {
+            ASSERT_FALSE(line.isEmpty()) << "the child ended before its run was recorded";
+            const QJsonArray cells = QJsonDocument::fromJson(line).array();
+            childRows.push_back({cells[0].toString(), cells[1].toString(), cells[2].toString()});
+        }
+        ASSERT_TRUE(child.Kill());
+    }
+    ASSERT_GE(childRows.size(), 9u);
+    EXPECT_EQ(childRows.front()[0], " Nr.:");
+    EXPECT_EQ(childRows[4][0], "Stopp:");
+    EXPECT_EQ(childRows[5][0], "-");
+
+    Answer(true);
+    Build();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return modal.Pending() == 0; }, kGuardMs));
+    EXPECT_EQ(asked, QStringList{"Das Protokoll der letzten Sitzung wurde nicht gespeichert. "
+                                 "Wiederherstellen?"});
+    const auto& rows = form->PanelProtokoll->Store().Rows();
+    EXPECT_EQ(std::vector<ProtocolRow>(rows.begin() + 1, rows.end()), childRows);
+}
+
+ProtocolRow NumberedRow(int i) {
+    return {QStringLiteral(" Nr.:"), QString::number(i), QStringLiteral("Läufer %1").arg(i)};
+}
+
+// Killed at random moments while it appends to the journal and saves the
+// protocol: the journal replays to the rows it had on the disk or more, in
+// order and whole, and the saved file is an earlier protocol, whole.
+TEST(JournalKill, NoTornJournalOrFileAtRandomMoments) {
+    const unsigned seed = std::random_device{}();
+    std::mt19937 random(seed);
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    for (int round = 0; round < 6; ++round) {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath("state/pistavo");
+        const QString file = dir.filePath("lauf.txt");
+        const int target = std::uniform_int_distribution<int>(1, 40)(random);
+        int onDisk = 0;
+        {
+            KilledChild child({QStringLiteral("journal"), folder, file}, dir.path());
+            while (onDisk < target) {
+                const QByteArray line = child.ReadLine();
+                ASSERT_FALSE(line.isEmpty()) << "the child ended early";
+                onDisk = line.toInt();
+            }
+            ASSERT_TRUE(child.Kill());
+        }
+
+        auto orphans = OrphanJournal::Find(folder);
+        ASSERT_EQ(orphans.size(), 1u);
+        const JournalReplay& replay = orphans[0].Replay();
+        ASSERT_TRUE(replay.valid);
+        const ProtocolStore& store = replay.store;
+        ASSERT_GE(store.RowCount() - 1, onDisk) << "round " << round;
+        for (int r = 1; r < store.RowCount(); ++r) {
+            ASSERT_EQ(store.Row(r), NumberedRow(r - 1)) << "round " << round;
+        }
+
+        const auto saved = ReadProtocolFile(file);
+        if (saved) {  // the first save may not have happened yet
+            ASSERT_GE(saved->size(), 6u) << "header and five rows at the least";
+            ASSERT_EQ((saved->size() - 1) % 5, 0u) << "a whole save, never a part";
+            for (std::size_t r = 1; r < saved->size(); ++r) {
+                ASSERT_EQ((*saved)[r], NumberedRow(static_cast<int>(r) - 1));
+            }
+        }
+    }
+}
+
+}  // namespace
