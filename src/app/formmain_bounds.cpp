@@ -1,5 +1,6 @@
 // The main window's bounds: stored ones applied and kept on the screen.
 #include "app/formmain.h"
+#include "app/journalkeeper.h"
 #include "app/windowbounds.h"
 
 #include <QGuiApplication>
