@@ -22,6 +22,9 @@ namespace platform {
 // millisecond instead. Which lines changed, and how often, comes from the
 // TIOCGICOUNT counters, compared on every round, so that edges that came
 // while the worker was busy elsewhere are reported too, one by one.
+// A USB adapter is asked for low latency when opened (ttyinfo.h), and a
+// COM number keeps the adapter it was first opened with (its by-id name),
+// so that a re-plugged adapter is found again under a new node.
 class LinuxSerialApi final : public ISerialApi {
   public:
     LinuxSerialApi(const PortMap& map, const ITickSource& ticks);
@@ -40,6 +43,11 @@ class LinuxSerialApi final : public ISerialApi {
     bool PurgeComm(CommHandle handle, std::uint32_t flags) override;
     bool CloseHandle(CommHandle handle) override;
     std::uint32_t GetLastError() const override;
+    QString DevicePath(const QString& name) const override;
+
+    // The folders of the system's device names and of sysfs (tests use
+    // made-up ones).
+    void SetSystemFolders(const QString& byIdDir, const QString& sysTtyDir);
 
     // The descriptor behind a handle (-1 for none), for checks of the line.
     int NativeDescriptor(CommHandle handle) const;
@@ -48,12 +56,19 @@ class LinuxSerialApi final : public ISerialApi {
 
   private:
     std::shared_ptr<Device> Find(CommHandle handle) const;
+    // The device to open for a port name: a COM number once opened stays
+    // with its USB adapter's by-id name, wherever the adapter comes back.
+    QString ResolveDevice(const QString& name) const;
+    void Remember(const QString& name, const QString& path);
 
     const PortMap& map_;
     const ITickSource& ticks_;
     mutable std::mutex mutex_;
     std::map<CommHandle, std::shared_ptr<Device>> devices_;
     CommHandle next_ = 1;
+    std::map<int, QString> byId_;  // COM number -> /dev/serial/by-id link
+    QString byIdDir_;
+    QString sysTtyDir_;
 };
 
 // The signal that ends a blocked TIOCMIWAIT.
