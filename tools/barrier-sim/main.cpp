@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <QTextStream>
 
@@ -234,6 +235,8 @@ int main(int argc, char** argv) {
     if (int(!script.isEmpty()) + int(!pulseLine.isEmpty()) + int(!floodLine.isEmpty()) > 1) {
         return Usage(QStringLiteral("--script, --pulse and --flood exclude each other"));
     }
+    // The program may run elsewhere: name the socket by its full path.
+    socket = QFileInfo(socket).absoluteFilePath();
     QTextStream out(stdout);
     if (!script.isEmpty() && !QFile::exists(script)) {
         out << "cannot read " << script << Qt::endl;
