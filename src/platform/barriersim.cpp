@@ -187,6 +187,13 @@ void BarrierSimServer::Serve() {
         {
             std::lock_guard lock(mutex_);
             if (stopping_) {
+                // The last changes still go out if the program has room
+                // for them: a script's final "off" must not be lost.
+                if (clientFd_ >= 0) {
+                    const QByteArray rest = sending.mid(sent) + outgoing_;
+                    [[maybe_unused]] const ssize_t n = ::send(
+                        clientFd_, rest.constData(), rest.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+                }
                 return;
             }
             if (sent == sending.size() && !outgoing_.isEmpty()) {
