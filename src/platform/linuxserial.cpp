@@ -5,7 +5,6 @@
 #include "platform/ttyinfo.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <fcntl.h>
 #include <linux/serial.h>
@@ -712,64 +711,14 @@ int ConnectSim(const QString& path, int& fdOut, std::uint32_t& status) {
 }  // namespace
 
 LinuxSerialApi::LinuxSerialApi(const PortMap& map, const ITickSource& ticks)
-    : map_(map),
-      ticks_(ticks),
-      byIdDir_(QString::fromLatin1(kSerialByIdDir)),
-      sysTtyDir_(QString::fromLatin1(kSysTtyDir)) {}
+    : map_(map), ticks_(ticks), identity_(map) {}
 
 void LinuxSerialApi::SetSystemFolders(const QString& byIdDir, const QString& sysTtyDir) {
-    std::lock_guard lock(mutex_);
-    byIdDir_ = byIdDir;
-    sysTtyDir_ = sysTtyDir;
-}
-
-QString LinuxSerialApi::ResolveDevice(const QString& name) const {
-    const std::optional<int> n = PortMap::ComNumber(name);
-    QString link;
-    {
-        std::lock_guard lock(mutex_);
-        if (n) {
-            if (const auto it = byId_.find(*n); it != byId_.end()) {
-                link = it->second;
-            }
-        }
-    }
-    if (link.isEmpty()) {
-        return map_.DevicePath(name);
-    }
-    // The adapter's own name, or nothing while it is away: another adapter
-    // that took over its old node is not it.
-    return QFileInfo::exists(link) ? link : QString();
-}
-
-void LinuxSerialApi::Remember(const QString& name, const QString& path) {
-    const std::optional<int> n = PortMap::ComNumber(name);
-    if (!n) {
-        return;
-    }
-    QString byIdDir;
-    {
-        std::lock_guard lock(mutex_);
-        if (byId_.count(*n)) {
-            return;
-        }
-        byIdDir = byIdDir_;
-    }
-    const QString link = SerialByIdLink(path, byIdDir);
-    if (!link.isEmpty()) {
-        std::lock_guard lock(mutex_);
-        byId_.emplace(*n, link);
-    }
+    identity_.SetSystemFolders(byIdDir, sysTtyDir);
 }
 
 QString LinuxSerialApi::DevicePath(const QString& name) const {
-    const QString path = ResolveDevice(name);
-    if (path.isEmpty()) {
-        // Away: name the device it had.
-        return map_.DevicePath(name);
-    }
-    const QString target = QFileInfo(path).canonicalFilePath();
-    return target.isEmpty() || path.startsWith(QLatin1String(kSimPrefix)) ? path : target;
+    return identity_.DevicePath(name);
 }
 
 LinuxSerialApi::~LinuxSerialApi() = default;
@@ -785,7 +734,7 @@ std::shared_ptr<LinuxSerialApi::Device> LinuxSerialApi::Find(CommHandle handle) 
 }
 
 CommHandle LinuxSerialApi::CreateFile(const QString& name) {
-    const QString path = ResolveDevice(name);
+    const QString path = identity_.Resolve(name);
     if (path.isEmpty()) {
         g_lastError = winerr::kFileNotFound;
         return kInvalidCommHandle;
@@ -816,13 +765,8 @@ CommHandle LinuxSerialApi::CreateFile(const QString& name) {
         // Not every file is a terminal; the file-type check tells them apart.
         ::ioctl(fd, TIOCEXCL);
         if (::isatty(fd)) {
-            QString sysTtyDir;
-            {
-                std::lock_guard lock(mutex_);
-                sysTtyDir = sysTtyDir_;
-            }
-            RequestLowLatency(fd, path, sysTtyDir);
-            Remember(name, path);
+            RequestLowLatency(fd, path, identity_.SysTtyDir());
+            identity_.Remember(name, path);
         }
         device = std::make_shared<TtyDevice>(fd);
     }

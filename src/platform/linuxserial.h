@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/portidentity.h"
 #include "platform/portmap.h"
 #include "platform/serialapi.h"
 #include "platform/tickcount.h"
@@ -56,19 +57,13 @@ class LinuxSerialApi final : public ISerialApi {
 
   private:
     std::shared_ptr<Device> Find(CommHandle handle) const;
-    // The device to open for a port name: a COM number once opened stays
-    // with its USB adapter's by-id name, wherever the adapter comes back.
-    QString ResolveDevice(const QString& name) const;
-    void Remember(const QString& name, const QString& path);
 
     const PortMap& map_;
     const ITickSource& ticks_;
     mutable std::mutex mutex_;
     std::map<CommHandle, std::shared_ptr<Device>> devices_;
     CommHandle next_ = 1;
-    std::map<int, QString> byId_;  // COM number -> /dev/serial/by-id link
-    QString byIdDir_;
-    QString sysTtyDir_;
+    PortIdentity identity_;
 };
 
 // The signal that ends a blocked TIOCMIWAIT.
