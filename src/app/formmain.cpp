@@ -636,6 +636,9 @@ std::uint32_t TFormMain::LockInterval() const {
 }
 
 void TFormMain::SetComPort(std::uint8_t port) {
+    if (port != ComPort->Port() && ComPort->Lost()) {
+        ComPort->Close();  // a port no longer chosen is not tried again
+    }
     ComPort->SetPort(port);
 }
 

@@ -122,6 +122,21 @@ TEST_F(StartupTest, AStoredPortThatCannotOpenStaysSilentShowsGetrenntAndIsTakenW
     form->FormDestroy();
 }
 
+TEST_F(StartupTest, ChoosingKeineForALostPortEndsTheTryingAndHidesTheLamp) {
+    Store(QStringLiteral("Port"), 3);
+    Build();
+    ASSERT_TRUE(form->ComPort->Lost());
+    modal.Push([](QDialog& dialog) {
+        dynamic_cast<TCfgDialog&>(dialog).cbPort->setCurrentIndex(0);  // "Keine"
+        return QDialog::Accepted;
+    });
+    Key(Qt::Key_E, Qt::AltModifier);
+    EXPECT_EQ(form->Settings.Port, 0);
+    EXPECT_FALSE(form->ComPort->Lost());
+    EXPECT_FALSE(form->ComPort->Reconnection().Active());
+    EXPECT_FALSE(form->LedSignal->isVisible());
+}
+
 // The adapter goes away during a run: the lamp shows it at once, F12 cannot
 // free a barrier that is gone, the keys go on working, and when the adapter
 // is back the barrier is free again as it was.
