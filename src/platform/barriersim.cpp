@@ -101,8 +101,8 @@ void BarrierSimServer::Shutdown() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
+        Wake();
     }
-    Wake();
     thread_.join();
     std::lock_guard lock(mutex_);
     for (int* fd : {&clientFd_, &listenFd_, &wakeFd_}) {
@@ -116,23 +116,24 @@ void BarrierSimServer::Shutdown() {
 }
 
 void BarrierSimServer::Wake() {
+    if (wakeFd_ < 0) {
+        return;
+    }
     const std::uint64_t one = 1;
     [[maybe_unused]] const ssize_t n = ::write(wakeFd_, &one, sizeof one);
 }
 
 void BarrierSimServer::SetLines(std::uint32_t status) {
-    {
-        std::lock_guard lock(mutex_);
-        if (status == status_) {
-            return;
-        }
-        status_ = status;
-        if (clientFd_ < 0) {
-            return;
-        }
-        QueueLocked(status);
+    std::lock_guard lock(mutex_);
+    if (status == status_) {
+        return;
     }
-    Wake();
+    status_ = status;
+    if (clientFd_ < 0) {
+        return;
+    }
+    QueueLocked(status);
+    Wake();  // the serving thread sends, without the lock
 }
 
 std::uint32_t BarrierSimServer::Lines() const {

@@ -51,7 +51,7 @@ class BarrierSimServer {
 
   private:
     void Serve();
-    void Wake();                             // mutex held or not
+    void Wake();                             // mutex held
     void QueueLocked(std::uint32_t status);  // mutex held
     void DropClientLocked();                 // mutex held
 
