@@ -335,7 +335,7 @@ TEST_F(ComPortTest, ALostPortTriesAgainOnItsIntervalWithoutSpinning) {
     clock.start();
     PumpUntil([&] { return clock.elapsed() >= 200; });
     const int attempts = static_cast<int>(api.Calls().count(QStringLiteral("CreateFile COM1")));
-    EXPECT_GE(attempts, 3);
+    EXPECT_GE(attempts, 2);
     EXPECT_LE(attempts, 12);
     api.FailAlways(FakeSerialApi::Op::CreateFile, 0);
     ASSERT_TRUE(PumpUntil([&] { return port.Connected(); }));

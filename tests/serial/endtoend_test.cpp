@@ -188,7 +188,7 @@ TEST_F(BarrierRoad, ASecondEdgeDuringAStalledWindowKeepsItsOwnTime) {
     ASSERT_TRUE(OpenStoredPort(*port, settings.Port));
     barrier->LedSignalClick();
     ASSERT_TRUE(PumpUntil([&] { return sim.Connected(); }));
-    const auto stall = [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); };
+    const auto stall = [] { std::this_thread::sleep_for(std::chrono::milliseconds(100)); };
     edgeTicks.Set(1000);
     sim.SetLines(MS_CTS_ON);  // START; the window does not look
     stall();
