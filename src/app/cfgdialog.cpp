@@ -53,7 +53,9 @@ TCfgDialog::TCfgDialog(std::uint32_t portWord, platform::IModalRunner& modal, QW
     cbPort = new QComboBox(this);
     cbPort->setObjectName(QStringLiteral("cbPort"));
     cbPort->addItem(QStringLiteral("Keine"));
-    cbPort->addItems(PortListEntries(portWord));
+    for (const QString& entry : PortListEntries(portWord)) {
+        cbPort->addItem(entry, entry.mid(3).toInt());  // the number stays with its entry
+    }
     cbPort->setCurrentIndex(0);
 
     cbAlg = new QComboBox(this);
@@ -157,7 +159,7 @@ void TCfgDialog::Fill(const TSettings& settings) {
 
     if (settings.Port > 0) {
         // No selection when the port was not found at start-up.
-        cbPort->setCurrentIndex(cbPort->findText(QStringLiteral("COM%1").arg(settings.Port)));
+        cbPort->setCurrentIndex(cbPort->findData(int(settings.Port)));
     } else {
         cbPort->setCurrentIndex(0);
     }
@@ -196,8 +198,17 @@ std::uint8_t TCfgDialog::SelectedPort() const {
         return 0;
     }
     bool ok = false;
-    const int n = cbPort->currentText().mid(3).toInt(&ok);
+    const int n = cbPort->currentData().toInt(&ok);
     return ok ? static_cast<std::uint8_t>(n) : 0;
+}
+
+void TCfgDialog::DescribePorts(const std::function<QString(int n)>& describe) {
+    for (int i = 1; i < cbPort->count(); ++i) {
+        const int n = cbPort->itemData(i).toInt();
+        const QString about = describe ? describe(n) : QString();
+        cbPort->setItemText(i, about.isEmpty() ? QStringLiteral("COM%1").arg(n)
+                                               : QStringLiteral("COM%1 – %2").arg(n).arg(about));
+    }
 }
 
 std::int32_t TCfgDialog::LengthValue() const {

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 
 class QCheckBox;
 class QColorDialog;
@@ -43,6 +44,10 @@ class TCfgDialog : public QDialog {
     int RememberedPortIndex() const { return rememberedPort_; }
     // The port of the selected entry; 0 for "Keine" or no selection.
     std::uint8_t SelectedPort() const;
+    // Shows beside each "COMn" what describe(n) says about it (device and
+    // adapter), so that the user picks the right adapter; the number alone
+    // is what is stored.
+    void DescribePorts(const std::function<QString(int n)>& describe);
     // Control values as they go back into the settings; a text that is not a
     // number gives the box's minimum (the lock time: 0).
     std::int32_t LengthValue() const;

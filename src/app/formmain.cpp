@@ -1,5 +1,6 @@
 #include "formmain.h"
 
+#include "app/barrierlamp.h"
 #include "app/colorbutton.h"
 #include "app/fdlgyesno.h"
 #include "app/journalkeeper.h"
@@ -10,6 +11,8 @@
 #include "platform/tickcount.h"
 #include "protocol/officeexports.h"
 #include "serial/barrierwiring.h"
+#include "serial/connectionhint.h"
+#include "serial/portnames.h"
 #include "serial/portscan.h"
 
 #include <QAction>
@@ -146,16 +149,12 @@ TFormMain::TFormMain(const AppServices& services, QWidget* parent)
     SetMainFormValues(*ComPort);
     triggerTarget_ = std::make_unique<RunControllerTarget>(*run_);
     barrier_ = std::make_unique<LightBarrier>(Settings, *TimerGesperrt, *triggerTarget_);
-    barrier_->OnBarrierChange = [this](LightBarrier&, bool locked) {
-        LedSignal->SetKind(locked ? TLedKind::lkRed : TLedKind::lkGreen);
-        LabelGesperrt->setText(BarrierCaption(locked));
+    const auto showLamp = [this](LightBarrier& b) {
+        ShowBarrierLamp({Label9, LedSignal, LabelGesperrt, Gesperrt1}, b.IndicatorsVisible(),
+                        b.Lost(), b.Locked(), b.Lost() ? LostPortHint(*ComPort) : QString());
     };
-    barrier_->OnIndicators = [this](LightBarrier&, bool visible) {
-        Label9->setVisible(visible);
-        LedSignal->setVisible(visible);
-        LabelGesperrt->setVisible(visible);
-        Gesperrt1->setEnabled(visible);
-    };
+    barrier_->OnBarrierChange = [showLamp](LightBarrier& b, bool) { showLamp(b); };
+    barrier_->OnIndicators = [showLamp](LightBarrier& b, bool) { showLamp(b); };
     BindLightBarrier(*ComPort, *barrier_);
     ComPort->OnHandlerError = [this](TComPort&, std::exception_ptr error) {
         RunCommandGuarded([error] { std::rethrow_exception(error); });
@@ -165,6 +164,7 @@ TFormMain::TFormMain(const AppServices& services, QWidget* parent)
     // The dialogs come after the window's start-up, in this order; the
     // settings dialog lists the ports the start-up scan found.
     CfgDialog = new TCfgDialog(portWord_, *services_.modal, this);
+    CfgDialog->DescribePorts([this](int n) { return DescribePort(*services_.serial, n); });
     FDlgYesNo = new TFDlgYesNo(applicationTitle_, this);
     journalKeeper_ = std::make_unique<ProtocolJournalKeeper>(
         services_.stateFolder, *PanelProtokoll,
@@ -620,6 +620,9 @@ std::uint32_t TFormMain::LockInterval() const {
 }
 
 void TFormMain::SetComPort(std::uint8_t port) {
+    if (port != ComPort->Port() && ComPort->Lost()) {
+        ComPort->Close();  // a port no longer chosen is not tried again
+    }
     ComPort->SetPort(port);
 }
 

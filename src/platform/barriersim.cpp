@@ -2,9 +2,11 @@
 
 #include <QFile>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 #include <cerrno>
@@ -14,22 +16,45 @@ namespace platform {
 
 namespace {
 
-void WriteAll(int fd, const QByteArray& data) {
-    qsizetype done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::send(fd, data.constData() + done, data.size() - done, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return;  // the program has gone; Serve notices the hang-up
-        }
-        done += n;
-    }
-}
-
 QByteArray LinesMessage(std::uint32_t status) {
     return "LINES " + QByteArray::number(status, 16) + '\n';
+}
+
+bool SocketAddress(const QByteArray& native, sockaddr_un& addr) {
+    addr = sockaddr_un{};
+    addr.sun_family = AF_UNIX;
+    if (native.isEmpty() || static_cast<std::size_t>(native.size()) >= sizeof addr.sun_path) {
+        return false;
+    }
+    std::memcpy(addr.sun_path, native.constData(), native.size());
+    return true;
+}
+
+// An empty string when path may be used: absent, or a socket that nobody
+// answers on (left behind by a simulator that was killed).
+QString CheckExisting(const QByteArray& native, const sockaddr_un& addr) {
+    struct stat st {};
+    if (::lstat(native.constData(), &st) != 0) {
+        return errno == ENOENT ? QString() : QString::fromLocal8Bit(std::strerror(errno));
+    }
+    if (!S_ISSOCK(st.st_mode)) {
+        return QStringLiteral("a file that is no socket exists there; not replaced");
+    }
+    const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (probe < 0) {
+        return QString::fromLocal8Bit(std::strerror(errno));
+    }
+    const bool live = ::connect(probe, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+    const int err = errno;
+    ::close(probe);
+    if (live) {
+        return QStringLiteral("another simulator is serving this socket");
+    }
+    if (err != ECONNREFUSED) {
+        return QString::fromLocal8Bit(std::strerror(err));
+    }
+    ::unlink(native.constData());  // stale
+    return {};
 }
 
 }  // namespace
@@ -42,12 +67,12 @@ QString BarrierSimServer::Listen(const QString& path) {
     Shutdown();
     const QByteArray native = QFile::encodeName(path);
     sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    if (native.isEmpty() || static_cast<std::size_t>(native.size()) >= sizeof addr.sun_path) {
+    if (!SocketAddress(native, addr)) {
         return QStringLiteral("socket path too long: ") + path;
     }
-    std::memcpy(addr.sun_path, native.constData(), native.size());
-    ::unlink(native.constData());
+    if (const QString reason = CheckExisting(native, addr); !reason.isEmpty()) {
+        return reason;
+    }
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         return QString::fromLocal8Bit(std::strerror(errno));
@@ -61,6 +86,8 @@ QString BarrierSimServer::Listen(const QString& path) {
         std::lock_guard lock(mutex_);
         listenFd_ = fd;
         wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        stopping_ = false;
+        changesSent_ = 0;
         path_ = path;
     }
     thread_ = std::thread([this] { Serve(); });
@@ -73,8 +100,8 @@ void BarrierSimServer::Shutdown() {
     }
     {
         std::lock_guard lock(mutex_);
-        const std::uint64_t one = 1;
-        [[maybe_unused]] const ssize_t n = ::write(wakeFd_, &one, sizeof one);
+        stopping_ = true;
+        Wake();
     }
     thread_.join();
     std::lock_guard lock(mutex_);
@@ -84,7 +111,16 @@ void BarrierSimServer::Shutdown() {
             *fd = -1;
         }
     }
+    outgoing_.clear();
     ::unlink(QFile::encodeName(path_).constData());
+}
+
+void BarrierSimServer::Wake() {
+    if (wakeFd_ < 0) {
+        return;
+    }
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(wakeFd_, &one, sizeof one);
 }
 
 void BarrierSimServer::SetLines(std::uint32_t status) {
@@ -93,7 +129,11 @@ void BarrierSimServer::SetLines(std::uint32_t status) {
         return;
     }
     status_ = status;
-    SendLocked(status);
+    if (clientFd_ < 0) {
+        return;
+    }
+    QueueLocked(status);
+    Wake();  // the serving thread sends, without the lock
 }
 
 std::uint32_t BarrierSimServer::Lines() const {
@@ -106,6 +146,16 @@ bool BarrierSimServer::Connected() const {
     return clientFd_ >= 0;
 }
 
+std::uint64_t BarrierSimServer::ChangesSent() const {
+    std::lock_guard lock(mutex_);
+    return changesSent_;
+}
+
+qsizetype BarrierSimServer::Backlog() const {
+    std::lock_guard lock(mutex_);
+    return outgoing_.size();
+}
+
 void BarrierSimServer::Disconnect() {
     std::lock_guard lock(mutex_);
     if (clientFd_ >= 0) {
@@ -113,20 +163,50 @@ void BarrierSimServer::Disconnect() {
     }
 }
 
-void BarrierSimServer::SendLocked(std::uint32_t status) {
-    if (clientFd_ >= 0) {
-        WriteAll(clientFd_, LinesMessage(status));
+void BarrierSimServer::QueueLocked(std::uint32_t status) {
+    if (outgoing_.size() > kMaxBacklog) {
+        // The program has stopped reading: let it go rather than pile up.
+        ::shutdown(clientFd_, SHUT_RDWR);
+        return;
     }
+    outgoing_ += LinesMessage(status);
+    ++changesSent_;
+}
+
+void BarrierSimServer::DropClientLocked() {
+    ::close(clientFd_);
+    clientFd_ = -1;
+    outgoing_.clear();
 }
 
 void BarrierSimServer::Serve() {
+    QByteArray sending;  // taken from outgoing_, written without the lock
+    qsizetype sent = 0;
     for (;;) {
         pollfd p[3];
+        int client = -1;
         {
             std::lock_guard lock(mutex_);
+            if (stopping_) {
+                // The last changes still go out if the program has room
+                // for them: a script's final "off" must not be lost.
+                if (clientFd_ >= 0) {
+                    const QByteArray rest = sending.mid(sent) + outgoing_;
+                    [[maybe_unused]] const ssize_t n = ::send(
+                        clientFd_, rest.constData(), rest.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+                }
+                return;
+            }
+            if (sent == sending.size() && !outgoing_.isEmpty()) {
+                sending.swap(outgoing_);
+                outgoing_.clear();
+                sent = 0;
+            }
+            client = clientFd_;
             p[0] = {wakeFd_, POLLIN, 0};
             p[1] = {listenFd_, POLLIN, 0};
-            p[2] = {clientFd_, POLLIN, 0};  // a negative descriptor is skipped
+            // A negative descriptor is skipped.
+            p[2] = {client, short(POLLIN | (sent < sending.size() ? POLLOUT : 0)), 0};
         }
         if (::poll(p, 3, -1) < 0) {
             if (errno == EINTR) {
@@ -135,30 +215,51 @@ void BarrierSimServer::Serve() {
             return;
         }
         if (p[0].revents) {
-            return;
+            std::uint64_t count = 0;
+            [[maybe_unused]] const ssize_t n = ::read(p[0].fd, &count, sizeof count);
         }
-        if (p[2].revents) {
-            // The program only ever hangs up; anything else is ignored.
-            char buf[64];
-            const ssize_t n = ::recv(p[2].fd, buf, sizeof buf, MSG_DONTWAIT);
-            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
-                std::lock_guard lock(mutex_);
-                ::close(clientFd_);
-                clientFd_ = -1;
+        bool hangUp = false;
+        if (client >= 0 && (p[2].revents & POLLOUT)) {
+            const ssize_t n = ::send(client, sending.constData() + sent, sending.size() - sent,
+                                     MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0) {
+                sent += n;
+            } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+                hangUp = true;
             }
         }
+        if (client >= 0 && (p[2].revents & (POLLIN | POLLHUP | POLLERR))) {
+            // The program only ever hangs up; anything else is ignored.
+            char buf[64];
+            const ssize_t n = ::recv(client, buf, sizeof buf, MSG_DONTWAIT);
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+                hangUp = true;
+            }
+        }
+        if (hangUp) {
+            std::lock_guard lock(mutex_);
+            if (clientFd_ == client) {
+                DropClientLocked();
+            }
+            sending.clear();
+            sent = 0;
+        }
         if (p[1].revents) {
-            const int fd = ::accept4(p[1].fd, nullptr, nullptr, SOCK_CLOEXEC);
+            const int fd = ::accept4(p[1].fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
             if (fd < 0) {
                 continue;
             }
-            std::lock_guard lock(mutex_);
+            std::unique_lock lock(mutex_);
             if (clientFd_ >= 0) {
-                WriteAll(fd, "BUSY\n");
+                lock.unlock();
+                [[maybe_unused]] const ssize_t n =
+                    ::send(fd, "BUSY\n", 5, MSG_NOSIGNAL | MSG_DONTWAIT);
                 ::close(fd);
             } else {
                 clientFd_ = fd;
-                SendLocked(status_);
+                outgoing_ = LinesMessage(status_);  // the lines as they are now
+                sending.clear();
+                sent = 0;
             }
         }
     }

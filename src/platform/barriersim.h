@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <atomic>
@@ -14,15 +15,23 @@ namespace platform {
 // "BUSY"). Each connection starts with the current lines and then receives
 // every change, one line "LINES <hex modem-status word>" each. Used by
 // tools/barrier-sim and by end-to-end tests.
+//
+// Changes are queued and sent by the serving thread, without the lock: a
+// program that stops reading cannot block the caller of SetLines. If it
+// falls more than kMaxBacklog bytes behind, it is dropped like an unplugged
+// adapter (it reconnects and reads the current lines).
 class BarrierSimServer {
   public:
+    static constexpr qsizetype kMaxBacklog = 1 << 20;
+
     BarrierSimServer() = default;
     ~BarrierSimServer();
     BarrierSimServer(const BarrierSimServer&) = delete;
     BarrierSimServer& operator=(const BarrierSimServer&) = delete;
 
-    // Listens on path (an old socket file there is replaced). Returns an
-    // empty string or the reason for failing.
+    // Listens on path. An existing file there is replaced only when it is a
+    // stale socket that nobody serves; a live one or any other file is left
+    // alone. Returns an empty string or the reason for failing.
     QString Listen(const QString& path);
     void Shutdown();
 
@@ -31,19 +40,29 @@ class BarrierSimServer {
     void SetLines(std::uint32_t status);
     std::uint32_t Lines() const;
     bool Connected() const;
+    // Changes queued for programs since Listen (each a line change they see).
+    std::uint64_t ChangesSent() const;
+    // Bytes queued that the program has not read yet (a sender that must not
+    // lose changes waits while this is high).
+    qsizetype Backlog() const;
 
     // Drops the connected program, as an unplugged adapter would.
     void Disconnect();
 
   private:
     void Serve();
-    void SendLocked(std::uint32_t status);  // mutex held
+    void Wake();                             // mutex held
+    void QueueLocked(std::uint32_t status);  // mutex held
+    void DropClientLocked();                 // mutex held
 
     mutable std::mutex mutex_;
     int listenFd_ = -1;
     int clientFd_ = -1;
     int wakeFd_ = -1;
+    bool stopping_ = false;
     std::uint32_t status_ = 0;
+    QByteArray outgoing_;  // queued for the client, sent by Serve
+    std::uint64_t changesSent_ = 0;
     QString path_;
     std::thread thread_;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/lineedges.h"
 #include "platform/termiosbridge.h"
+#include "platform/ttyinfo.h"
 
 #include <QFile>
 
@@ -710,7 +711,15 @@ int ConnectSim(const QString& path, int& fdOut, std::uint32_t& status) {
 }  // namespace
 
 LinuxSerialApi::LinuxSerialApi(const PortMap& map, const ITickSource& ticks)
-    : map_(map), ticks_(ticks) {}
+    : map_(map), ticks_(ticks), identity_(map) {}
+
+void LinuxSerialApi::SetSystemFolders(const QString& byIdDir, const QString& sysTtyDir) {
+    identity_.SetSystemFolders(byIdDir, sysTtyDir);
+}
+
+QString LinuxSerialApi::DevicePath(const QString& name) const {
+    return identity_.DevicePath(name);
+}
 
 LinuxSerialApi::~LinuxSerialApi() = default;
 
@@ -725,7 +734,7 @@ std::shared_ptr<LinuxSerialApi::Device> LinuxSerialApi::Find(CommHandle handle) 
 }
 
 CommHandle LinuxSerialApi::CreateFile(const QString& name) {
-    const QString path = map_.DevicePath(name);
+    const QString path = identity_.Resolve(name);
     if (path.isEmpty()) {
         g_lastError = winerr::kFileNotFound;
         return kInvalidCommHandle;
@@ -755,6 +764,10 @@ CommHandle LinuxSerialApi::CreateFile(const QString& name) {
         }
         // Not every file is a terminal; the file-type check tells them apart.
         ::ioctl(fd, TIOCEXCL);
+        if (::isatty(fd)) {
+            RequestLowLatency(fd, path, identity_.SysTtyDir());
+            identity_.Remember(name, path);
+        }
         device = std::make_shared<TtyDevice>(fd);
     }
     std::lock_guard lock(mutex_);

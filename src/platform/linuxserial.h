@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/portidentity.h"
 #include "platform/portmap.h"
 #include "platform/serialapi.h"
 #include "platform/tickcount.h"
@@ -22,6 +23,9 @@ namespace platform {
 // millisecond instead. Which lines changed, and how often, comes from the
 // TIOCGICOUNT counters, compared on every round, so that edges that came
 // while the worker was busy elsewhere are reported too, one by one.
+// A USB adapter is asked for low latency when opened (ttyinfo.h), and a
+// COM number keeps the adapter it was first opened with (its by-id name),
+// so that a re-plugged adapter is found again under a new node.
 class LinuxSerialApi final : public ISerialApi {
   public:
     LinuxSerialApi(const PortMap& map, const ITickSource& ticks);
@@ -40,6 +44,11 @@ class LinuxSerialApi final : public ISerialApi {
     bool PurgeComm(CommHandle handle, std::uint32_t flags) override;
     bool CloseHandle(CommHandle handle) override;
     std::uint32_t GetLastError() const override;
+    QString DevicePath(const QString& name) const override;
+
+    // The folders of the system's device names and of sysfs (tests use
+    // made-up ones).
+    void SetSystemFolders(const QString& byIdDir, const QString& sysTtyDir);
 
     // The descriptor behind a handle (-1 for none), for checks of the line.
     int NativeDescriptor(CommHandle handle) const;
@@ -54,6 +63,7 @@ class LinuxSerialApi final : public ISerialApi {
     mutable std::mutex mutex_;
     std::map<CommHandle, std::shared_ptr<Device>> devices_;
     CommHandle next_ = 1;
+    PortIdentity identity_;
 };
 
 // The signal that ends a blocked TIOCMIWAIT.

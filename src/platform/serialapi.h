@@ -179,6 +179,13 @@ class ISerialApi {
     virtual bool CloseHandle(CommHandle handle) = 0;
     // The code of the last failure on the calling thread.
     virtual std::uint32_t GetLastError() const = 0;
+
+    // The device a port name stands for ("/dev/ttyUSB0"), for telling the
+    // user which one was lost; empty when unknown.
+    virtual QString DevicePath(const QString& name) const {
+        Q_UNUSED(name);
+        return {};
+    }
 };
 
 }  // namespace platform

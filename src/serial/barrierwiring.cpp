@@ -11,4 +11,5 @@ void BindLightBarrier(TComPort& port, LightBarrier& barrier) {
     port.OnDSR = status;
     port.OnOpen = [&barrier](TComPort&) { barrier.ComPortOpen(); };
     port.OnClose = [&barrier](TComPort&) { barrier.ComPortClose(); };
+    port.OnLost = [&barrier](TComPort&) { barrier.ComPortLost(); };
 }

@@ -1,5 +1,7 @@
 #include "comport.h"
 
+#include "platform/threadpriority.h"
+
 #include <QDebug>
 
 #include <algorithm>
@@ -84,29 +86,25 @@ TComThread::~TComThread() {
         return;
     }
     wait_->Stop();
-    std::shared_ptr<Mailbox> box = mailbox_;
+    const std::shared_ptr<Mailbox> box = mailbox_;
     std::unique_lock lock(box->mutex);
-    if (box->dispatching) {
-        // Closed from inside a handler of the dispatch in progress: the
-        // worker need not wait for that dispatch to return.
-        box->served = true;
-        box->changed.notify_all();
-    }
+    // Closed from inside a handler of a dispatch in progress: the edges
+    // queued behind it belong to the port being closed and are dropped.
+    const bool insideDispatch = box->dispatching;
     while (!box->finished) {
-        if (box->pending && !box->dispatching) {
-            lock.unlock();
-            ServeHandOver();
-            lock.lock();
-            continue;
-        }
-        if (!box->changed.wait_for(lock, kStopRepeat, [&] {
-                return box->finished || (box->pending && !box->dispatching);
-            })) {
+        if (!box->changed.wait_for(lock, kStopRepeat, [&] { return box->finished; })) {
             wait_->Stop();
         }
     }
     lock.unlock();
     thread_.join();
+    if (!insideDispatch) {
+        // What the worker saw before the stop still reaches the handlers,
+        // before the device is closed.
+        ServeHandOver();
+    }
+    lock.lock();
+    box->closed = true;
 }
 
 void TComThread::Start() {
@@ -114,13 +112,23 @@ void TComThread::Start() {
 }
 
 void TComThread::Execute() {
+    // Never needed, but where the system grants it an edge is taken at once
+    // even while the desktop keeps every core busy.
+    platform::TryRealtimePriority();
     std::uint32_t retry = kRetryFirstMs;
+    bool gone = false;
+    std::uint32_t goneCode = 0;
     for (;;) {
         CommCompletion completion;
         const WaitOutcome outcome = wait_->Wait(completion);
-        if (outcome == WaitOutcome::Stopped || outcome == WaitOutcome::WaitFailed) {
-            // A device that has gone away ends the worker; the port stays
-            // open without events until it is closed and opened again.
+        if (outcome == WaitOutcome::Stopped) {
+            break;
+        }
+        if (outcome == WaitOutcome::WaitFailed) {
+            // The device has gone away: the worker ends, and the port
+            // releases the device and tries to get it back.
+            gone = true;
+            goneCode = api_.GetLastError();
             break;
         }
         if (outcome == WaitOutcome::ResultFailed) {
@@ -134,55 +142,67 @@ void TComThread::Execute() {
         HandOver(completion);
     }
     api_.PurgeComm(handle_, PURGE_RXABORT | PURGE_RXCLEAR);
-    std::lock_guard lock(mailbox_->mutex);
-    mailbox_->finished = true;
-    mailbox_->changed.notify_all();
+    {
+        std::lock_guard lock(mailbox_->mutex);
+        mailbox_->finished = true;
+        mailbox_->deviceGone = gone;
+        mailbox_->goneCode = goneCode;
+        mailbox_->changed.notify_all();
+    }
+    if (gone) {
+        owner_.PostHandOver();
+    }
 }
 
 void TComThread::HandOver(const CommCompletion& completion) {
     {
         std::lock_guard lock(mailbox_->mutex);
-        mailbox_->pending = completion;
-        mailbox_->served = false;
-        mailbox_->changed.notify_all();  // a Close in progress serves it
+        mailbox_->queue.push_back(completion);
     }
     owner_.PostHandOver();
-    std::unique_lock lock(mailbox_->mutex);
-    mailbox_->changed.wait(lock, [&] { return mailbox_->served; });
 }
 
 void TComThread::ServeHandOver() {
     const std::shared_ptr<Mailbox> box = mailbox_;
-    CommCompletion completion;
-    {
-        std::lock_guard lock(box->mutex);
-        if (!box->pending || box->dispatching) {
-            return;
-        }
-        completion = *box->pending;
-        box->pending.reset();
-        box->dispatching = true;
-    }
-    struct Done {
-        const std::shared_ptr<Mailbox>& box;
-        ~Done() {
+    for (;;) {
+        CommCompletion completion;
+        {
             std::lock_guard lock(box->mutex);
-            box->dispatching = false;
-            box->served = true;
-            box->changed.notify_all();
+            if (box->closed || box->dispatching || box->queue.empty()) {
+                return;
+            }
+            completion = box->queue.front();
+            box->queue.pop_front();
+            box->dispatching = true;
         }
-    } done{box};
-    owner_.Dispatch(completion);
+        struct Done {
+            const std::shared_ptr<Mailbox>& box;
+            ~Done() {
+                std::lock_guard lock(box->mutex);
+                box->dispatching = false;
+            }
+        } done{box};
+        owner_.Dispatch(completion);
+    }
+}
+
+bool TComThread::DeviceGone(std::uint32_t& code) const {
+    std::lock_guard lock(mailbox_->mutex);
+    if (!mailbox_->finished || !mailbox_->deviceGone || mailbox_->dispatching ||
+        !mailbox_->queue.empty()) {
+        return false;
+    }
+    code = mailbox_->goneCode;
+    return true;
 }
 
 // ---- TComPort -------------------------------------------------------------
 
 TComPort::TComPort(ISerialApi& api, QObject* parent)
-    : QObject(parent), api_(api), wake_([this] {
-          if (thread_) {
-              thread_->ServeHandOver();
-          }
-      }) {}
+    : QObject(parent),
+      api_(api),
+      wake_([this] { ServeWorker(); }),
+      reconnect_([this] { Reconnect(); }) {}
 
 TComPort::~TComPort() {
     try {
@@ -225,9 +245,17 @@ DCB TComPort::BuildDcb() const {
 
 void TComPort::Open() {
     Close();
+    OpenDevice();
+    open_ = true;
+    if (OnOpen)
+        OnOpen(*this);
+}
+
+void TComPort::OpenDevice() {
     const CommHandle handle = api_.CreateFile(ComDeviceName(port_));
     if (handle == kInvalidCommHandle) {
-        throw EComHandle("Unable to open com port: " + std::to_string(api_.GetLastError()));
+        lostCode_ = api_.GetLastError();
+        throw EComHandle("Unable to open com port: " + std::to_string(lostCode_));
     }
     handle_ = handle;
     try {
@@ -242,15 +270,47 @@ void TComPort::Open() {
         handle_ = kInvalidCommHandle;
         throw;
     }
+}
+
+void TComPort::KeepTrying() {
+    if (open_ || lost_) {
+        return;
+    }
+    lost_ = true;
+    lostWhileOpen_ = false;
+    reconnect_.Start();
+    if (OnLost)
+        OnLost(*this);
+}
+
+bool TComPort::Reconnect() {
+    if (!lost_ || closing_) {
+        return false;
+    }
+    try {
+        OpenDevice();
+    } catch (const EComHandle&) {
+        return false;
+    } catch (const EComState&) {
+        return false;
+    }
+    lost_ = false;
+    reconnect_.Stop();
     open_ = true;
     if (OnOpen)
         OnOpen(*this);
+    return true;
+}
+
+QString TComPort::DevicePath() const {
+    return api_.DevicePath(ComDeviceName(port_));
 }
 
 void TComPort::Configure() {
     auto fail = [this] {
         // The code belongs to the failed step; take it before closing.
-        throw EComState("Unable to set com state: " + std::to_string(api_.GetLastError()));
+        lostCode_ = api_.GetLastError();
+        throw EComState("Unable to set com state: " + std::to_string(lostCode_));
     };
     if (!api_.SetCommState(handle_, BuildDcb())) {
         fail();
@@ -274,6 +334,14 @@ void TComPort::Configure() {
 }
 
 void TComPort::Close() {
+    if (lost_ && !closing_) {
+        // Closing a lost port ends the trying; for the window it was open.
+        lost_ = false;
+        reconnect_.Stop();
+        if (OnClose)
+            OnClose(*this);
+        return;
+    }
     if (!open_ || closing_) {
         return;
     }
@@ -302,6 +370,34 @@ void TComPort::PostHandOver() {
     // Worker thread: wake the message thread. Whichever worker is current
     // when it wakes is served; a stale wake finds nothing to do.
     wake_.Wake();
+}
+
+void TComPort::ServeWorker() {
+    if (!thread_) {
+        return;
+    }
+    thread_->ServeHandOver();
+    std::uint32_t code = 0;
+    if (thread_ && !closing_ && thread_->DeviceGone(code)) {
+        DeviceLost(code);
+    }
+}
+
+void TComPort::DeviceLost(std::uint32_t code) {
+    // Let go of the device at once, so that a re-plugged adapter can come
+    // back under the same name.
+    closing_ = true;
+    thread_.reset();
+    api_.CloseHandle(handle_);
+    handle_ = kInvalidCommHandle;
+    open_ = false;
+    closing_ = false;
+    lost_ = true;
+    lostWhileOpen_ = true;
+    lostCode_ = code;
+    reconnect_.Start();
+    if (OnLost)
+        OnLost(*this);
 }
 
 void TComPort::Dispatch(const CommCompletion& completion) {

@@ -2,12 +2,14 @@
 
 #include "platform/serialapi.h"
 #include "platform/threadwake.h"
+#include "serial/reconnectwatch.h"
 
 #include <QObject>
 #include <QString>
 
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <initializer_list>
@@ -111,9 +113,10 @@ QString ComDeviceName(std::uint8_t port);
 class TComPort;
 
 // The worker of an open port: sleeps in the wait for line events and hands
-// each completed wait to the message thread, blocking until it has been
-// dispatched there. Destroying it stops the worker and waits for its end,
-// serving hand-overs meanwhile.
+// each completed wait to the message thread through a queue, so that it is
+// back in its wait at once and every edge keeps the tick and lines of its
+// own moment, however long the message thread is busy. Destroying it stops
+// the worker, waits for its end and dispatches what it had queued.
 class TComThread {
   public:
     // Creates the stop event and remembers the port; the worker starts
@@ -124,8 +127,13 @@ class TComThread {
     TComThread& operator=(const TComThread&) = delete;
 
     void Start();
-    // Runs a waiting hand-over on the calling (message) thread, if any.
+    // Dispatches the queued completions in order on the calling (message)
+    // thread. A handler may destroy the thread; nothing of it is touched
+    // after that.
     void ServeHandOver();
+    // The worker has ended because the device went away, and everything it
+    // queued has been dispatched. The system's code for it goes to code.
+    bool DeviceGone(std::uint32_t& code) const;
 
   private:
     // What the worker and the message thread pass between them; shared, so
@@ -134,10 +142,12 @@ class TComThread {
     struct Mailbox {
         std::mutex mutex;
         std::condition_variable changed;
-        std::optional<platform::CommCompletion> pending;
+        std::deque<platform::CommCompletion> queue;
         bool dispatching = false;
-        bool served = false;
+        bool closed = false;  // the thread is being destroyed: serve no more
         bool finished = false;
+        bool deviceGone = false;
+        std::uint32_t goneCode = 0;
     };
 
     void Execute();
@@ -196,6 +206,11 @@ class TComPort : public QObject {
     Notify OnError;
     Notify OnOpen;
     Notify OnClose;
+    // The chosen port is not held: its device went away while open, or it
+    // could not be opened at start-up (KeepTrying). The port then tries
+    // to get it back every second and whenever a device appears; OnOpen
+    // follows when that succeeds, OnClose when Close ends the trying.
+    Notify OnLost;
     // A handler threw during a dispatch; without it the error is dropped
     // (an exception must not unwind through the event loop).
     std::function<void(TComPort& sender, std::exception_ptr error)> OnHandlerError;
@@ -207,6 +222,26 @@ class TComPort : public QObject {
     // when closed.
     void Close();
     bool Connected() const { return open_; }
+
+    // Lost: the port is chosen but not held, and being tried again.
+    bool Lost() const { return lost_; }
+    // True when the device was held before it was lost (not a failed
+    // start-up open), and the system's code of the failure.
+    bool LostWhileOpen() const { return lostWhileOpen_; }
+    std::uint32_t LostCode() const { return lostCode_; }
+    // A closed port starts trying to open its Port without a message;
+    // OnLost is called. Nothing when open or already trying.
+    void KeepTrying();
+    // One attempt to get a lost port back: opens and configures the device
+    // and starts the worker, then OnOpen. False (and still lost) when it
+    // cannot be opened yet.
+    bool Reconnect();
+    // The device behind Port as the system names it ("/dev/ttyUSB0"), empty
+    // when unknown.
+    QString DevicePath() const;
+    // When reconnection attempts come: the interval, and the folders whose
+    // new entries (a device plugged in) trigger one at once.
+    ReconnectWatch& Reconnection() { return reconnect_; }
 
     // The modem-status word. During a dispatch it is the word taken when
     // that wait completed, so a late dispatch still sees the edge's lines;
@@ -222,9 +257,12 @@ class TComPort : public QObject {
 
   private:
     friend class TComThread;
+    void OpenDevice();
     void Configure();
     void Dispatch(const platform::CommCompletion& completion);
     void PostHandOver();
+    void ServeWorker();
+    void DeviceLost(std::uint32_t code);
 
     platform::ISerialApi& api_;
     platform::ThreadWake wake_;  // the worker's knock on the message thread
@@ -244,6 +282,10 @@ class TComPort : public QObject {
     std::unique_ptr<TComThread> thread_;
     bool open_ = false;
     bool closing_ = false;
+    bool lost_ = false;
+    bool lostWhileOpen_ = false;
+    std::uint32_t lostCode_ = 0;
+    ReconnectWatch reconnect_;
     std::optional<std::uint32_t> eventStatus_;
     std::optional<std::uint32_t> eventTick_;
     std::uint32_t lastStatus_ = 0;

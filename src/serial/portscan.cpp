@@ -30,5 +30,10 @@ bool OpenStoredPort(TComPort& port, std::uint8_t storedPort) {
     } catch (const EComHandle&) {
     } catch (const EComState&) {
     }
+    if (!port.Connected()) {
+        // No message, but the port keeps trying and the lamp says why
+        // nothing triggers.
+        port.KeepTrying();
+    }
     return port.Connected();
 }

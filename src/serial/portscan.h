@@ -23,6 +23,7 @@ inline bool PortPresent(std::uint32_t presence, int n) {
 }
 
 // The start-up open: with a stored port other than 0, the component gets
-// that port and is opened; a failure is swallowed (no message, the port
-// stays closed, OnOpen is not called). True when the port is open.
+// that port and is opened; a failure is swallowed (no message, OnOpen is
+// not called) and the port keeps trying to open it (KeepTrying, OnLost).
+// True when the port is open.
 bool OpenStoredPort(TComPort& port, std::uint8_t storedPort);

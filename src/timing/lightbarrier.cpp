@@ -12,6 +12,10 @@ QString BarrierCaption(bool locked) {
     return locked ? QStringLiteral("Gesperrt") : QStringLiteral("Frei");
 }
 
+QString LostBarrierCaption() {
+    return QStringLiteral("Getrennt");
+}
+
 LightBarrier::LightBarrier(const TSettings& settings, ILockTimer& lockTimer, ITriggerTarget& target)
     : settings_(settings), timer_(lockTimer), target_(target) {
     timer_.OnTimer = [this](ILockTimer&) { TimerGesperrtTimer(); };
@@ -54,13 +58,18 @@ void LightBarrier::FreeBarrier() {
 }
 
 void LightBarrier::TimerGesperrtTimer() {
-    if (portOpen_) {
+    // A lost port is still the chosen one: its lock time runs out as usual,
+    // so that a run goes on when the port is back.
+    if (portOpen_ || lost_) {
         FreeBarrier();
     }
     timer_.SetEnabled(false);
 }
 
 void LightBarrier::LedSignalClick() {
+    if (lost_) {
+        return;  // no barrier to free or lock while it is gone
+    }
     if (settings_.Port != 0 && locked_) {
         FreeBarrier();
     } else {
@@ -70,14 +79,23 @@ void LightBarrier::LedSignalClick() {
 
 void LightBarrier::ComPortOpen() {
     portOpen_ = true;
+    lost_ = false;
     if (OnIndicators)
         OnIndicators(*this, true);
 }
 
 void LightBarrier::ComPortClose() {
     portOpen_ = false;
+    lost_ = false;
     if (OnIndicators)
         OnIndicators(*this, false);
+}
+
+void LightBarrier::ComPortLost() {
+    portOpen_ = false;
+    lost_ = true;
+    if (OnIndicators)
+        OnIndicators(*this, true);
 }
 
 void LightBarrier::ApplyLockTime() {

@@ -34,6 +34,8 @@ class RunControllerTarget final : public ITriggerTarget {
 
 // "Gesperrt" or "Frei", the caption beside the signal LED.
 QString BarrierCaption(bool locked);
+// The caption while the port is lost.
+QString LostBarrierCaption();
 
 // Light-barrier edges and the lock time: filters modem-status reports,
 // applies the trigger polarity, presses the next run command and keeps
@@ -59,16 +61,22 @@ class LightBarrier {
     void LedSignalClick();  // LED click and F12
     void ComPortOpen();
     void ComPortClose();
+    // The chosen port is not held (device gone, or not there at start-up)
+    // and is being tried again: the indicators show "Getrennt", F12 does
+    // nothing, and the lock state is kept for when the port is back.
+    void ComPortLost();
     // The lock time from the settings (start-up, settings confirmed).
     void ApplyLockTime();
 
     bool Locked() const { return locked_; }
-    bool IndicatorsVisible() const { return portOpen_; }
+    bool IndicatorsVisible() const { return portOpen_ || lost_; }
+    bool Lost() const { return lost_; }
     std::uint32_t LastStatus() const { return lastStatus_; }
 
     // LedSignal red with "Gesperrt", or green with "Frei".
     std::function<void(LightBarrier& sender, bool locked)> OnBarrierChange;
-    // Label9, LedSignal and LabelGesperrt shown and Gesperrt1 enabled, or not.
+    // Label9, LedSignal and LabelGesperrt shown and Gesperrt1 enabled, or
+    // not; also called when the port is lost or back (see Lost).
     std::function<void(LightBarrier& sender, bool visible)> OnIndicators;
 
   private:
@@ -80,4 +88,5 @@ class LightBarrier {
     std::uint32_t lastStatus_ = kInitialStatus;
     bool locked_ = true;  // locked from program start until freed
     bool portOpen_ = false;
+    bool lost_ = false;
 };

@@ -296,6 +296,26 @@ TEST_F(CfgDialogTest, OkDuringARunKeepsTheRunningTimeAndZeroesTheSpeed) {
     EXPECT_TRUE(host_.log.contains("ShowSpeed 0"));
 }
 
+// The entries name their device and adapter; the number alone is stored.
+TEST_F(CfgDialogTest, PortEntriesNameTheirAdapterAndStillStoreTheNumber) {
+    dialog_.DescribePorts(
+        [](int n) { return n == 3 ? QStringLiteral("ttyUSB0, FT232R USB UART") : QString(); });
+    EXPECT_EQ(dialog_.cbPort->itemText(1), QString("COM1"));
+    EXPECT_EQ(dialog_.cbPort->itemText(2), QString("COM3 – ttyUSB0, FT232R USB UART"));
+    settings_.Port = 3;
+    Run([](TCfgDialog& d) {
+        EXPECT_EQ(d.cbPort->currentIndex(), 2);
+        Pick(d.cbPort, 1);
+        return QDialog::Accepted;
+    });
+    EXPECT_EQ(settings_.Port, 1);
+    Run([](TCfgDialog& d) {
+        Pick(d.cbPort, 2);
+        return QDialog::Accepted;
+    });
+    EXPECT_EQ(settings_.Port, 3);
+}
+
 TEST_F(CfgDialogTest, CancelChangesNothingAndTheNextShowingStartsFromTheSettings) {
     settings_.Port = 1;
     host_.portOpen = true;

@@ -130,14 +130,84 @@ TEST_F(StartupTest, UnreadableSettingsLinesAreToldOnceAtStart) {
     services.registry = &registry;
 }
 
-TEST_F(StartupTest, AStoredPortThatCannotOpenStaysSilent) {
+// No message, but the lamp says why nothing triggers, and the port is
+// taken as soon as it appears.
+TEST_F(StartupTest, AStoredPortThatCannotOpenStaysSilentShowsGetrenntAndIsTakenWhenItAppears) {
     Store(QStringLiteral("Port"), 3);
     Build();
     EXPECT_TRUE(modal.Shown().isEmpty());
     EXPECT_FALSE(form->ComPort->Connected());
-    EXPECT_FALSE(form->Label9->isVisible());
-    EXPECT_FALSE(form->Gesperrt1->isEnabled());
     EXPECT_EQ(form->Settings.Port, 3) << "kept, so the next start tries again";
+    EXPECT_TRUE(form->Label9->isVisible());
+    EXPECT_EQ(form->LabelGesperrt->text(), "Getrennt");
+    EXPECT_EQ(form->LedSignal->Kind(), TLedKind::lkYellow);
+    EXPECT_EQ(form->LedSignal->toolTip(),
+              "COM3 (kein Gerät zugeordnet) lässt sich nicht öffnen: Gerät nicht vorhanden – "
+              "neuer Versuch jede Sekunde");
+    EXPECT_FALSE(form->Gesperrt1->isEnabled());
+    Key(Qt::Key_F12);
+    EXPECT_EQ(form->LabelGesperrt->text(), "Getrennt");
+
+    form->ComPort->Reconnection().SetWatchedFolders({});
+    form->ComPort->Reconnection().SetIntervalMs(20);
+    serial.AddPort(QStringLiteral("COM3"));
+    ASSERT_TRUE(PumpUntil([&] { return form->ComPort->Connected(); }));
+    EXPECT_TRUE(modal.Shown().isEmpty());
+    EXPECT_EQ(form->LabelGesperrt->text(), "Gesperrt");
+    EXPECT_EQ(form->LedSignal->Kind(), TLedKind::lkRed);
+    EXPECT_EQ(form->LedSignal->toolTip(), "F12");
+    EXPECT_TRUE(form->Gesperrt1->isEnabled());
+    form->FormDestroy();
+}
+
+TEST_F(StartupTest, ChoosingKeineForALostPortEndsTheTryingAndHidesTheLamp) {
+    Store(QStringLiteral("Port"), 3);
+    Build();
+    ASSERT_TRUE(form->ComPort->Lost());
+    modal.Push([](QDialog& dialog) {
+        dynamic_cast<TCfgDialog&>(dialog).cbPort->setCurrentIndex(0);  // "Keine"
+        return QDialog::Accepted;
+    });
+    Key(Qt::Key_E, Qt::AltModifier);
+    EXPECT_EQ(form->Settings.Port, 0);
+    EXPECT_FALSE(form->ComPort->Lost());
+    EXPECT_FALSE(form->ComPort->Reconnection().Active());
+    EXPECT_FALSE(form->LedSignal->isVisible());
+}
+
+// The adapter goes away during a run: the lamp shows it at once, F12 cannot
+// free a barrier that is gone, the keys go on working, and when the adapter
+// is back the barrier is free again as it was.
+TEST_F(StartupTest, ABarrierLostDuringARunIsShownAndComesBackAsItWas) {
+    serial.AddPort(QStringLiteral("COM1"));
+    Store(QStringLiteral("Port"), 1);
+    Build();
+    form->ComPort->Reconnection().SetWatchedFolders({});
+    form->ComPort->Reconnection().SetIntervalMs(3600 * 1000);
+    form->Settings.WaitStart = 0;  // START leaves the barrier free
+    Key(Qt::Key_F12);
+    ASSERT_EQ(form->LabelGesperrt->text(), "Frei");
+
+    serial.FailAlways(platform::FakeSerialApi::Op::CreateFile, platform::winerr::kFileNotFound);
+    serial.PushWaitFailure(QStringLiteral("COM1"), platform::winerr::kDeviceNotConnected);
+    ASSERT_TRUE(PumpUntil([&] { return form->LabelGesperrt->text() == "Getrennt"; }));
+    EXPECT_TRUE(form->LedSignal->isVisible());
+    EXPECT_EQ(form->LedSignal->Kind(), TLedKind::lkYellow);
+    EXPECT_EQ(form->LedSignal->toolTip(), "Verbindung zu COM1 verloren – wird neu verbunden");
+    EXPECT_FALSE(form->Gesperrt1->isEnabled());
+    form->LedSignal->OnClick(*form->LedSignal);
+    EXPECT_EQ(form->LabelGesperrt->text(), "Getrennt");
+    Key(Qt::Key_F5);
+    EXPECT_EQ(form->Run().State(), RunState::Lapping) << "the keys go on working";
+
+    serial.FailAlways(platform::FakeSerialApi::Op::CreateFile, 0);
+    form->ComPort->Reconnection().SetIntervalMs(20);
+    ASSERT_TRUE(PumpUntil([&] { return form->ComPort->Connected(); }));
+    EXPECT_EQ(form->LabelGesperrt->text(), "Frei");
+    EXPECT_EQ(form->LedSignal->Kind(), TLedKind::lkGreen);
+    EXPECT_TRUE(form->Gesperrt1->isEnabled());
+    EXPECT_TRUE(modal.Shown().isEmpty());
+    form->FormDestroy();
 }
 
 TEST_F(StartupTest, AStoredPortOpensAndF12FreesTheBarrier) {

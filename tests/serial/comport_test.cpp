@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include <array>
 
 using namespace platform;
@@ -126,6 +128,9 @@ class ComPortTest : public ::testing::Test {
         SetMainFormValues(port);
         port.SetPort(1);
         Record(port, "");
+        // Attempts to reconnect come only when a test makes them.
+        port.Reconnection().SetWatchedFolders({});
+        port.Reconnection().SetIntervalMs(3600 * 1000);
     }
 
     void Record(TComPort& p, const std::string& prefix) {
@@ -137,6 +142,7 @@ class ComPortTest : public ::testing::Test {
         };
         p.OnOpen = [this, prefix](TComPort&) { log.push_back(prefix + "open"); };
         p.OnClose = [this, prefix](TComPort&) { log.push_back(prefix + "close"); };
+        p.OnLost = [this, prefix](TComPort&) { log.push_back(prefix + "lost"); };
     }
 
     bool PumpFor(std::size_t entries) {
@@ -216,7 +222,7 @@ TEST_F(ComPortTest, CloseServesAHandOverThatIsWaitingAndThenClosesTheDevice) {
     port.Open();
     api.PushCompletion(QStringLiteral("COM1"), {EV_CTS, MS_CTS_ON, 7});
     api.AwaitTaken(QStringLiteral("COM1"));
-    port.Close();  // no event loop ran: the worker is blocked in its hand-over
+    port.Close();  // no event loop ran: the edge waits in the hand-over queue
     EXPECT_EQ(log, (std::vector<std::string>{"open", "CTS 16", "close"}));
     EXPECT_FALSE(callsAtDispatch.contains(QStringLiteral("CloseHandle")));
 }
@@ -253,15 +259,87 @@ TEST_F(ComPortTest, AFailedResultIsSkippedAndTheWaitArmedAgain) {
     EXPECT_EQ(log.back(), "CTS 16");
 }
 
-TEST_F(ComPortTest, AFailedWaitEndsTheWorkerButThePortStaysOpenUntilClosed) {
+// While the message thread is busy, the worker goes on taking edges: each
+// keeps its own lines and tick, and they are dispatched in order.
+TEST_F(ComPortTest, EdgesWhileTheMessageThreadIsBusyAreQueuedWithTheirOwnMoments) {
+    std::vector<std::pair<std::uint32_t, std::optional<std::uint32_t>>> seen;
+    port.OnCTS = [&](TComPort& s) { seen.emplace_back(s.ModemStatus(), s.EventTick()); };
+    port.Open();
+    api.PushCompletion(QStringLiteral("COM1"), {EV_CTS, MS_CTS_ON, 100});
+    api.PushCompletion(QStringLiteral("COM1"), {EV_CTS, 0, 130});
+    api.PushCompletion(QStringLiteral("COM1"), {EV_CTS, MS_CTS_ON, 160});
+    // No event loop has run, yet the worker is back in its wait.
+    api.AwaitIdle(QStringLiteral("COM1"));
+    EXPECT_TRUE(seen.empty());
+    ASSERT_TRUE(PumpUntil([&] { return seen.size() == 3; }));
+    using Seen = std::pair<std::uint32_t, std::optional<std::uint32_t>>;
+    EXPECT_EQ(seen, (std::vector<Seen>{{MS_CTS_ON, 100}, {0, 130}, {MS_CTS_ON, 160}}));
+}
+
+// The device goes away while open: the port lets go of it at once, says so,
+// and comes back on the first attempt that finds the device again.
+TEST_F(ComPortTest, ADeviceThatGoesAwayIsLostReleasedAndTakenBackWhenItReturns) {
+    port.Open();
+    api.PushCompletion(QStringLiteral("COM1"), {EV_CTS, MS_CTS_ON, 5});
+    api.PushWaitFailure(QStringLiteral("COM1"), winerr::kDeviceNotConnected);
+    ASSERT_TRUE(PumpUntil([&] { return port.Lost(); }));
+    EXPECT_EQ(log, (std::vector<std::string>{"open", "CTS 16", "lost"}))
+        << "the edge before the loss is still dispatched";
+    EXPECT_FALSE(port.Connected());
+    EXPECT_TRUE(port.LostWhileOpen());
+    EXPECT_EQ(port.LostCode(), winerr::kDeviceNotConnected);
+    EXPECT_EQ(api.OpenHandles(), 0);
+    EXPECT_TRUE(port.Reconnection().Active());
+
+    api.FailAlways(FakeSerialApi::Op::CreateFile, winerr::kFileNotFound);
+    EXPECT_FALSE(port.Reconnect());
+    EXPECT_TRUE(port.Lost());
+    api.FailAlways(FakeSerialApi::Op::CreateFile, 0);
+    EXPECT_TRUE(port.Reconnect());
+    EXPECT_TRUE(port.Connected());
+    EXPECT_FALSE(port.Lost());
+    EXPECT_FALSE(port.Reconnection().Active());
+    EXPECT_FALSE(port.Reconnect()) << "nothing to do while held";
+
+    api.PushCompletion(QStringLiteral("COM1"), {EV_CTS, 0, 9});
+    ASSERT_TRUE(PumpFor(5));
+    EXPECT_EQ(log, (std::vector<std::string>{"open", "CTS 16", "lost", "open", "CTS 0"}));
+}
+
+TEST_F(ComPortTest, ClosingOrReopeningALostPortEndsTheTrying) {
     port.Open();
     api.PushWaitFailure(QStringLiteral("COM1"), winerr::kDeviceNotConnected);
-    api.AwaitTaken(QStringLiteral("COM1"));
-    PumpUntil([&] { return api.LastPurge() == 0x000Au; });
-    EXPECT_TRUE(port.Connected());
-    EXPECT_EQ(api.WaitsEntered(QStringLiteral("COM1")), 1);
+    ASSERT_TRUE(PumpUntil([&] { return port.Lost(); }));
     port.Close();
-    EXPECT_EQ(log, (std::vector<std::string>{"open", "close"}));
+    port.Close();
+    EXPECT_FALSE(port.Lost());
+    EXPECT_FALSE(port.Reconnection().Active());
+    EXPECT_FALSE(port.Reconnect());
+    EXPECT_EQ(log, (std::vector<std::string>{"open", "lost", "close"}));
+
+    port.KeepTrying();  // the start-up open failed
+    EXPECT_FALSE(port.LostWhileOpen());
+    port.Open();  // another choice in the dialog
+    EXPECT_EQ(log, (std::vector<std::string>{"open", "lost", "close", "lost", "close", "open"}));
+    EXPECT_FALSE(port.Reconnection().Active());
+}
+
+// Attempts come on the watch's interval, not in a loop, and the first one
+// that finds the device takes it.
+TEST_F(ComPortTest, ALostPortTriesAgainOnItsIntervalWithoutSpinning) {
+    port.Reconnection().SetIntervalMs(20);
+    api.FailAlways(FakeSerialApi::Op::CreateFile, winerr::kFileNotFound);
+    port.KeepTrying();
+    api.ClearCalls();
+    QElapsedTimer clock;
+    clock.start();
+    PumpUntil([&] { return clock.elapsed() >= 200; });
+    const int attempts = static_cast<int>(api.Calls().count(QStringLiteral("CreateFile COM1")));
+    EXPECT_GE(attempts, 2);
+    EXPECT_LE(attempts, 12);
+    api.FailAlways(FakeSerialApi::Op::CreateFile, 0);
+    ASSERT_TRUE(PumpUntil([&] { return port.Connected(); }));
+    EXPECT_EQ(log, (std::vector<std::string>{"lost", "open"}));
 }
 
 TEST_F(ComPortTest, RxCharReportsTheQueueCountOnlyWhenBound) {

@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace platform;
 
@@ -36,10 +38,12 @@ class BarrierRoad : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        const QString socket = dir.filePath(QStringLiteral("barrier.sock"));
+        socket = dir.filePath(QStringLiteral("barrier.sock"));
         ASSERT_EQ(sim.Listen(socket), QString());
         map = std::make_unique<PortMap>(
-            [socket](int n) { return n == 1 ? QStringLiteral("sim:") + socket : QString(); },
+            [socket = socket](int n) {
+                return n == 1 ? QStringLiteral("sim:") + socket : QString();
+            },
             dir.path());
         api = std::make_unique<LinuxSerialApi>(*map, edgeTicks);
         settings.Port = 1;
@@ -54,6 +58,8 @@ class BarrierRoad : public ::testing::Test {
         host.name = QStringLiteral("4 Bea");
         port = std::make_unique<TComPort>(*api);
         SetMainFormValues(*port);
+        port->Reconnection().SetWatchedFolders({});
+        port->Reconnection().SetIntervalMs(20);
         BindLightBarrier(*port, *barrier);
         barrier->ApplyLockTime();
     }
@@ -66,6 +72,7 @@ class BarrierRoad : public ::testing::Test {
     }
 
     QTemporaryDir dir;
+    QString socket;
     BarrierSimServer sim;
     std::unique_ptr<PortMap> map;
     SharedTicks edgeTicks;
@@ -142,16 +149,59 @@ TEST_F(BarrierRoad, ABarrierOnBothLinesPressesOneCommandPerBreak) {
     EXPECT_EQ(host.rows.size(), 3u);
 }
 
-TEST_F(BarrierRoad, ASimulatorThatGoesAwayEndsTheWorkerWithoutHangingClose) {
+// The simulator ends in the middle of a run (a pulled cable): the barrier
+// shows it as lost; started again, it is taken back by itself and the next
+// edge presses the next command with the lock state the barrier had.
+TEST_F(BarrierRoad, AnEndedSimulatorIsLostAndOnceRestartedTheNextEdgeGoesOn) {
+    settings.WaitStart = 0;
+    barrier->ApplyLockTime();
     ASSERT_TRUE(OpenStoredPort(*port, settings.Port));
-    ASSERT_TRUE(PumpUntil([&] { return sim.Connected(); }));
-    sim.Disconnect();
-    ASSERT_TRUE(PumpUntil([&] { return !sim.Connected(); }));
-    EXPECT_TRUE(port->Connected());
+    barrier->LedSignalClick();
+    ASSERT_TRUE(Edge(1000, MS_CTS_ON));
+    ASSERT_TRUE(Edge(1100, 0));
+    EXPECT_EQ(run->State(), RunState::Lapping);
+
+    sim.Shutdown();
+    ASSERT_TRUE(PumpUntil([&] { return barrier->Lost(); }));
+    EXPECT_TRUE(port->Lost());
+    EXPECT_TRUE(barrier->IndicatorsVisible());
+    EXPECT_EQ(port->DevicePath(), QStringLiteral("sim:") + socket);
+
+    ASSERT_EQ(sim.Listen(socket), QString());
+    ASSERT_TRUE(PumpUntil([&] { return port->Connected(); }));
+    EXPECT_FALSE(barrier->Lost());
+    EXPECT_FALSE(barrier->Locked());
+    ASSERT_TRUE(Edge(4000, MS_CTS_ON));
+    EXPECT_EQ(run->LapCount(), 1);
+    EXPECT_EQ(host.rows.back().c1, ElapsedText(3000, settings.Acc));
+
     port->Close();
     EXPECT_FALSE(port->Connected());
-    // The endpoint is free again for the next open.
+    EXPECT_FALSE(barrier->IndicatorsVisible());
+}
+
+// The window stalls (a modal question, a long load) while two edges come:
+// the second is stamped when it came, not when the window is back.
+TEST_F(BarrierRoad, ASecondEdgeDuringAStalledWindowKeepsItsOwnTime) {
+    settings.WaitStart = 0;
+    barrier->ApplyLockTime();
     ASSERT_TRUE(OpenStoredPort(*port, settings.Port));
+    barrier->LedSignalClick();
+    ASSERT_TRUE(PumpUntil([&] { return sim.Connected(); }));
+    const auto stall = [] { std::this_thread::sleep_for(std::chrono::milliseconds(100)); };
+    edgeTicks.Set(1000);
+    sim.SetLines(MS_CTS_ON);  // START; the window does not look
+    stall();
+    edgeTicks.Set(1025);
+    sim.SetLines(0);
+    stall();
+    edgeTicks.Set(1030);
+    sim.SetLines(MS_CTS_ON);  // LAP
+    stall();
+    edgeTicks.Set(1100);  // the window is back
+    ASSERT_TRUE(PumpUntil([&] { return run->LapCount() == 1; }));
+    EXPECT_EQ(run->StartTick(), 1000u);
+    EXPECT_EQ(host.rows.back().c1, ElapsedText(30, settings.Acc));
 }
 
 TEST_F(BarrierRoad, ASecondOpenerOfTheSimulatedPortIsRefused) {

@@ -59,8 +59,11 @@ TEST(StartUpOpen, OpensTheStoredPortAndSwallowsFailures) {
     EXPECT_FALSE(OpenStoredPort(port, 0));
     EXPECT_TRUE(api.Calls().isEmpty());
 
-    EXPECT_FALSE(OpenStoredPort(port, 2));  // absent: no message, stays closed
+    port.Reconnection().SetWatchedFolders({});
+    EXPECT_FALSE(OpenStoredPort(port, 2));  // absent: no message, but tried again
     EXPECT_EQ(port.Port(), 2);
+    EXPECT_TRUE(port.Lost());
+    EXPECT_TRUE(port.Reconnection().Active());
     api.FailNext(FakeSerialApi::Op::SetCommState, 87);
     EXPECT_FALSE(OpenStoredPort(port, 3));
     EXPECT_EQ(opened, 0);

@@ -145,6 +145,42 @@ TEST_F(BarrierTest, OpenAndCloseShowAndHideTheIndicatorsButKeepTheState) {
     EXPECT_FALSE(barrier.Locked());
 }
 
+// A lost port: the indicators stay (showing "Getrennt" in the window), F12
+// changes nothing, a running lock time still ends, and the port's return
+// shows the state the run has reached.
+TEST_F(BarrierTest, ALostPortKeepsTheIndicatorsAndTheLockStateForItsReturn) {
+    std::vector<bool> visible;
+    barrier.OnIndicators = [&](LightBarrier&, bool v) { visible.push_back(v); };
+    barrier.FreeBarrier();
+    target.enabled = {RunCommand::Start};
+    barrier.ComPortDSR(CTS, 100);  // START locks for the lock time
+    barrier.LockBarrier(true);
+
+    barrier.ComPortLost();
+    EXPECT_TRUE(barrier.Lost());
+    EXPECT_TRUE(barrier.IndicatorsVisible());
+    barrier.LedSignalClick();
+    EXPECT_TRUE(barrier.Locked()) << "F12 does nothing while the barrier is gone";
+    timer.Advance(5000);
+    EXPECT_FALSE(barrier.Locked()) << "the lock time ends as usual";
+
+    barrier.ComPortOpen();
+    EXPECT_FALSE(barrier.Lost());
+    target.enabled = {RunCommand::Lap};
+    barrier.ComPortDSR(0, 6000);
+    barrier.ComPortDSR(CTS, 6100);
+    EXPECT_EQ(target.presses.back(),
+              std::make_pair(RunCommand::Lap, std::optional<std::uint32_t>(6100)))
+        << "the next edge takes the next command without F12";
+    EXPECT_EQ(visible, (std::vector<bool>{true, true}));
+
+    barrier.ComPortLost();
+    barrier.ComPortClose();  // "Keine" chosen while lost
+    EXPECT_FALSE(barrier.Lost());
+    EXPECT_FALSE(barrier.IndicatorsVisible());
+    EXPECT_EQ(LostBarrierCaption(), QStringLiteral("Getrennt"));
+}
+
 // ---- the lock timer's toolkit semantics -------------------------------------
 
 TEST(LockTimer, FiresOncePerArmingAndIsNotRestartedByEnablingAgain) {

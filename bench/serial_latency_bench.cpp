@@ -1,0 +1,257 @@
+// Latency of a light-barrier edge: from the moment a line changes to the
+// tick that the run takes for it (the tick the port's worker stamps on the
+// edge, which the barrier hands to START, LAP and STOP), and on to the
+// handler on the message thread. Edges come from the barrier simulator at a
+// known monotonic time, through the Linux serial backend, the port
+// component's worker and its hand-over queue, as in the program.
+//
+//   serial_latency_bench [EDGES]      (default 10000 per situation)
+//
+// Three situations of the message thread: idle; repainting a protocol of
+// 100,000 rows without pause; stalled for 50 ms every 60 ms.
+#include "platform/barriersim.h"
+#include "platform/linuxserial.h"
+#include "platform/portmap.h"
+#include "platform/threadpriority.h"
+#include "protocol/protocolpanel.h"
+#include "serial/comport.h"
+
+#include "platform/clipboard.h"
+#include "platform/localclock.h"
+#include "platform/modal.h"
+#include "platform/shell.h"
+#include "protocol/protocolfiles.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QPrinter>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <stdlib.h>
+#include <time.h>
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <memory>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::int64_t NowNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return std::int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// Hands out a sequence number as the "tick" and notes when each was taken,
+// so that every edge's stamp can be timed to the nanosecond.
+class StampingTicks final : public platform::ITickSource {
+  public:
+    explicit StampingTicks(std::size_t capacity) : stamps_(capacity) {}
+    std::uint32_t GetTickCount() const override {
+        const std::uint32_t n = next_.fetch_add(1);
+        if (n < stamps_.size()) {
+            stamps_[n].store(NowNs());
+        }
+        return n;
+    }
+    std::int64_t StampNs(std::uint32_t n) const {
+        return n < stamps_.size() ? stamps_[n].load() : 0;
+    }
+
+  private:
+    mutable std::atomic<std::uint32_t> next_{0};
+    mutable std::vector<std::atomic<std::int64_t>> stamps_;
+};
+
+struct Figures {
+    double median = 0, p99 = 0, max = 0;
+};
+
+Figures Summarise(std::vector<double> us) {
+    Figures f;
+    if (us.empty()) {
+        return f;
+    }
+    std::sort(us.begin(), us.end());
+    f.median = us[us.size() / 2];
+    f.p99 = us[std::min(us.size() - 1, us.size() * 99 / 100)];
+    f.max = us.back();
+    return f;
+}
+
+struct Outcome {
+    const char* situation = "";
+    int edges = 0;
+    int dispatched = 0;
+    int wrongOrder = 0;
+    int stampedLate = 0;  // more than 1 ms after the edge
+    Figures stamp, dispatch;
+};
+
+void PrintRow(const Outcome& o) {
+    std::printf("%-28s %6d %6d %5d | %8.1f %8.1f %9.1f | %8.1f %8.1f %9.1f | %5d\n", o.situation,
+                o.edges, o.dispatched, o.wrongOrder, o.stamp.median, o.stamp.p99, o.stamp.max,
+                o.dispatch.median, o.dispatch.p99, o.dispatch.max, o.stampedLate);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    const int edges = argc > 1 ? std::max(100, std::atoi(argv[1])) : 10000;
+
+    QTemporaryDir dir;
+    const QString socket = dir.filePath(QStringLiteral("bench.sock"));
+    // The simulator stands in for the hardware: its serving thread (which
+    // inherits the priority of the thread that starts it) and the edge
+    // driver run at real-time priority where granted, so that the figures
+    // are those of the program's path, not of the simulator waiting for a
+    // core.
+    platform::BarrierSimServer sim;
+    QString listenError;
+    bool simRealtime = false;
+    std::thread([&] {
+        simRealtime = platform::TryRealtimePriority();
+        listenError = sim.Listen(socket);
+    }).join();
+    if (!listenError.isEmpty()) {
+        std::fprintf(stderr, "cannot listen: %s\n", qPrintable(listenError));
+        return 1;
+    }
+    platform::PortMap map([&](int) { return QStringLiteral("sim:") + socket; }, dir.path(),
+                          dir.path());
+    StampingTicks ticks(std::size_t(edges) * 4 + 16);
+    platform::LinuxSerialApi api(map, ticks);
+    TComPort port(api);
+    SetMainFormValues(port);
+    port.SetPort(1);
+
+    // The window's protocol, 100,000 rows, for the busy situation.
+    platform::FakeModalRunner modal;
+    platform::FakeClipboard clipboard;
+    platform::FakeShell shell;
+    platform::FakeLocalClock clock;
+    ProtocolFileDialogs dialogs(modal, dir.path(), QStringLiteral("pistavo"));
+    QPrinter printer;
+    ProtocolPanel panel({modal, clipboard, shell, clock, dialogs, printer},
+                        [](const QString&) { return true; });
+    panel.resize(440, 600);
+    panel.show();
+    for (int i = 0; i < 100000; ++i) {
+        panel.AddProtocolRow(QString::number(i % 50 * 10), QStringLiteral("003,10"),
+                             QStringLiteral("58,1"));
+    }
+    QApplication::processEvents();
+
+    std::vector<std::atomic<std::int64_t>> edgeNs(static_cast<std::size_t>(edges));
+    std::vector<double> stampUs, dispatchUs;
+    int dispatched = 0, wrongOrder = 0, stampedLate = 0;
+    std::uint32_t expectLines = 0;
+    const auto status = [&](TComPort& sender) {
+        const std::int64_t now = NowNs();
+        if (dispatched >= edges) {
+            return;
+        }
+        const std::int64_t at = edgeNs[static_cast<std::size_t>(dispatched)].load();
+        const std::int64_t stamped = ticks.StampNs(sender.EventTick().value_or(~0u));
+        expectLines ^= platform::MS_CTS_ON;
+        if (sender.ModemStatus() != expectLines) {
+            ++wrongOrder;
+        }
+        stampUs.push_back(double(stamped - at) / 1e3);
+        dispatchUs.push_back(double(now - at) / 1e3);
+        if (stamped - at > 1000000) {
+            ++stampedLate;
+        }
+        ++dispatched;
+    };
+    port.OnCTS = status;
+    port.Open();
+    while (!sim.Connected()) {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+
+    std::printf("real-time priority for the worker and the simulator: %s\n",
+                simRealtime ? "granted" : "refused (normal priority)");
+    double load[3] = {0, 0, 0};
+    getloadavg(load, 3);
+    std::printf("%d edges per situation, %u cores, load average %.1f\n\n", edges,
+                std::thread::hardware_concurrency(), load[0]);
+    std::printf("%-28s %6s %6s %5s | %-28s | %-28s | %5s\n", "", "edges", "seen", "order",
+                "edge -> tick (us) med/p99/max", "edge -> handler (us)", ">1ms");
+
+    const auto runSituation = [&](const char* name, const std::function<void()>& busyWork,
+                                  int busyIntervalMs) {
+        stampUs.clear();
+        dispatchUs.clear();
+        dispatched = 0;
+        wrongOrder = 0;
+        stampedLate = 0;
+        QTimer busy;
+        busy.setInterval(busyIntervalMs);
+        if (busyWork) {
+            QObject::connect(&busy, &QTimer::timeout, busyWork);
+            busy.start();
+        }
+        std::thread driver([&] {
+            platform::TryRealtimePriority();
+            std::mt19937 random(42);
+            std::uniform_int_distribution<int> gapUs(300, 1500);
+            for (int i = 0; i < edges; ++i) {
+                std::this_thread::sleep_for(std::chrono::microseconds(gapUs(random)));
+                edgeNs[static_cast<std::size_t>(i)].store(NowNs());
+                sim.SetLines(sim.Lines() ^ platform::MS_CTS_ON);
+            }
+        });
+        const std::int64_t deadline = NowNs() + std::int64_t(edges) * 20000000 + 10000000000;
+        while (dispatched < edges && NowNs() < deadline) {
+            QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        }
+        driver.join();
+        busy.stop();
+        Outcome o;
+        o.situation = name;
+        o.edges = edges;
+        o.dispatched = dispatched;
+        o.wrongOrder = wrongOrder;
+        o.stampedLate = stampedLate;
+        o.stamp = Summarise(stampUs);
+        o.dispatch = Summarise(dispatchUs);
+        PrintRow(o);
+    };
+
+    runSituation("idle window", {}, 0);
+
+    ProtocolGrid& grid = panel.SortGrid1();
+    int row = 0;
+    double repaintMs = 0;
+    int repaints = 0;
+    runSituation(
+        "repainting 100,000 rows",
+        [&] {
+            const std::int64_t start = NowNs();
+            row = (row + 997) % 99000;
+            grid.verticalScrollBar()->setValue(row);
+            grid.viewport()->repaint();
+            repaintMs += double(NowNs() - start) / 1e6;
+            ++repaints;
+        },
+        0);
+
+    runSituation(
+        "stalled 50 ms every 60 ms",
+        [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); }, 10);
+
+    std::printf("\nrepaints during the busy run: %d, %.2f ms each\n", repaints,
+                repaints ? repaintMs / repaints : 0.0);
+    port.Close();
+    return 0;
+}
