@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: run test build deps configure clean
+.PHONY: run test build deps configure clean bench
 
 deps:
 	./scripts/install-deps
@@ -19,6 +19,13 @@ run: build
 
 test: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+# Benchmarks in their own release build; prints one table of figures.
+BENCH_DIR ?= build-bench
+bench: deps
+	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DPISTAVO_BUILD_TESTS=OFF
+	cmake --build $(BENCH_DIR) -j $(JOBS) --target benchmarks
+	./bench/run-benchmarks $(BENCH_DIR)/bin
 
 clean:
 	rm -rf $(BUILD_DIR)

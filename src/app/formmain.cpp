@@ -23,6 +23,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPrintDialog>
+#include <QPrinter>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -160,9 +161,9 @@ TFormMain::TFormMain(const AppServices& services, QWidget* parent)
     };
 
     FormCreate();
-    // The dialogs come after the window's start-up, in this order; the
-    // settings dialog lists the ports the start-up scan found.
-    CfgDialog = new TCfgDialog(portWord_, *services_.modal, this);
+    // The confirmation dialog comes after the window's start-up; the settings
+    // dialog, which lists the ports the start-up scan found, waits for its
+    // first use, so that starting the program builds nothing nobody asked for.
     FDlgYesNo = new TFDlgYesNo(applicationTitle_, this);
 }
 
@@ -303,7 +304,7 @@ void TFormMain::CreateRightPart(QWidget* parent) {
         *services_.modal, QFileInfo(services_.programPath).absolutePath(), applicationTitle_);
     PanelProtokoll = new ProtocolPanel(
         ProtocolServices{*services_.modal, *services_.clipboard, *services_.shell, *services_.clock,
-                         *fileDialogs_, Printer},
+                         *fileDialogs_, PrinterSource([this]() -> QPrinter& { return Printer(); })},
         [this](const QString& question) { return AskYesNo(question); }, parent);
     PanelProtokoll->SetApplicationTitle(applicationTitle_);
     // No folder: the page is written to the current one.
@@ -428,9 +429,16 @@ void TFormMain::bHelpClick() {
 }
 
 void TFormMain::Drucker1Click() {
-    QPrintDialog dialog(&Printer, this);
+    QPrintDialog dialog(&Printer(), this);
     dialog.setWindowTitle(QStringLiteral("Druckereinrichtung"));
     services_.modal->Exec(dialog);
+}
+
+QPrinter& TFormMain::Printer() {
+    if (!printer_) {
+        printer_ = std::make_unique<QPrinter>();
+    }
+    return *printer_;
 }
 
 void TFormMain::Label8Click() {
@@ -572,7 +580,12 @@ void TFormMain::LedSignalClick() {
 }
 
 void TFormMain::bCFGClick() {
-    RunCommandGuarded([this] { RunSettingsDialog(*CfgDialog, *services_.modal, Settings, *this); });
+    RunCommandGuarded([this] {
+        if (!CfgDialog) {
+            CfgDialog = new TCfgDialog(portWord_, *services_.modal, this);
+        }
+        RunSettingsDialog(*CfgDialog, *services_.modal, Settings, *this);
+    });
 }
 
 void TFormMain::SetWindowLeft(std::int32_t left) {

@@ -16,7 +16,6 @@
 #include "timing/settings.h"
 
 #include <QMainWindow>
-#include <QPrinter>
 
 #include <memory>
 
@@ -25,6 +24,7 @@ class QFrame;
 class QLabel;
 class QMenu;
 class QMenuBar;
+class QPrinter;
 class QPushButton;
 class QTimer;
 class QWidget;
@@ -129,9 +129,10 @@ class TFormMain final : public QMainWindow,
     LightBarrier& Barrier() { return *barrier_; }
     std::uint32_t PortWord() const { return portWord_; }  // ports found at start
 
-    TCfgDialog* CfgDialog = nullptr;
+    TCfgDialog* CfgDialog = nullptr;  // built at its first use, then kept
     TFDlgYesNo* FDlgYesNo = nullptr;
-    QPrinter Printer;  // chosen in the printer setup, used for printing
+    // Chosen in the printer setup, used for printing; made on first use.
+    QPrinter& Printer();
 
     static constexpr const char* kCaption = "Velquor-Pistavo 2.2";
     static constexpr const char* kMakerUrl = "https://www.velquor-pistavo.de";
@@ -186,6 +187,7 @@ class TFormMain final : public QMainWindow,
 
     AppServices services_;
     std::unique_ptr<ProtocolFileDialogs> fileDialogs_;
+    std::unique_ptr<QPrinter> printer_;
     std::unique_ptr<TWordExport> wordExport_;
     std::unique_ptr<RunControllerTarget> triggerTarget_;
     std::unique_ptr<LightBarrier> barrier_;

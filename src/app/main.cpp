@@ -1,6 +1,7 @@
 // Composition root: the real platform services, handed to the main window.
 #include "app/formmain.h"
 #include "app/programpaths.h"
+#include "app/windowsystem.h"
 #include "platform/clipboard.h"
 #include "platform/help.h"
 #include "platform/linuxserial.h"
@@ -16,6 +17,7 @@
 #include <QStyleFactory>
 
 int main(int argc, char** argv) {
+    PrepareWindowSystem();
     QApplication app(argc, argv);
     // Fusion honours the palette, so the run buttons show their face colours.
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));

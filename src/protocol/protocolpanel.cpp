@@ -126,16 +126,27 @@ void ProtocolPanel::ShowError(const QString& text) {
 
 void ProtocolPanel::AddProtocolRow(const QString& c0, const QString& c1, const QString& c2) {
     model_.Append({c0, c1, c2});
-    UpdateProtocolCommands();
+    RefreshCommands(false);
 }
 
 void ProtocolPanel::UpdateProtocolCommands() {
+    RefreshCommands(true);
+}
+
+void ProtocolPanel::RefreshCommands(bool lookForTemplate) {
     const bool content = Store().HasContent();
     for (QToolButton* b : {sbCLS_, sbSave_, sbPrint_, sbExcel_, sbHTML_}) {
         b->setEnabled(content);
     }
-    sbWord_->setEnabled(content && !templateDocPath_.isEmpty() &&
-                        QFileInfo::exists(templateDocPath_));
+    // Appending rows does not ask the file system each time: the template
+    // is looked for on every other refresh and when the protocol first gets
+    // content, so a race of thousands of rows costs no file look-ups.
+    if (lookForTemplate || !templateKnown_ || content != hadContent_) {
+        templateExists_ = !templateDocPath_.isEmpty() && QFileInfo::exists(templateDocPath_);
+        templateKnown_ = true;
+    }
+    hadContent_ = content;
+    sbWord_->setEnabled(content && templateExists_);
     if (OnCommandsUpdated)
         OnCommandsUpdated(*this);
 }
@@ -234,7 +245,7 @@ void ProtocolPanel::sbPrintClick(QObject& sender) {
     if (tag == 0) {
         services_.shell.Open(QFileInfo(pageFileName_).absoluteFilePath());
     } else if (tag == 1) {
-        PrintPageFile(pageFileName_, services_.printer);
+        PrintPageFile(pageFileName_, services_.printer());
     }
 }
 

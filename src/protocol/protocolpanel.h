@@ -17,6 +17,21 @@
 
 class QPrinter;
 
+// The printer the printer setup configures. The window makes its printer
+// only when printing or the printer setup first needs it, since making one
+// loads the system's print services; a test simply hands its own printer.
+class PrinterSource {
+  public:
+    PrinterSource(QPrinter& printer)  // implicit: any printer is a source
+        : get_([&printer]() -> QPrinter& { return printer; }) {}
+    explicit PrinterSource(std::function<QPrinter&()> get) : get_(std::move(get)) {}
+
+    QPrinter& operator()() const { return get_(); }
+
+  private:
+    std::function<QPrinter&()> get_;
+};
+
 // Services the protocol works through; all owned by the main window.
 struct ProtocolServices {
     platform::IModalRunner& modal;
@@ -24,7 +39,7 @@ struct ProtocolServices {
     platform::IShell& shell;
     const platform::ILocalClock& clock;
     ProtocolFileDialogs& dialogs;
-    QPrinter& printer;  // the printer the printer setup configures
+    PrinterSource printer;
 };
 
 // The right-hand part of the main window (`PanelProtokoll`): the caption bar
@@ -42,7 +57,10 @@ class ProtocolPanel final : public QWidget {
     const QString& ApplicationTitle() const { return appTitle_; }
     void SetPageFileName(const QString& fileName) { pageFileName_ = fileName; }
     const QString& PageFileName() const { return pageFileName_; }
-    void SetTemplateDocPath(const QString& path) { templateDocPath_ = path; }
+    void SetTemplateDocPath(const QString& path) {
+        templateDocPath_ = path;
+        templateKnown_ = false;
+    }
     const QString& TemplateDocPath() const { return templateDocPath_; }
 
     const ProtocolStore& Store() const { return model_.Store(); }
@@ -88,6 +106,7 @@ class ProtocolPanel final : public QWidget {
 
   private:
     QToolButton* AddButton(const char* name, const QString& hint, const QString& icon);
+    void RefreshCommands(bool lookForTemplate);
     void ShowError(const QString& text);
 
     ProtocolServices services_;
@@ -95,6 +114,9 @@ class ProtocolPanel final : public QWidget {
     QString appTitle_;
     QString pageFileName_;
     QString templateDocPath_;
+    bool templateKnown_ = false;
+    bool templateExists_ = false;  // at the last look
+    bool hadContent_ = false;
 
     ProtocolModel model_;
     ProtocolGrid* grid_ = nullptr;

@@ -4,7 +4,39 @@ ProtocolRow ProtocolHeader() {
     return {QString(QChar(0xA0)), QStringLiteral("Zeit"), QStringLiteral("Km/h")};
 }
 
-ProtocolStore::ProtocolStore() : rows_{ProtocolHeader(), ProtocolRow{}} {}
+ProtocolStore::ProtocolStore() : rows_{Pack(ProtocolHeader()), PackedRow{}} {}
+
+ProtocolStore::PackedRow ProtocolStore::Pack(const ProtocolRow& row) {
+    PackedRow packed;
+    const qsizetype size = row[0].size() + row[1].size() + row[2].size();
+    if (size == 0) {
+        return packed;
+    }
+    packed.text.reserve(size);
+    packed.text.append(row[0]);
+    packed.end0 = static_cast<std::uint32_t>(packed.text.size());
+    packed.text.append(row[1]);
+    packed.end1 = static_cast<std::uint32_t>(packed.text.size());
+    packed.text.append(row[2]);
+    return packed;
+}
+
+QStringView ProtocolStore::CellView(int col, int row) const {
+    const PackedRow& packed = rows_[static_cast<std::size_t>(row)];
+    const QStringView text(packed.text);
+    switch (col) {
+        case 0:
+            return text.first(packed.end0);
+        case 1:
+            return text.sliced(packed.end0, packed.end1 - packed.end0);
+        default:
+            return text.sliced(packed.end1);
+    }
+}
+
+ProtocolRow ProtocolStore::Row(int row) const {
+    return {Cell(0, row), Cell(1, row), Cell(2, row)};
+}
 
 bool ProtocolStore::IsEmptyRow(const ProtocolRow& row) {
     for (const QString& cell : row) {
@@ -17,10 +49,10 @@ bool ProtocolStore::IsEmptyRow(const ProtocolRow& row) {
 
 int ProtocolStore::Append(const ProtocolRow& row) {
     // The header is never the last row, so it is never overwritten.
-    if (IsEmptyRow(rows_.back())) {
-        rows_.back() = row;
+    if (rows_.back().text.isEmpty()) {
+        rows_.back() = Pack(row);
     } else {
-        rows_.push_back(row);
+        rows_.push_back(Pack(row));
     }
     return RowCount() - 1;
 }
@@ -30,7 +62,7 @@ bool ProtocolStore::DeleteRow(int row) {
         return false;
     }
     if (RowCount() < 3) {
-        rows_[1] = ProtocolRow{};
+        rows_[1] = PackedRow{};
     } else {
         rows_.erase(rows_.begin() + row);
     }
@@ -51,11 +83,11 @@ bool ProtocolStore::DeleteRows(int top, int bottom) {
 }
 
 int ProtocolStore::DeleteRangeEnd(int top, int bottom) const {
-    if (top != bottom || top < 1 || top >= RowCount() || Cell(0, top) != kParticipantMark) {
+    if (top != bottom || top < 1 || top >= RowCount() || CellView(0, top) != kParticipantMark) {
         return bottom;
     }
     for (int r = top + 1; r < RowCount(); ++r) {
-        if (Cell(0, r) == kSeparatorMark) {
+        if (CellView(0, r) == kSeparatorMark) {
             return r;
         }
     }
@@ -65,6 +97,7 @@ int ProtocolStore::DeleteRangeEnd(int top, int bottom) const {
 void ProtocolStore::Clear() {
     rows_.resize(1);
     rows_.emplace_back();
+    rows_.shrink_to_fit();
 }
 
 void ProtocolStore::ReplaceDataRows(std::vector<ProtocolRow> rows) {
@@ -75,6 +108,9 @@ void ProtocolStore::ReplaceDataRows(std::vector<ProtocolRow> rows) {
     }
     rows_.reserve(rows.size() + 1);
     for (ProtocolRow& row : rows) {
-        rows_.push_back(std::move(row));
+        rows_.push_back(Pack(row));
+        row = ProtocolRow{};  // each row's own strings go as soon as it is packed
     }
+    // A vector grown beyond the rows would hold their room for nothing.
+    rows_.shrink_to_fit();
 }

@@ -3,7 +3,10 @@
 #include "protocol/protocolrow.h"
 
 #include <QString>
+#include <QStringView>
 
+#include <cstdint>
+#include <iterator>
 #include <vector>
 
 // The rows of the results log. Row 0 is the fixed header; rows 1 and up are
@@ -17,9 +20,50 @@ class ProtocolStore {
     ProtocolStore();
 
     int RowCount() const { return static_cast<int>(rows_.size()); }
-    const ProtocolRow& Row(int row) const { return rows_[static_cast<std::size_t>(row)]; }
-    const QString& Cell(int col, int row) const { return Row(row)[static_cast<std::size_t>(col)]; }
-    const std::vector<ProtocolRow>& Rows() const { return rows_; }
+    // Copies of the cells; CellView reads one without copying.
+    ProtocolRow Row(int row) const;
+    QString Cell(int col, int row) const { return CellView(col, row).toString(); }
+    QStringView CellView(int col, int row) const;
+
+    // Every row from the header down, each as a ProtocolRow value.
+    class RowRange {
+      public:
+        class Iterator {
+          public:
+            using iterator_category = std::input_iterator_tag;
+            using value_type = ProtocolRow;
+            using difference_type = std::ptrdiff_t;
+            using pointer = void;
+            using reference = ProtocolRow;
+
+            Iterator() = default;
+            Iterator(const ProtocolStore* store, int row) : store_(store), row_(row) {}
+            ProtocolRow operator*() const { return store_->Row(row_); }
+            Iterator& operator++() {
+                ++row_;
+                return *this;
+            }
+            Iterator operator++(int) {
+                Iterator before = *this;
+                ++row_;
+                return before;
+            }
+            bool operator==(const Iterator& other) const { return row_ == other.row_; }
+
+          private:
+            const ProtocolStore* store_ = nullptr;
+            int row_ = 0;
+        };
+
+        explicit RowRange(const ProtocolStore& store) : store_(&store) {}
+        Iterator begin() const { return {store_, 0}; }
+        Iterator end() const { return {store_, store_->RowCount()}; }
+        int size() const { return store_->RowCount(); }
+
+      private:
+        const ProtocolStore* store_;
+    };
+    RowRange Rows() const { return RowRange(*this); }
 
     // More than the header and one data row: the commands have something to work on.
     bool HasContent() const { return RowCount() > 2; }
@@ -51,7 +95,17 @@ class ProtocolStore {
     void ReplaceDataRows(std::vector<ProtocolRow> rows);
 
   private:
-    std::vector<ProtocolRow> rows_;
+    // A row's three cells back to back in one string of exactly their
+    // length: one allocation per row instead of three keeps a protocol of
+    // 100,000 rows at about half the memory.
+    struct PackedRow {
+        QString text;            // empty for an all-empty row
+        std::uint32_t end0 = 0;  // cell 0 is text[0, end0)
+        std::uint32_t end1 = 0;  // cell 1 is text[end0, end1), cell 2 the rest
+    };
+    static PackedRow Pack(const ProtocolRow& row);
+
+    std::vector<PackedRow> rows_;
 };
 
 // Cell 0 texts that mark the rows a deletion and the page care about.
