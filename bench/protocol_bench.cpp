@@ -175,6 +175,15 @@ int main(int argc, char** argv) {
     Compare("copy to the clipboard", copyClip, bench::TimeMs([&] { CopyFile(clip, copy, false); }),
             QFileInfo(clip).size(), false);
 
+    // Where the time of a load and a copy goes: reading and parsing the file
+    // alone, and building the clipboard text alone.
+    const auto readTab = bench::TimeMs([&] { ReadProtocolFile(tab); });
+    Compare("(read and parse tab text alone)", readTab,
+            bench::TimeMs([&] { CopyFile(tab, copy, false); }), QFileInfo(tab).size(), false);
+    const auto clipText = bench::TimeMs([&] { ProtocolClipboardText(store); });
+    Compare("(clipboard text alone)", clipText,
+            bench::TimeMs([&] { CopyFile(clip, copy, false); }), QFileInfo(clip).size(), false);
+
     const auto loadTab = bench::TimeMs([&] { panel->LoadProtocolFile(tab); });
     Compare("load tab text into the grid", loadTab,
             bench::TimeMs([&] { CopyFile(tab, copy, false); }), QFileInfo(tab).size(), false);

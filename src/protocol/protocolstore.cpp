@@ -1,5 +1,9 @@
 #include "protocol/protocolstore.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 ProtocolRow ProtocolHeader() {
     return {QString(QChar(0xA0)), QStringLiteral("Zeit"), QStringLiteral("Km/h")};
 }
@@ -12,26 +16,50 @@ ProtocolStore::PackedRow ProtocolStore::Pack(const ProtocolRow& row) {
     if (size == 0) {
         return packed;
     }
-    packed.text.reserve(size);
+    packed.text.reserve(size + 2);
     packed.text.append(row[0]);
     packed.end0 = static_cast<std::uint32_t>(packed.text.size());
+    packed.text.append(QChar(0));
     packed.text.append(row[1]);
     packed.end1 = static_cast<std::uint32_t>(packed.text.size());
+    packed.text.append(QChar(0));
     packed.text.append(row[2]);
     return packed;
 }
 
-QStringView ProtocolStore::CellView(int col, int row) const {
-    const PackedRow& packed = rows_[static_cast<std::size_t>(row)];
-    const QStringView text(packed.text);
+std::pair<qsizetype, qsizetype> ProtocolStore::CellSpan(const PackedRow& packed, int col) {
+    if (packed.text.isNull()) {
+        return {0, 0};
+    }
     switch (col) {
         case 0:
-            return text.first(packed.end0);
+            return {0, packed.end0};
         case 1:
-            return text.sliced(packed.end0, packed.end1 - packed.end0);
+            return {packed.end0 + 1, packed.end1 - packed.end0 - 1};
         default:
-            return text.sliced(packed.end1);
+            return {packed.end1 + 1, packed.text.size() - packed.end1 - 1};
     }
+}
+
+QStringView ProtocolStore::CellView(int col, int row) const {
+    const PackedRow& packed = rows_[static_cast<std::size_t>(row)];
+    const auto [start, length] = CellSpan(packed, col);
+    return QStringView(packed.text).sliced(start, length);
+}
+
+QString ProtocolStore::Cell(int col, int row) const {
+    const PackedRow& packed = rows_[static_cast<std::size_t>(row)];
+    const auto [start, length] = CellSpan(packed, col);
+    if (length == 0) {
+        return {};
+    }
+    // A string that shares the row's buffer, counted like any copy of it:
+    // it stays valid whatever happens to the row, and writing to either
+    // side gives that side its own copy first.
+    QString::DataPointer shared = packed.text.data_ptr();
+    shared.setBegin(shared.data() + start);
+    shared.size = length;
+    return QString(std::move(shared));
 }
 
 ProtocolRow ProtocolStore::Row(int row) const {
@@ -49,7 +77,7 @@ bool ProtocolStore::IsEmptyRow(const ProtocolRow& row) {
 
 int ProtocolStore::Append(const ProtocolRow& row) {
     // The header is never the last row, so it is never overwritten.
-    if (rows_.back().text.isEmpty()) {
+    if (rows_.back().text.isNull()) {
         rows_.back() = Pack(row);
     } else {
         rows_.push_back(Pack(row));
@@ -107,10 +135,16 @@ void ProtocolStore::ReplaceDataRows(std::vector<ProtocolRow> rows) {
         return;
     }
     rows_.reserve(rows.size() + 1);
-    for (ProtocolRow& row : rows) {
+    for (const ProtocolRow& row : rows) {
         rows_.push_back(Pack(row));
-        row = ProtocolRow{};  // each row's own strings go as soon as it is packed
     }
     // A vector grown beyond the rows would hold their room for nothing.
     rows_.shrink_to_fit();
+    // The given rows' strings go only now that every row is packed, so they
+    // leave whole free pages behind rather than gaps between packed rows,
+    // and those pages go back to the system.
+    std::vector<ProtocolRow>().swap(rows);
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }

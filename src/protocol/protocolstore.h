@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 // The rows of the results log. Row 0 is the fixed header; rows 1 and up are
@@ -20,9 +21,11 @@ class ProtocolStore {
     ProtocolStore();
 
     int RowCount() const { return static_cast<int>(rows_.size()); }
-    // Copies of the cells; CellView reads one without copying.
+    // The cells as strings of their own. They share the row's memory until
+    // either side changes (like any copy of a QString), so reading costs no
+    // allocation; CellView reads a cell without even that.
     ProtocolRow Row(int row) const;
-    QString Cell(int col, int row) const { return CellView(col, row).toString(); }
+    QString Cell(int col, int row) const;
     QStringView CellView(int col, int row) const;
 
     // Every row from the header down, each as a ProtocolRow value.
@@ -95,15 +98,18 @@ class ProtocolStore {
     void ReplaceDataRows(std::vector<ProtocolRow> rows);
 
   private:
-    // A row's three cells back to back in one string of exactly their
-    // length: one allocation per row instead of three keeps a protocol of
-    // 100,000 rows at about half the memory.
+    // A row's three cells in one string of exactly their length, each ended
+    // by a null character (the last by the string's own): one allocation per
+    // row instead of three keeps a protocol of 100,000 rows at about half the
+    // memory, and a cell handed out still ends in a null like any QString.
     struct PackedRow {
-        QString text;            // empty for an all-empty row
+        QString text;            // null for an all-empty row
         std::uint32_t end0 = 0;  // cell 0 is text[0, end0)
-        std::uint32_t end1 = 0;  // cell 1 is text[end0, end1), cell 2 the rest
+        std::uint32_t end1 = 0;  // cell 1 is text[end0 + 1, end1), cell 2 follows
     };
     static PackedRow Pack(const ProtocolRow& row);
+    // Start and length of a cell in its packed row.
+    static std::pair<qsizetype, qsizetype> CellSpan(const PackedRow& packed, int col);
 
     std::vector<PackedRow> rows_;
 };

@@ -180,4 +180,33 @@ TEST(ProtocolStore, CellsComeBackExactlyThroughEveryReader) {
     EXPECT_EQ(std::vector<ProtocolRow>(replaced.Rows().begin(), replaced.Rows().end()), expected);
 }
 
+// Cells handed out share the row's memory; they must behave as copies:
+// unchanged by later changes to the store, changeable without touching it,
+// and ended by a null character for code that reads utf16().
+TEST(ProtocolStore, HandedOutCellsBehaveAsCopies) {
+    ProtocolStore store;
+    store.Append(R(" Nr.:", "12", "Anna"));
+    store.Append(R("Start:", "9:05.07", ""));
+    QString name = store.Cell(2, 1);
+    const ProtocolRow start = store.Row(2);
+    const QString number = store.Cell(1, 1);
+    EXPECT_EQ(number.utf16()[number.size()], u'\0');
+    EXPECT_EQ(start[0].utf16()[start[0].size()], u'\0');
+
+    name[0] = QLatin1Char('E');
+    name.append(QStringLiteral("-Lena"));
+    EXPECT_EQ(name, "Enna-Lena");
+    EXPECT_EQ(store.Cell(2, 1), "Anna");
+    EXPECT_EQ(store.Cell(1, 1), "12") << "the append must not run into the next cell";
+
+    store.DeleteRows(1, 2);
+    store.Clear();
+    EXPECT_EQ(number, "12");
+    EXPECT_EQ(start, R("Start:", "9:05.07", ""));
+    QString grown = start[1];
+    grown.append(QStringLiteral("!"));
+    EXPECT_EQ(grown, "9:05.07!");
+    EXPECT_EQ(start[1], "9:05.07");
+}
+
 }  // namespace
