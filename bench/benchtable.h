@@ -79,9 +79,9 @@ inline Spread TimeMs(const std::function<void()>& work, int repeats = 7, int war
 
 // Process figures that do not depend on how busy the machine is.
 struct ProcessUsage {
-    double cpuSeconds = 0;   // user + system, all threads
+    double cpuSeconds = 0;       // user + system, all threads
     long voluntarySwitches = 0;  // the process gave up the CPU to wait: wake-ups
-    long writeCalls = 0;     // write system calls (requests to the X server among them)
+    long writeCalls = 0;         // write system calls (requests to the X server among them)
 
     static ProcessUsage Now() {
         ProcessUsage u;

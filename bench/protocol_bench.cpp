@@ -80,7 +80,8 @@ void CopyFile(const QString& from, const QString& to, bool flushed) {
     }
     qsizetype done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        const ssize_t n =
+            ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
         if (n <= 0) {
             break;
         }
@@ -104,8 +105,7 @@ void CopyFile(const QString& from, const QString& to, bool flushed) {
 void Compare(const std::string& figure, const bench::Spread& work, const bench::Spread& copy,
              qint64 bytes, bool flushed) {
     bench::Row("protocol, 100,000 rows", figure + " (" + std::to_string(bytes / 1024) + " KiB)",
-               work.Ms(),
-               std::string(flushed ? "flushed" : "plain") + " copy " + copy.Ms(),
+               work.Ms(), std::string(flushed ? "flushed" : "plain") + " copy " + copy.Ms(),
                bench::Ratio(work.median, copy.median), "< 5x");
 }
 
@@ -137,8 +137,8 @@ int main(int argc, char** argv) {
         const double lastUs = (totalMs - lastMs) * 1000.0 / 10000;
         bench::Row("protocol append (grid shown)",
                    "per row, last 10,000 of " + std::to_string(rows),
-                   bench::Fixed(lastUs, 2) + " us",
-                   "all rows " + bench::Fixed(totalMs, 0) + " ms", "", "constant");
+                   bench::Fixed(lastUs, 2) + " us", "all rows " + bench::Fixed(totalMs, 0) + " ms",
+                   "", "constant");
     }
 
     auto panel = ShownPanel(services);
@@ -181,8 +181,8 @@ int main(int argc, char** argv) {
     Compare("(read and parse tab text alone)", readTab,
             bench::TimeMs([&] { CopyFile(tab, copy, false); }), QFileInfo(tab).size(), false);
     const auto clipText = bench::TimeMs([&] { ProtocolClipboardText(store); });
-    Compare("(clipboard text alone)", clipText,
-            bench::TimeMs([&] { CopyFile(clip, copy, false); }), QFileInfo(clip).size(), false);
+    Compare("(clipboard text alone)", clipText, bench::TimeMs([&] { CopyFile(clip, copy, false); }),
+            QFileInfo(clip).size(), false);
 
     const auto loadTab = bench::TimeMs([&] { panel->LoadProtocolFile(tab); });
     Compare("load tab text into the grid", loadTab,

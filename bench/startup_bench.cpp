@@ -131,8 +131,7 @@ int main(int argc, char** argv) {
     const bench::Spread bareMiB = bench::SpreadOf(programs[1].residentMiB);
     const std::string b = "start-up (xcb, " + std::to_string(repeats) + " starts)";
     bench::Row(b, "start to first window mapped, min / median / max", app.Ms(),
-               "bare Qt window " + bare.Ms(), bench::Ratio(app.median, bare.median),
-               "< 1.5x");
+               "bare Qt window " + bare.Ms(), bench::Ratio(app.median, bare.median), "< 1.5x");
     bench::Row("memory (xcb)", "resident, idle window (median)",
                bench::Fixed(appMiB.median, 1) + " MiB",
                "bare Qt window " + bench::Fixed(bareMiB.median, 1) + " MiB",

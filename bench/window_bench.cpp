@@ -61,7 +61,8 @@ Phase Measure(TFormMain& form, int seconds, long serverPid, const int& ticks) {
     Phase p;
     p.cpuPercent = 100.0 * (after.cpuSeconds - before.cpuSeconds) / s;
     p.serverPercent = 100.0 * (bench::ProcessCpuSeconds(serverPid) - server0) / s;
-    p.wakeUpsPerSecond = static_cast<double>(after.voluntarySwitches - before.voluntarySwitches) / s;
+    p.wakeUpsPerSecond =
+        static_cast<double>(after.voluntarySwitches - before.voluntarySwitches) / s;
     p.writesPerSecond = static_cast<double>(after.writeCalls - before.writeCalls) / s;
     p.repaintsPerSecond = (DigitPaints(form) - paints0) / s;
     p.ticksPerSecond = (ticks - ticks0) / s;
@@ -144,8 +145,8 @@ int main(int argc, char** argv) {
                    "idle window " + bench::Fixed(idle.serverPercent, 2) + " %",
                    bench::Ratio(running.serverPercent, idle.serverPercent));
     }
-    bench::Row(b, "program CPU, empty 10 ms timer", bench::Fixed(emptyTimer.cpuPercent, 2) +
-               " % of a core", "", "", "floor");
+    bench::Row(b, "program CPU, empty 10 ms timer",
+               bench::Fixed(emptyTimer.cpuPercent, 2) + " % of a core", "", "", "floor");
     const double perTick = running.ticksPerSecond > 0 ? 1.0 / running.ticksPerSecond : 0;
     bench::Row(b, "CPU per clock tick", bench::Fixed(running.cpuPercent * perTick * 1e4, 0) + " us",
                bench::Fixed(running.ticksPerSecond, 1) + " ticks/s");
@@ -169,8 +170,8 @@ int main(int argc, char** argv) {
     Wait(1500);
     const double rowsMiB = bench::ResidentMiB();
     bench::Row("memory (" + platform + ")", "resident, 100,000 rows loaded",
-               bench::Fixed(rowsMiB, 1) + " MiB", "same window idle " + bench::Fixed(idleMiB, 1) +
-               " MiB", bench::Fixed((rowsMiB - idleMiB) * 1048576.0 / 100000, 0) + " B/row",
-               "< 60 MiB");
+               bench::Fixed(rowsMiB, 1) + " MiB",
+               "same window idle " + bench::Fixed(idleMiB, 1) + " MiB",
+               bench::Fixed((rowsMiB - idleMiB) * 1048576.0 / 100000, 0) + " B/row", "< 60 MiB");
     return 0;
 }

@@ -94,8 +94,8 @@ void PaintDigit(QPainter& painter, const DigitLook& look) {
     // The outline in the background colour keeps neighbouring segments apart
     // even without a separation.
     painter.setPen(QPen(QColor::fromRgba(look.color), 1));
-    const auto segments = DigitSegments(look.size.width(), look.size.height(), look.thickness,
-                                        look.separation);
+    const auto segments =
+        DigitSegments(look.size.width(), look.size.height(), look.thickness, look.separation);
     const QColor on = QColor::fromRgba(look.colorOn);
     const QColor off = QColor::fromRgba(look.colorOff);
     for (int i = 0; i < kDigitSegmentCount; ++i) {
@@ -106,8 +106,8 @@ void PaintDigit(QPainter& painter, const DigitLook& look) {
 }
 
 QImage RenderDigit(const DigitLook& look) {
-    const bool opaque = qAlpha(look.color) == 255 && qAlpha(look.colorOn) == 255 &&
-                        qAlpha(look.colorOff) == 255;
+    const bool opaque =
+        qAlpha(look.color) == 255 && qAlpha(look.colorOn) == 255 && qAlpha(look.colorOff) == 255;
     QImage image(look.size * look.devicePixelRatio,
                  opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(look.devicePixelRatio);
@@ -193,8 +193,8 @@ void TDigit::SetSeparation(std::int32_t separation) {
 }
 
 DigitLook TDigit::Look() const {
-    return {size(),           thickness_,   separation_,         color_.rgba(), colorOn_.rgba(),
-            colorOff_.rgba(), valueBinary_, devicePixelRatioF()};
+    return {size(),          thickness_,       separation_,  color_.rgba(),
+            colorOn_.rgba(), colorOff_.rgba(), valueBinary_, devicePixelRatioF()};
 }
 
 void TDigit::paintEvent(QPaintEvent* event) {

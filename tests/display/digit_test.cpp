@@ -303,8 +303,8 @@ struct LookStep {
 
 TEST(DigitPictures, EqualTheDirectDrawingInEveryState) {
     const QColor background(0, 0, 0);
-    const std::vector<QColor> colours = {QColor(255, 255, 0), QColor(64, 64, 64),
-                                         QColor(0, 255, 0), QColor(10, 20, 30)};
+    const std::vector<QColor> colours = {QColor(255, 255, 0), QColor(64, 64, 64), QColor(0, 255, 0),
+                                         QColor(10, 20, 30)};
     std::vector<LookStep> steps;
     for (const QColor& on : colours) {
         steps.push_back({"colour on", [on](TDigit& d) { d.SetColorOn(on); }});

@@ -106,10 +106,21 @@ INSTANTIATE_TEST_SUITE_P(Cells, ProtocolPageEscape,
 // The page file is written straight to bytes; it must hold exactly the
 // lines above, encoded, whatever the cells hold.
 TEST(ProtocolPage, FileBytesAreTheLinesInLatin1) {
-    const std::vector<QString> cells = {
-        "",           "-",          "-,5",         ",",           "1,2,3",
-        "<b>&\"x\"",  "Müller ÿ",   "Łódź €",      "🏁 Ziel",     QString(QChar(0xD83C)),
-        QString(QChar(0xDFC1)) + "x", "\t\x01 Nr.:", QString(QChar(0xA0)), "&#38;", " Nr.:"};
+    const std::vector<QString> cells = {"",
+                                        "-",
+                                        "-,5",
+                                        ",",
+                                        "1,2,3",
+                                        "<b>&\"x\"",
+                                        "Müller ÿ",
+                                        "Łódź €",
+                                        "🏁 Ziel",
+                                        QString(QChar(0xD83C)),
+                                        QString(QChar(0xDFC1)) + "x",
+                                        "\t\x01 Nr.:",
+                                        QString(QChar(0xA0)),
+                                        "&#38;",
+                                        " Nr.:"};
     ProtocolStore store;
     for (std::size_t i = 0; i < cells.size(); ++i) {
         store.Append({cells[i], cells[(i + 5) % cells.size()], cells[(i + 9) % cells.size()]});

@@ -143,10 +143,14 @@ TEST(ProtocolStore, InvalidDeleteRangeChangesNothing) {
 // Rows are kept packed; every cell must come back exactly, wherever the
 // empty cells sit and whatever the characters, through each way of reading.
 TEST(ProtocolStore, CellsComeBackExactlyThroughEveryReader) {
-    const std::vector<ProtocolRow> rows = {
-        R(" Nr.:", "12", "Anna Berg"), R("", "x", ""),     R("a", "", ""),
-        R("", "", "c"),                R("Łódź €", "🏁", "Zeit;\"1\""), R("-", " ", " "),
-        R("", "", ""),                 R("50", "003,10", "58,1")};
+    const std::vector<ProtocolRow> rows = {R(" Nr.:", "12", "Anna Berg"),
+                                           R("", "x", ""),
+                                           R("a", "", ""),
+                                           R("", "", "c"),
+                                           R("Łódź €", "🏁", "Zeit;\"1\""),
+                                           R("-", " ", " "),
+                                           R("", "", ""),
+                                           R("50", "003,10", "58,1")};
     ProtocolStore store;
     for (const ProtocolRow& row : rows) {
         store.Append(row);
