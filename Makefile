@@ -5,7 +5,7 @@ PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: run test build deps configure clean install uninstall
+.PHONY: run test build deps configure clean install uninstall bench
 
 deps:
 	./scripts/install-deps
@@ -30,6 +30,13 @@ uninstall:
 	@test -f $(BUILD_DIR)/install_manifest.txt || { echo "Nothing installed from $(BUILD_DIR)."; exit 1; }
 	xargs -d '\n' rm -f -- < $(BUILD_DIR)/install_manifest.txt
 	-rmdir "$(DESTDIR)$(PREFIX)/share/pistavo" 2>/dev/null
+
+# Benchmarks in their own release build; prints one table of figures.
+BENCH_DIR ?= build-bench
+bench: deps
+	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DPISTAVO_BUILD_TESTS=OFF
+	cmake --build $(BENCH_DIR) -j $(JOBS) --target benchmarks
+	./bench/run-benchmarks $(BENCH_DIR)/bin
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -26,11 +26,12 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     const QString mode = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     if (mode == QStringLiteral("settings")) {
-        form.CfgDialog->Fill(form.Settings);  // as the settings command does
-        form.CfgDialog->FormShow(form.Settings.Alg);
-        form.CfgDialog->show();
+        TCfgDialog& dialog = form.SettingsDialog();
+        dialog.Fill(form.Settings);  // as the settings command does
+        dialog.FormShow(form.Settings.Alg);
+        dialog.show();
         QApplication::processEvents();
-        return form.CfgDialog->grab().save(out) ? 0 : 1;
+        return dialog.grab().save(out) ? 0 : 1;
     }
     if (mode == QStringLiteral("run")) {
         form.Settings.Laps = 2;

@@ -28,6 +28,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPrintDialog>
+#include <QPrinter>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -161,10 +162,9 @@ TFormMain::TFormMain(const AppServices& services, QWidget* parent)
     };
 
     FormCreate();
-    // The dialogs come after the window's start-up, in this order; the
-    // settings dialog lists the ports the start-up scan found.
-    CfgDialog = new TCfgDialog(portWord_, *services_.modal, this);
-    CfgDialog->DescribePorts([this](int n) { return DescribePort(*services_.serial, n); });
+    // The confirmation dialog comes after the window's start-up; the settings
+    // dialog, which lists the ports the start-up scan found, waits for its
+    // first use, so that starting the program builds nothing nobody asked for.
     FDlgYesNo = new TFDlgYesNo(applicationTitle_, this);
     journalKeeper_ = std::make_unique<ProtocolJournalKeeper>(
         services_.stateFolder, *PanelProtokoll,
@@ -317,7 +317,7 @@ void TFormMain::CreateRightPart(QWidget* parent) {
     };
     PanelProtokoll = new ProtocolPanel(
         ProtocolServices{*services_.modal, *services_.clipboard, *services_.shell, *services_.clock,
-                         *fileDialogs_, Printer},
+                         *fileDialogs_, PrinterSource([this]() -> QPrinter& { return Printer(); })},
         [this](const QString& question) { return AskYesNo(question); }, parent);
     PanelProtokoll->SetApplicationTitle(applicationTitle_);
     PanelProtokoll->SetPageFileName(applicationTitle_ + QStringLiteral(".html"));
@@ -456,9 +456,16 @@ void TFormMain::bHelpClick() {
 }
 
 void TFormMain::Drucker1Click() {
-    QPrintDialog dialog(&Printer, this);
+    QPrintDialog dialog(&Printer(), this);
     dialog.setWindowTitle(QStringLiteral("Druckereinrichtung"));
     services_.modal->Exec(dialog);
+}
+
+QPrinter& TFormMain::Printer() {
+    if (!printer_) {
+        printer_ = std::make_unique<QPrinter>();
+    }
+    return *printer_;
 }
 
 void TFormMain::Label8Click() {
@@ -608,7 +615,16 @@ void TFormMain::LedSignalClick() {
 }
 
 void TFormMain::bCFGClick() {
-    RunCommandGuarded([this] { RunSettingsDialog(*CfgDialog, *services_.modal, Settings, *this); });
+    RunCommandGuarded(
+        [this] { RunSettingsDialog(SettingsDialog(), *services_.modal, Settings, *this); });
+}
+
+TCfgDialog& TFormMain::SettingsDialog() {
+    if (!CfgDialog) {
+        CfgDialog = new TCfgDialog(portWord_, *services_.modal, this);
+        CfgDialog->DescribePorts([this](int n) { return DescribePort(*services_.serial, n); });
+    }
+    return *CfgDialog;
 }
 
 void TFormMain::SetLockInterval(std::uint32_t ms) {

@@ -16,7 +16,6 @@
 #include "timing/settings.h"
 
 #include <QMainWindow>
-#include <QPrinter>
 
 #include <memory>
 
@@ -25,6 +24,7 @@ class QFrame;
 class QLabel;
 class QMenu;
 class QMenuBar;
+class QPrinter;
 class QPushButton;
 class QTimer;
 class QWidget;
@@ -132,9 +132,11 @@ class TFormMain final : public QMainWindow,
     LightBarrier& Barrier() { return *barrier_; }
     std::uint32_t PortWord() const { return portWord_; }  // ports found at start
 
-    TCfgDialog* CfgDialog = nullptr;
+    TCfgDialog* CfgDialog = nullptr;  // built at its first use, then kept
+    TCfgDialog& SettingsDialog();      // builds CfgDialog when needed
     TFDlgYesNo* FDlgYesNo = nullptr;
-    QPrinter Printer;  // chosen in the printer setup, used for printing
+    // Chosen in the printer setup, used for printing; made on first use.
+    QPrinter& Printer();
     ProtocolJournalKeeper& JournalKeeper() { return *journalKeeper_; }
 
     static constexpr const char* kCaption = "Velquor-Pistavo 2.2";
@@ -196,6 +198,7 @@ class TFormMain final : public QMainWindow,
 
     AppServices services_;
     std::unique_ptr<ProtocolFileDialogs> fileDialogs_;
+    std::unique_ptr<QPrinter> printer_;
     std::unique_ptr<OfficeExports> officeExports_;
     std::unique_ptr<RunControllerTarget> triggerTarget_;
     std::unique_ptr<LightBarrier> barrier_;

@@ -2,6 +2,7 @@
 #include "app/appsetup.h"
 #include "app/formmain.h"
 #include "app/programpaths.h"
+#include "app/windowsystem.h"
 #include "platform/clipboard.h"
 #include "platform/help.h"
 #include "platform/linuxserial.h"
@@ -21,6 +22,7 @@
 #include <csignal>
 
 int main(int argc, char** argv) {
+    PrepareWindowSystem();
     QApplication app(argc, argv);
     // A file size limit must make a write fail (and be reported), not end
     // the program with the protocol in it.

@@ -19,6 +19,45 @@ QPolygon VerticalSegment(int x0, int y0, int m, int t, int s) {
                      QPoint(x0 + t, y0 + m - s), QPoint(x0, y0 + m - t - s)});
 }
 
+// The pictures of the digits on show. A running clock cycles through ten
+// pictures per colour, so a few dozen entries hold everything the panels
+// need; the least recently used one makes room for a new look.
+class DigitPictureCache {
+  public:
+    const QImage& Picture(const DigitLook& look) {
+        ++clock_;
+        Entry* oldest = &entries_[0];
+        for (Entry& entry : entries_) {
+            if (entry.used != 0 && entry.look == look) {
+                entry.used = clock_;
+                return entry.image;
+            }
+            if (entry.used < oldest->used) {
+                oldest = &entry;
+            }
+        }
+        oldest->look = look;
+        oldest->image = RenderDigit(look);
+        oldest->used = clock_;
+        return oldest->image;
+    }
+
+  private:
+    struct Entry {
+        DigitLook look;
+        QImage image;
+        std::uint64_t used = 0;  // 0: empty
+    };
+    std::array<Entry, 48> entries_;
+    std::uint64_t clock_ = 0;
+};
+
+DigitPictureCache& PictureCache() {
+    // Digits live on the GUI thread only.
+    static DigitPictureCache cache;
+    return cache;
+}
+
 }  // namespace
 
 std::array<QPolygon, kDigitSegmentCount> DigitSegments(int width, int height, int thickness,
@@ -47,6 +86,35 @@ std::uint8_t DigitMask(int value) {
         return kDigitMasks[0];
     }
     return kDigitMasks[static_cast<std::size_t>(value)];
+}
+
+void PaintDigit(QPainter& painter, const DigitLook& look) {
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.fillRect(QRect(QPoint(0, 0), look.size), QColor::fromRgba(look.color));
+    // The outline in the background colour keeps neighbouring segments apart
+    // even without a separation.
+    painter.setPen(QPen(QColor::fromRgba(look.color), 1));
+    const auto segments =
+        DigitSegments(look.size.width(), look.size.height(), look.thickness, look.separation);
+    const QColor on = QColor::fromRgba(look.colorOn);
+    const QColor off = QColor::fromRgba(look.colorOff);
+    for (int i = 0; i < kDigitSegmentCount; ++i) {
+        const bool lit = (look.mask >> i) & 1;
+        painter.setBrush(lit ? on : off);
+        painter.drawPolygon(segments[static_cast<std::size_t>(i)]);
+    }
+}
+
+QImage RenderDigit(const DigitLook& look) {
+    const bool opaque =
+        qAlpha(look.color) == 255 && qAlpha(look.colorOn) == 255 && qAlpha(look.colorOff) == 255;
+    QImage image(look.size * look.devicePixelRatio,
+                 opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(look.devicePixelRatio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    PaintDigit(painter, look);
+    return image;
 }
 
 TDigit::TDigit(QWidget* parent) : QWidget(parent) {
@@ -124,18 +192,15 @@ void TDigit::SetSeparation(std::int32_t separation) {
     update();
 }
 
+DigitLook TDigit::Look() const {
+    return {size(),          thickness_,       separation_,  color_.rgba(),
+            colorOn_.rgba(), colorOff_.rgba(), valueBinary_, devicePixelRatioF()};
+}
+
 void TDigit::paintEvent(QPaintEvent* event) {
     ++paintCount_;
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.fillRect(event->rect(), color_);
-    // The outline in the background colour keeps neighbouring segments apart
-    // even without a separation.
-    painter.setPen(QPen(color_, 1));
-    const auto segments = DigitSegments(width(), height(), thickness_, separation_);
-    for (int i = 0; i < kDigitSegmentCount; ++i) {
-        const bool lit = (valueBinary_ >> i) & 1;
-        painter.setBrush(lit ? colorOn_ : colorOff_);
-        painter.drawPolygon(segments[static_cast<std::size_t>(i)]);
-    }
+    // The picture covers the whole digit; the painter clips it to the event's region.
+    Q_UNUSED(event);
+    painter.drawImage(QPoint(0, 0), PictureCache().Picture(Look()));
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QPolygon>
+#include <QSize>
 #include <QWidget>
 
 #include <array>
@@ -33,9 +35,33 @@ std::array<QPolygon, kDigitSegmentCount> DigitSegments(int width, int height, in
 // Segment mask that shows the digit value (0..9); any other value gives 0's.
 std::uint8_t DigitMask(int value);
 
+class QPainter;
+
+// Everything a digit's picture depends on.
+struct DigitLook {
+    QSize size;
+    std::int32_t thickness = 0;
+    std::int32_t separation = 0;
+    QRgb color = 0;  // background and segment outlines
+    QRgb colorOn = 0;
+    QRgb colorOff = 0;
+    std::uint8_t mask = 0;
+    qreal devicePixelRatio = 1;
+
+    bool operator==(const DigitLook&) const = default;
+};
+
+// Draws the digit polygon by polygon over its whole area.
+void PaintDigit(QPainter& painter, const DigitLook& look);
+
+// The digit drawn into an image of its own (at the look's pixel ratio).
+QImage RenderDigit(const DigitLook& look);
+
 // One painted seven-segment digit with a corner point. It paints every pixel
 // of its area itself, so it can repaint at once on each change without its
-// parent drawing first; this keeps a 10 ms time display cheap.
+// parent drawing first; this keeps a 10 ms time display cheap. Pictures are
+// drawn once per look and then only copied, since a running clock shows the
+// same ten pictures over and over.
 class TDigit : public QWidget {
     Q_OBJECT
 
@@ -73,6 +99,8 @@ class TDigit : public QWidget {
     int PaintCount() const { return paintCount_; }
 
     std::function<void(TDigit& sender)> OnOverflow;
+
+    DigitLook Look() const;
 
   protected:
     void paintEvent(QPaintEvent* event) override;

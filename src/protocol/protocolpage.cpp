@@ -39,8 +39,10 @@ QString PageCellText(const QString& cell) {
     return out;
 }
 
-QStringList ProtocolPageLines(const ProtocolStore& store, const QString& appTitle) {
-    const QString title = HtmlEscape(appTitle);
+namespace {
+
+// The lines before the data rows: head, style, table head from the header row.
+QStringList PageHeadLines(const ProtocolStore& store, const QString& title) {
     const QString q = QStringLiteral("\"");
     const QString tab = QStringLiteral("\t");
     QStringList lines = {
@@ -83,6 +85,67 @@ QStringList ProtocolPageLines(const ProtocolStore& store, const QString& appTitl
         lines.append(QStringLiteral("<th width=1%>") + HtmlEscape(cell));
     }
     lines.append(QStringLiteral("</tr></thead>"));
+    return lines;
+}
+
+QString PageFootLine(const QString& title) {
+    const QString q = QStringLiteral("\"");
+    return QStringLiteral("</table><P align=right><a href=") + q + kSoftwarePage + q +
+           QStringLiteral(" title=") + q + title + q + QStringLiteral(">") +
+           QStringLiteral("<FONT color=#FF0000>") + kProductName.left(3) +
+           QStringLiteral("</FONT><FONT color=#009900>") + kProductName.mid(3) +
+           QStringLiteral("</FONT><FONT color=#999999>") + kDomainSuffix +
+           QStringLiteral("</FONT><FONT color=#666600>") +
+           QStringLiteral("&nbsp; Sport Software </FONT>&gt;&gt;</A></P></body></html>");
+}
+
+// HtmlEscape(PageCellText(cell)) straight into iso-8859-1 bytes: the page of
+// a long protocol is mostly these, so no string is built per cell.
+void AppendPageCell(QByteArray& out, QStringView cell) {
+    const char16_t* p = cell.utf16();
+    const char16_t* const end = p + cell.size();
+    bool commaSeen = false;
+    while (p != end) {
+        char32_t cp = *p++;
+        if (QChar::isHighSurrogate(cp) && p != end && QChar::isLowSurrogate(*p)) {
+            cp = QChar::surrogateToUcs4(static_cast<char16_t>(cp), *p++);
+        } else if (QChar::isSurrogate(cp)) {
+            cp = QChar::ReplacementCharacter;  // as QString::toUcs4 reads it
+        }
+        switch (cp) {
+            case U',':
+                out += commaSeen ? ',' : '.';
+                commaSeen = true;
+                break;
+            case U'&':
+                out += "&amp;";
+                break;
+            case U'<':
+                out += "&lt;";
+                break;
+            case U'>':
+                out += "&gt;";
+                break;
+            case U'"':
+                out += "&quot;";
+                break;
+            default:
+                if (cp > 0xFF) {
+                    out += "&#";
+                    out += QByteArray::number(static_cast<uint>(cp));
+                    out += ';';
+                } else {
+                    out += static_cast<char>(static_cast<unsigned char>(cp));
+                }
+        }
+    }
+}
+
+}  // namespace
+
+QStringList ProtocolPageLines(const ProtocolStore& store, const QString& appTitle) {
+    const QString title = HtmlEscape(appTitle);
+    QStringList lines = PageHeadLines(store, title);
     for (int r = 1; r < store.RowCount(); ++r) {
         QString line = QStringLiteral("<tr>");
         for (const QString& cell : store.Row(r)) {
@@ -93,23 +156,32 @@ QStringList ProtocolPageLines(const ProtocolStore& store, const QString& appTitl
         line += QStringLiteral("</tr>");
         lines.append(line);
     }
-    lines.append(QStringLiteral("</table><P align=right><a href=") + q + kSoftwarePage + q +
-                 QStringLiteral(" title=") + q + title + q + QStringLiteral(">") +
-                 QStringLiteral("<FONT color=#FF0000>") + kProductName.left(3) +
-                 QStringLiteral("</FONT><FONT color=#009900>") + kProductName.mid(3) +
-                 QStringLiteral("</FONT><FONT color=#999999>") + kDomainSuffix +
-                 QStringLiteral("</FONT><FONT color=#666600>") +
-                 QStringLiteral("&nbsp; Sport Software </FONT>&gt;&gt;</A></P></body></html>"));
+    lines.append(PageFootLine(title));
     return lines;
 }
 
 QByteArray ProtocolPageBytes(const ProtocolStore& store, const QString& appTitle) {
+    const QString title = HtmlEscape(appTitle);
     QByteArray out;
-    for (const QString& line : ProtocolPageLines(store, appTitle)) {
-        // Everything beyond iso-8859-1 is a character reference by now.
+    // Room for a typical row, so the buffer grows only a few times.
+    out.reserve(4096 + 64 * static_cast<qsizetype>(store.RowCount()));
+    // Everything beyond iso-8859-1 is a character reference by now.
+    for (const QString& line : PageHeadLines(store, title)) {
         out += line.toLatin1();
         out += "\r\n";
     }
+    for (int r = 1; r < store.RowCount(); ++r) {
+        out += "<tr>";
+        for (int c = 0; c < ProtocolStore::kColumns; ++c) {
+            const QStringView cell = store.CellView(c, r);
+            // A comma turns into a full stop, never into "-": the cell itself tells.
+            out += cell == kSeparatorMark ? "<td><h6>" : "<td>";
+            AppendPageCell(out, cell);
+        }
+        out += "</tr>\r\n";
+    }
+    out += PageFootLine(title).toLatin1();
+    out += "\r\n";
     return out;
 }
 

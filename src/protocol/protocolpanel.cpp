@@ -174,16 +174,27 @@ void ProtocolPanel::AddProtocolRow(const QString& c0, const QString& c1, const Q
     const ProtocolRow row{c0, c1, c2};
     model_.Append(row);
     Changed(ProtocolChange::Appended(row));
-    UpdateProtocolCommands();
+    RefreshCommands(false);
 }
 
 void ProtocolPanel::UpdateProtocolCommands() {
+    RefreshCommands(true);
+}
+
+void ProtocolPanel::RefreshCommands(bool lookForTemplate) {
     const bool content = Store().HasContent();
     for (QToolButton* b : {sbCLS_, sbSave_, sbPrint_, sbExcel_, sbHTML_}) {
         b->setEnabled(content);
     }
-    sbWord_->setEnabled(content && !templateDocPath_.isEmpty() &&
-                        QFileInfo::exists(templateDocPath_));
+    // Appending rows does not ask the file system each time: the template
+    // is looked for on every other refresh and when the protocol first gets
+    // content, so a race of thousands of rows costs no file look-ups.
+    if (lookForTemplate || !templateKnown_ || content != hadContent_) {
+        templateExists_ = !templateDocPath_.isEmpty() && QFileInfo::exists(templateDocPath_);
+        templateKnown_ = true;
+    }
+    hadContent_ = content;
+    sbWord_->setEnabled(content && templateExists_);
     if (OnCommandsUpdated)
         OnCommandsUpdated(*this);
 }
@@ -371,9 +382,9 @@ void ProtocolPanel::sbPrintClick(QObject& sender) {
             }
         });
     } else if (tag == 1) {
-        const PrintResult result = PrintPageFile(page, services_.printer);
+        const PrintResult result = PrintPageFile(page, services_.printer());
         if (result != PrintResult::Printed) {
-            ShowError(PrintFailureText(result, services_.printer) + kPageAt + page);
+            ShowError(PrintFailureText(result, services_.printer()) + kPageAt + page);
         }
     }
 }
@@ -385,12 +396,12 @@ void ProtocolPanel::PrintPreviewClick() {
     }
     QFile file(page);
     if (!file.open(QIODevice::ReadOnly)) {
-        ShowError(PrintFailureText(PrintResult::PageUnreadable, services_.printer) + kPageAt +
+        ShowError(PrintFailureText(PrintResult::PageUnreadable, services_.printer()) + kPageAt +
                   page);
         return;
     }
     const auto document = PrintablePage(QString::fromLatin1(file.readAll()));
-    QPrintPreviewDialog preview(&services_.printer, window());
+    QPrintPreviewDialog preview(&services_.printer(), window());
     preview.setObjectName(QStringLiteral("PrintPreviewDialog"));
     preview.setWindowTitle(QStringLiteral("Druckvorschau"));
     // Drawn for the preview and again for the printer its print button uses.

@@ -18,6 +18,21 @@
 
 class QPrinter;
 
+// The printer the printer setup configures. The window makes its printer
+// only when printing or the printer setup first needs it, since making one
+// loads the system's print services; a test simply hands its own printer.
+class PrinterSource {
+  public:
+    PrinterSource(QPrinter& printer)  // implicit: any printer is a source
+        : get_([&printer]() -> QPrinter& { return printer; }) {}
+    explicit PrinterSource(std::function<QPrinter&()> get) : get_(std::move(get)) {}
+
+    QPrinter& operator()() const { return get_(); }
+
+  private:
+    std::function<QPrinter&()> get_;
+};
+
 // Services the protocol works through; all owned by the main window.
 struct ProtocolServices {
     platform::IModalRunner& modal;
@@ -25,7 +40,7 @@ struct ProtocolServices {
     platform::IShell& shell;
     const platform::ILocalClock& clock;
     ProtocolFileDialogs& dialogs;
-    QPrinter& printer;  // the printer the printer setup configures
+    PrinterSource printer;
 };
 
 // The right-hand part of the main window (`PanelProtokoll`): the caption bar
@@ -47,7 +62,10 @@ class ProtocolPanel final : public QWidget {
     // one (the user's documents); the program's own folder may be read-only.
     void SetPageFolder(const QString& folder) { pageFolder_ = folder; }
     QString PageFilePath() const;
-    void SetTemplateDocPath(const QString& path) { templateDocPath_ = path; }
+    void SetTemplateDocPath(const QString& path) {
+        templateDocPath_ = path;
+        templateKnown_ = false;
+    }
     const QString& TemplateDocPath() const { return templateDocPath_; }
 
     const ProtocolStore& Store() const { return model_.Store(); }
@@ -116,6 +134,7 @@ class ProtocolPanel final : public QWidget {
 
   private:
     QToolButton* AddButton(const char* name, const QString& hint, const QString& icon);
+    void RefreshCommands(bool lookForTemplate);
     void ShowError(const QString& text);
     void Changed(const ProtocolChange& change);
     bool AskDefaultNo(const QString& question);
@@ -128,6 +147,9 @@ class ProtocolPanel final : public QWidget {
     QString pageFolder_;
     QString savedFolder_;  // of the last protocol saved, for the page
     QString templateDocPath_;
+    bool templateKnown_ = false;
+    bool templateExists_ = false;  // at the last look
+    bool hadContent_ = false;
 
     ProtocolModel model_;
     ProtocolGrid* grid_ = nullptr;

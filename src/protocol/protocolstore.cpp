@@ -3,11 +3,71 @@
 #include <algorithm>
 #include <iterator>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 ProtocolRow ProtocolHeader() {
     return {QString(QChar(0xA0)), QStringLiteral("Zeit"), QStringLiteral("Km/h")};
 }
 
-ProtocolStore::ProtocolStore() : rows_{ProtocolHeader(), ProtocolRow{}} {}
+ProtocolStore::ProtocolStore() : rows_{Pack(ProtocolHeader()), PackedRow{}} {}
+
+ProtocolStore::PackedRow ProtocolStore::Pack(const ProtocolRow& row) {
+    PackedRow packed;
+    const qsizetype size = row[0].size() + row[1].size() + row[2].size();
+    if (size == 0) {
+        return packed;
+    }
+    packed.text.reserve(size + 2);
+    packed.text.append(row[0]);
+    packed.end0 = static_cast<std::uint32_t>(packed.text.size());
+    packed.text.append(QChar(0));
+    packed.text.append(row[1]);
+    packed.end1 = static_cast<std::uint32_t>(packed.text.size());
+    packed.text.append(QChar(0));
+    packed.text.append(row[2]);
+    return packed;
+}
+
+std::pair<qsizetype, qsizetype> ProtocolStore::CellSpan(const PackedRow& packed, int col) {
+    if (packed.text.isNull()) {
+        return {0, 0};
+    }
+    switch (col) {
+        case 0:
+            return {0, packed.end0};
+        case 1:
+            return {packed.end0 + 1, packed.end1 - packed.end0 - 1};
+        default:
+            return {packed.end1 + 1, packed.text.size() - packed.end1 - 1};
+    }
+}
+
+QStringView ProtocolStore::CellView(int col, int row) const {
+    const PackedRow& packed = rows_[static_cast<std::size_t>(row)];
+    const auto [start, length] = CellSpan(packed, col);
+    return QStringView(packed.text).sliced(start, length);
+}
+
+QString ProtocolStore::Cell(int col, int row) const {
+    const PackedRow& packed = rows_[static_cast<std::size_t>(row)];
+    const auto [start, length] = CellSpan(packed, col);
+    if (length == 0) {
+        return {};
+    }
+    // A string that shares the row's buffer, counted like any copy of it:
+    // it stays valid whatever happens to the row, and writing to either
+    // side gives that side its own copy first.
+    QString::DataPointer shared = packed.text.data_ptr();
+    shared.setBegin(shared.data() + start);
+    shared.size = length;
+    return QString(std::move(shared));
+}
+
+ProtocolRow ProtocolStore::Row(int row) const {
+    return {Cell(0, row), Cell(1, row), Cell(2, row)};
+}
 
 bool ProtocolStore::IsEmptyRow(const ProtocolRow& row) {
     for (const QString& cell : row) {
@@ -20,10 +80,10 @@ bool ProtocolStore::IsEmptyRow(const ProtocolRow& row) {
 
 int ProtocolStore::Append(const ProtocolRow& row) {
     // The header is never the last row, so it is never overwritten.
-    if (IsEmptyRow(rows_.back())) {
-        rows_.back() = row;
+    if (rows_.back().text.isNull()) {
+        rows_.back() = Pack(row);
     } else {
-        rows_.push_back(row);
+        rows_.push_back(Pack(row));
     }
     return RowCount() - 1;
 }
@@ -33,7 +93,7 @@ bool ProtocolStore::DeleteRow(int row) {
         return false;
     }
     if (RowCount() < 3) {
-        rows_[1] = ProtocolRow{};
+        rows_[1] = PackedRow{};
     } else {
         rows_.erase(rows_.begin() + row);
     }
@@ -54,11 +114,11 @@ bool ProtocolStore::DeleteRows(int top, int bottom) {
 }
 
 int ProtocolStore::DeleteRangeEnd(int top, int bottom) const {
-    if (top != bottom || top < 1 || top >= RowCount() || Cell(0, top) != kParticipantMark) {
+    if (top != bottom || top < 1 || top >= RowCount() || CellView(0, top) != kParticipantMark) {
         return bottom;
     }
     for (int r = top + 1; r < RowCount(); ++r) {
-        if (Cell(0, r) == kSeparatorMark) {
+        if (CellView(0, r) == kSeparatorMark) {
             return r;
         }
     }
@@ -68,6 +128,7 @@ int ProtocolStore::DeleteRangeEnd(int top, int bottom) const {
 void ProtocolStore::Clear() {
     rows_.resize(1);
     rows_.emplace_back();
+    rows_.shrink_to_fit();
 }
 
 void ProtocolStore::ReplaceDataRows(std::vector<ProtocolRow> rows) {
@@ -77,9 +138,18 @@ void ProtocolStore::ReplaceDataRows(std::vector<ProtocolRow> rows) {
         return;
     }
     rows_.reserve(rows.size() + 1);
-    for (ProtocolRow& row : rows) {
-        rows_.push_back(std::move(row));
+    for (const ProtocolRow& row : rows) {
+        rows_.push_back(Pack(row));
     }
+    // A vector grown beyond the rows would hold their room for nothing.
+    rows_.shrink_to_fit();
+    // The given rows' strings go only now that every row is packed, so they
+    // leave whole free pages behind rather than gaps between packed rows,
+    // and those pages go back to the system.
+    std::vector<ProtocolRow>().swap(rows);
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 bool ProtocolStore::InsertRows(int at, std::vector<ProtocolRow> rows) {
@@ -90,14 +160,20 @@ bool ProtocolStore::InsertRows(int at, std::vector<ProtocolRow> rows) {
         ReplaceDataRows(std::move(rows));
         return true;
     }
+    std::vector<PackedRow> packed;
+    packed.reserve(rows.size());
+    for (const ProtocolRow& row : rows) {
+        packed.push_back(Pack(row));
+    }
     const auto pos = rows_.begin() + std::min(at, RowCount());
-    rows_.insert(pos, std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+    rows_.insert(pos, std::make_move_iterator(packed.begin()),
+                 std::make_move_iterator(packed.end()));
     return true;
 }
 
 bool ProtocolStore::IsBlank() const {
     for (int r = 1; r < RowCount(); ++r) {
-        if (!IsEmptyRow(rows_[static_cast<std::size_t>(r)])) {
+        if (!rows_[static_cast<std::size_t>(r)].text.isNull()) {
             return false;
         }
     }

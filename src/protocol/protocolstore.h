@@ -3,7 +3,11 @@
 #include "protocol/protocolrow.h"
 
 #include <QString>
+#include <QStringView>
 
+#include <cstdint>
+#include <iterator>
+#include <utility>
 #include <vector>
 
 // The rows of the results log. Row 0 is the fixed header; rows 1 and up are
@@ -17,9 +21,52 @@ class ProtocolStore {
     ProtocolStore();
 
     int RowCount() const { return static_cast<int>(rows_.size()); }
-    const ProtocolRow& Row(int row) const { return rows_[static_cast<std::size_t>(row)]; }
-    const QString& Cell(int col, int row) const { return Row(row)[static_cast<std::size_t>(col)]; }
-    const std::vector<ProtocolRow>& Rows() const { return rows_; }
+    // The cells as strings of their own. They share the row's memory until
+    // either side changes (like any copy of a QString), so reading costs no
+    // allocation; CellView reads a cell without even that.
+    ProtocolRow Row(int row) const;
+    QString Cell(int col, int row) const;
+    QStringView CellView(int col, int row) const;
+
+    // Every row from the header down, each as a ProtocolRow value.
+    class RowRange {
+      public:
+        class Iterator {
+          public:
+            using iterator_category = std::input_iterator_tag;
+            using value_type = ProtocolRow;
+            using difference_type = std::ptrdiff_t;
+            using pointer = void;
+            using reference = ProtocolRow;
+
+            Iterator() = default;
+            Iterator(const ProtocolStore* store, int row) : store_(store), row_(row) {}
+            ProtocolRow operator*() const { return store_->Row(row_); }
+            Iterator& operator++() {
+                ++row_;
+                return *this;
+            }
+            Iterator operator++(int) {
+                Iterator before = *this;
+                ++row_;
+                return before;
+            }
+            bool operator==(const Iterator& other) const { return row_ == other.row_; }
+
+          private:
+            const ProtocolStore* store_ = nullptr;
+            int row_ = 0;
+        };
+
+        explicit RowRange(const ProtocolStore& store) : store_(&store) {}
+        Iterator begin() const { return {store_, 0}; }
+        Iterator end() const { return {store_, store_->RowCount()}; }
+        int size() const { return store_->RowCount(); }
+
+      private:
+        const ProtocolStore* store_;
+    };
+    RowRange Rows() const { return RowRange(*this); }
 
     // More than the header and one data row: the commands have something to work on.
     bool HasContent() const { return RowCount() > 2; }
@@ -60,7 +107,20 @@ class ProtocolStore {
     bool IsBlank() const;
 
   private:
-    std::vector<ProtocolRow> rows_;
+    // A row's three cells in one string of exactly their length, each ended
+    // by a null character (the last by the string's own): one allocation per
+    // row instead of three keeps a protocol of 100,000 rows at about half the
+    // memory, and a cell handed out still ends in a null like any QString.
+    struct PackedRow {
+        QString text;            // null for an all-empty row
+        std::uint32_t end0 = 0;  // cell 0 is text[0, end0)
+        std::uint32_t end1 = 0;  // cell 1 is text[end0 + 1, end1), cell 2 follows
+    };
+    static PackedRow Pack(const ProtocolRow& row);
+    // Start and length of a cell in its packed row.
+    static std::pair<qsizetype, qsizetype> CellSpan(const PackedRow& packed, int col);
+
+    std::vector<PackedRow> rows_;
 };
 
 // Cell 0 texts that mark the rows a deletion and the page care about.

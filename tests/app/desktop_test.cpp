@@ -52,7 +52,7 @@ TEST_F(DesktopTest, PrinterSetupToAPdfFileAndThePrintButtonWritesIt) {
     });
     Key(Qt::Key_D, Qt::AltModifier);
     ASSERT_EQ(modal.Shown(), QStringList{"QPrintDialog"});
-    EXPECT_EQ(form->Printer.outputFileName(), pdf);
+    EXPECT_EQ(form->Printer().outputFileName(), pdf);
     Click("sbPrint");
     EXPECT_EQ(modal.Shown(), QStringList{"QPrintDialog"}) << "no message after the print";
     ASSERT_TRUE(QFileInfo::exists(pdf));
@@ -64,7 +64,7 @@ TEST_F(DesktopTest, PrinterSetupToAPdfFileAndThePrintButtonWritesIt) {
 
 TEST_F(DesktopTest, PrintWithoutAPrinterSaysSoAndWhereThePageIs) {
     Key(Qt::Key_F5);
-    form->Printer.setPrinterName(QString());  // as on a machine without printers
+    form->Printer().setPrinterName(QString());  // as on a machine without printers
     ExpectErrorBox();
     Click("sbPrint");
     ASSERT_EQ(errors.size(), 1);

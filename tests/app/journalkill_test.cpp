@@ -139,10 +139,11 @@ TEST(JournalKill, NoTornJournalOrFileAtRandomMoments) {
 
         const auto saved = ReadProtocolFile(file);
         if (saved) {  // the first save may not have happened yet
-            ASSERT_GE(saved->size(), 6u) << "header and five rows at the least";
-            ASSERT_EQ((saved->size() - 1) % 5, 0u) << "a whole save, never a part";
-            for (std::size_t r = 1; r < saved->size(); ++r) {
-                ASSERT_EQ((*saved)[r], NumberedRow(static_cast<int>(r) - 1));
+            // The header line of the file is not read back as a row.
+            ASSERT_GE(saved->size(), 5u) << "five rows at the least";
+            ASSERT_EQ(saved->size() % 5, 0u) << "a whole save, never a part";
+            for (std::size_t r = 0; r < saved->size(); ++r) {
+                ASSERT_EQ((*saved)[r], NumberedRow(static_cast<int>(r)));
             }
         }
     }

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QPainter>
 #include <QPixmap>
 
 #include <gtest/gtest.h>
@@ -286,6 +287,77 @@ TEST_F(DigitSetters, SeparationIsStoredUncheckedAndPaintedLater) {
     EXPECT_EQ(NewPaints(), 0);
     QCoreApplication::processEvents();
     EXPECT_GT(NewPaints(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Each step changes one property of the same digit, the way the panels do;
+// after every step the painted digit must equal a fresh polygon drawing of
+// its current state, so a picture kept from an earlier state would show.
+struct LookStep {
+    const char* name;
+    std::function<void(TDigit&)> change;
+};
+
+TEST(DigitPictures, EqualTheDirectDrawingInEveryState) {
+    const QColor background(0, 0, 0);
+    const std::vector<QColor> colours = {QColor(255, 255, 0), QColor(64, 64, 64), QColor(0, 255, 0),
+                                         QColor(10, 20, 30)};
+    std::vector<LookStep> steps;
+    for (const QColor& on : colours) {
+        steps.push_back({"colour on", [on](TDigit& d) { d.SetColorOn(on); }});
+        for (int value = 0; value <= 9; ++value) {
+            steps.push_back({"value", [value](TDigit& d) { d.SetValue(value); }});
+        }
+        steps.push_back({"point only", [](TDigit& d) { d.SetValueBinary(128); }});
+        steps.push_back({"all dark", [](TDigit& d) { d.SetValueBinary(0); }});
+        steps.push_back({"all lit", [](TDigit& d) { d.SetValueBinary(255); }});
+    }
+    steps.push_back({"colour off", [](TDigit& d) { d.SetColorOff(QColor(90, 0, 0)); }});
+    steps.push_back({"background", [](TDigit& d) { d.SetColor(QColor(0, 0, 120)); }});
+    steps.push_back({"separation 0", [](TDigit& d) { d.SetSeparation(0); }});
+    steps.push_back({"thickness 3", [](TDigit& d) { d.SetThickness(3); }});
+    steps.push_back({"smaller", [](TDigit& d) { d.resize(16, 32); }});
+    steps.push_back({"value 4", [](TDigit& d) { d.SetValue(4); }});
+    steps.push_back({"back to 45 x 89", [](TDigit& d) { d.resize(45, 89); }});
+    steps.push_back({"thickness 5", [](TDigit& d) { d.SetThickness(5); }});
+    steps.push_back({"separation 1", [](TDigit& d) { d.SetSeparation(1); }});
+
+    TDigit digit;
+    digit.resize(45, 89);
+    digit.SetThickness(5);
+    digit.SetColor(background);
+    int index = 0;
+    for (const LookStep& step : steps) {
+        step.change(digit);
+        const QImage painted = digit.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QImage direct(digit.size(), QImage::Format_RGB32);
+        direct.fill(Qt::white);
+        {
+            QPainter painter(&direct);
+            PaintDigit(painter, digit.Look());
+        }
+        EXPECT_EQ(painted, direct) << "step " << index << ": " << step.name;
+        ++index;
+    }
+}
+
+// Two digits in different looks at once take their own pictures.
+TEST(DigitPictures, NeighboursInOtherColoursKeepTheirOwn) {
+    TDigit lit;
+    TDigit dim;
+    for (TDigit* d : {&lit, &dim}) {
+        d->resize(45, 89);
+        d->SetThickness(5);
+        d->SetValue(8);
+    }
+    lit.SetColorOn(QColor(255, 255, 0));
+    dim.SetColorOn(QColor(64, 64, 64));
+    const QColor middle = QColor::fromRgb(dim.grab().toImage().pixel(22, 44));
+    EXPECT_EQ(QColor::fromRgb(lit.grab().toImage().pixel(22, 44)), QColor(255, 255, 0));
+    EXPECT_EQ(middle, QColor(64, 64, 64));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <vector>
 
 namespace {
 
@@ -99,6 +100,38 @@ INSTANTIATE_TEST_SUITE_P(Cells, ProtocolPageEscape,
                                                       "&#321;ód&#378; &#8364;"},
                                            EscapeCase{"OutsideBasicPlane", "🏁", "&#127937;"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The page file is written straight to bytes; it must hold exactly the
+// lines above, encoded, whatever the cells hold.
+TEST(ProtocolPage, FileBytesAreTheLinesInLatin1) {
+    const std::vector<QString> cells = {"",
+                                        "-",
+                                        "-,5",
+                                        ",",
+                                        "1,2,3",
+                                        "<b>&\"x\"",
+                                        "Müller ÿ",
+                                        "Łódź €",
+                                        "🏁 Ziel",
+                                        QString(QChar(0xD83C)),
+                                        QString(QChar(0xDFC1)) + "x",
+                                        "\t\x01 Nr.:",
+                                        QString(QChar(0xA0)),
+                                        "&#38;",
+                                        " Nr.:"};
+    ProtocolStore store;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        store.Append({cells[i], cells[(i + 5) % cells.size()], cells[(i + 9) % cells.size()]});
+    }
+    store.Append({"", "", ""});
+    for (const QString& title : {QStringLiteral("pistavo"), QStringLiteral("a<b&\"c Ł")}) {
+        QByteArray expected;
+        for (const QString& line : ProtocolPageLines(store, title)) {
+            expected += line.toLatin1() + "\r\n";
+        }
+        EXPECT_EQ(ProtocolPageBytes(store, title), expected) << title.toStdString();
+    }
+}
 
 TEST(ProtocolPage, EscapesTitleAndHeaderToo) {
     ProtocolStore store;

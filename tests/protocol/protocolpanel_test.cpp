@@ -145,6 +145,36 @@ TEST_F(ProtocolPanelTest, CommandsFollowRowCountAndTemplate) {
     EXPECT_TRUE(Button("sbWord").isEnabled());
 }
 
+// Rows of a race come fast; the template document is looked for when the
+// commands are refreshed for any other reason and when the protocol first
+// gets content, never for each appended row.
+TEST_F(ProtocolPanelTest, TemplateIsLookedForOnRefreshNotPerRow) {
+    const QString doc = dir.filePath("pistavo.doc");
+    AddRun("1", "Anna");
+    EXPECT_FALSE(Button("sbWord").isEnabled());
+
+    QFile(doc).open(QIODevice::WriteOnly);
+    AddRun("2", "Ben");
+    EXPECT_FALSE(Button("sbWord").isEnabled()) << "appends keep the last look";
+    panel->UpdateProtocolCommands();
+    EXPECT_TRUE(Button("sbWord").isEnabled());
+
+    ASSERT_TRUE(QFile::remove(doc));
+    AddRun("3", "Cleo");
+    EXPECT_TRUE(Button("sbWord").isEnabled()) << "appends keep the last look";
+    answer = true;
+    panel->sbCLSClick();
+    EXPECT_FALSE(Button("sbWord").isEnabled());
+    QFile(doc).open(QIODevice::WriteOnly);
+    panel->AddProtocolRow(" Nr.:", "4", "Dana");
+    panel->AddProtocolRow("Start:", "9:05.07", "");
+    EXPECT_TRUE(Button("sbWord").isEnabled()) << "first content looks again";
+
+    panel->SetTemplateDocPath(dir.filePath("other.doc"));
+    panel->AddProtocolRow("Stopp:", "006,20", "058,06");
+    EXPECT_FALSE(Button("sbWord").isEnabled()) << "a new path is looked for";
+}
+
 TEST_F(ProtocolPanelTest, ClearAsksAndEmptiesTheProtocol) {
     AddRun("1", "Anna");
     answer = false;
@@ -590,7 +620,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   false},
                       LoadAskCase{"LoadedThenThinned",
                                   [](ProtocolPanel& p, const QString&) {
-                                      p.LoadProtocolFile(PISTAVO_TEST_DATA "/tab_saved.txt");
+                                      p.LoadProtocolFile(PISTAVO_TEST_DATA "/line_ends.txt");
                                       p.SortGrid1().SelectRows(1, 1);
                                       p.StrokadeleteClick();
                                   },

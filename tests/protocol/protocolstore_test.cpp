@@ -1,5 +1,7 @@
 #include "protocol/protocolstore.h"
 
+#include <QList>
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -136,6 +138,79 @@ TEST(ProtocolStore, InvalidDeleteRangeChangesNothing) {
     EXPECT_FALSE(store.DeleteRows(3, 2));
     EXPECT_FALSE(store.DeleteRows(8, 9));
     EXPECT_EQ(store.RowCount(), 9);
+}
+
+// Rows are kept packed; every cell must come back exactly, wherever the
+// empty cells sit and whatever the characters, through each way of reading.
+TEST(ProtocolStore, CellsComeBackExactlyThroughEveryReader) {
+    const std::vector<ProtocolRow> rows = {R(" Nr.:", "12", "Anna Berg"),
+                                           R("", "x", ""),
+                                           R("a", "", ""),
+                                           R("", "", "c"),
+                                           R("Łódź €", "🏁", "Zeit;\"1\""),
+                                           R("-", " ", " "),
+                                           R("", "", ""),
+                                           R("50", "003,10", "58,1")};
+    ProtocolStore store;
+    for (const ProtocolRow& row : rows) {
+        store.Append(row);
+    }
+    // The all-empty row was filled by the row after it.
+    std::vector<ProtocolRow> expected = {ProtocolHeader()};
+    for (const ProtocolRow& row : rows) {
+        if (!ProtocolStore::IsEmptyRow(row)) {
+            expected.push_back(row);
+        }
+    }
+    ASSERT_EQ(store.RowCount(), static_cast<int>(expected.size()));
+    std::vector<ProtocolRow> iterated;
+    for (const ProtocolRow& row : store.Rows()) {
+        iterated.push_back(row);
+    }
+    EXPECT_EQ(iterated, expected);
+    const auto range = store.Rows();
+    EXPECT_EQ(QList<ProtocolRow>(range.begin(), range.end()),
+              QList<ProtocolRow>(expected.begin(), expected.end()));
+    for (int r = 0; r < store.RowCount(); ++r) {
+        EXPECT_EQ(store.Row(r), expected[r]) << r;
+        for (int c = 0; c < ProtocolStore::kColumns; ++c) {
+            EXPECT_EQ(store.Cell(c, r), expected[r][c]) << r << "," << c;
+            EXPECT_EQ(store.CellView(c, r), expected[r][c]) << r << "," << c;
+        }
+    }
+
+    ProtocolStore replaced;
+    replaced.ReplaceDataRows(std::vector<ProtocolRow>(expected.begin() + 1, expected.end()));
+    EXPECT_EQ(std::vector<ProtocolRow>(replaced.Rows().begin(), replaced.Rows().end()), expected);
+}
+
+// Cells handed out share the row's memory; they must behave as copies:
+// unchanged by later changes to the store, changeable without touching it,
+// and ended by a null character for code that reads utf16().
+TEST(ProtocolStore, HandedOutCellsBehaveAsCopies) {
+    ProtocolStore store;
+    store.Append(R(" Nr.:", "12", "Anna"));
+    store.Append(R("Start:", "9:05.07", ""));
+    QString name = store.Cell(2, 1);
+    const ProtocolRow start = store.Row(2);
+    const QString number = store.Cell(1, 1);
+    EXPECT_EQ(number.utf16()[number.size()], u'\0');
+    EXPECT_EQ(start[0].utf16()[start[0].size()], u'\0');
+
+    name[0] = QLatin1Char('E');
+    name.append(QStringLiteral("-Lena"));
+    EXPECT_EQ(name, "Enna-Lena");
+    EXPECT_EQ(store.Cell(2, 1), "Anna");
+    EXPECT_EQ(store.Cell(1, 1), "12") << "the append must not run into the next cell";
+
+    store.DeleteRows(1, 2);
+    store.Clear();
+    EXPECT_EQ(number, "12");
+    EXPECT_EQ(start, R("Start:", "9:05.07", ""));
+    QString grown = start[1];
+    grown.append(QStringLiteral("!"));
+    EXPECT_EQ(grown, "9:05.07!");
+    EXPECT_EQ(start[1], "9:05.07");
 }
 
 }  // namespace
