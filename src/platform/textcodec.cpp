@@ -105,7 +105,12 @@ QString FromWindows1252(const QByteArray& bytes) {
 
 QByteArray EncodeFileText(const QString& text) {
     if (FitsWindows1252(text)) {
-        return ToWindows1252(text);
+        QByteArray bytes = ToWindows1252(text);
+        // Bytes that start like a byte-order mark or form UTF-8 would be read
+        // back as other text.
+        if (!bytes.startsWith("\xEF\xBB\xBF") && !IsMultiByteUtf8(bytes)) {
+            return bytes;
+        }
     }
     return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
 }

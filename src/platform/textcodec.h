@@ -18,7 +18,8 @@ QByteArray ToWindows1252(const QString& text);
 // controls of the same value, as Windows itself does, so they survive a round trip.
 QString FromWindows1252(const QByteArray& bytes);
 
-// Bytes for a whole file: Windows-1252 when it fits, else BOM + UTF-8.
+// Bytes for a whole file: Windows-1252 when it fits and reads back as the
+// same text, else BOM + UTF-8.
 QByteArray EncodeFileText(const QString& text);
 
 // Text of a whole file: UTF-8 when it starts with a byte-order mark (dropped)
