@@ -1,5 +1,7 @@
 #include "textcodec.h"
 
+#include <QStringDecoder>
+
 #include <array>
 
 namespace platform {
@@ -117,7 +119,9 @@ QByteArray EncodeFileText(const QString& text) {
 
 QString DecodeFileText(const QByteArray& bytes) {
     if (bytes.startsWith("\xEF\xBB\xBF")) {
-        return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
+        // Only the one mark is dropped: a text of its own may start with U+FEFF.
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
+        return utf8(QByteArrayView(bytes).sliced(3));
     }
     if (IsMultiByteUtf8(bytes)) {
         return QString::fromUtf8(bytes);
