@@ -16,6 +16,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cstddef>
 #include <cstdint>
@@ -25,10 +26,21 @@
 
 namespace {
 
+// The file each input is loaded from: in memory where possible, since a
+// disk makes every run wait on it; removed when the process ends.
+struct Scratch {
+    Scratch() {
+        const QFileInfo shm(QStringLiteral("/dev/shm"));
+        const QString dir = shm.isDir() && shm.isWritable() ? shm.filePath() : QDir::tempPath();
+        path = dir + QStringLiteral("/protocol_file_fuzzer.%1.txt").arg(::getpid());
+    }
+    ~Scratch() { QFile::remove(path); }
+    QString path;
+};
+
 const QString& ScratchFile() {
-    static const QString path = QDir::tempPath() +
-                                QStringLiteral("/protocol_file_fuzzer.%1.txt").arg(::getpid());
-    return path;
+    static const Scratch scratch;
+    return scratch.path;
 }
 
 std::optional<std::vector<ProtocolRow>> Load(const QByteArray& bytes) {
