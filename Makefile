@@ -39,7 +39,7 @@ test-sanitize: deps
 
 # The serial and platform tests under ThreadSanitizer, TSAN_REPEAT times over.
 TSAN_DIR ?= build-tsan
-TSAN_REPEAT ?= 30
+TSAN_REPEAT ?= 100
 test-tsan: deps
 	cmake -S . -B $(TSAN_DIR) $(CMAKE_FLAGS) -DPISTAVO_TSAN=ON -DPISTAVO_BUILD_BENCH=OFF
 	cmake --build $(TSAN_DIR) -j $(JOBS) --target serial_tests platform_tests
