@@ -4,7 +4,6 @@
 // and aborts, so libFuzzer keeps the input as a crash.
 
 #include <QString>
-#include <QStringList>
 
 #include <cstdio>
 #include <cstdlib>

@@ -7,6 +7,7 @@
 #include "startlist/startlist.h"
 
 #include <QByteArray>
+#include <QStringList>
 
 #include <cstddef>
 #include <cstdint>
