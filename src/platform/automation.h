@@ -25,7 +25,11 @@ struct AutomationArg {
     AutomationArg(std::int32_t number) : value(number) {}
     AutomationArg(bool flag) : value(flag) {}
 
-    static AutomationArg Named(QString name, AutomationArg arg) {
+    // Built in place (a local, not the parameter, is returned) so the
+    // variant is never moved from a by-value parameter.
+    template <typename T>
+    static AutomationArg Named(QString name, T value) {
+        AutomationArg arg(std::move(value));
         arg.name = std::move(name);
         return arg;
     }

@@ -108,7 +108,14 @@ void FakeSerialApi::SetInQueue(const QString& name, std::uint32_t count) {
 
 QStringList FakeSerialApi::Calls() const {
     std::lock_guard lock(mutex_);
-    return calls_;
+    // An element-wise copy: a shared copy of the list would let the worker's
+    // next append write into the buffer this thread goes on reading.
+    QStringList copy;
+    copy.reserve(calls_.size());
+    for (const QString& call : calls_) {
+        copy.append(call);
+    }
+    return copy;
 }
 
 void FakeSerialApi::ClearCalls() {

@@ -1,5 +1,7 @@
 #include "textcodec.h"
 
+#include <QStringDecoder>
+
 #include <array>
 
 namespace platform {
@@ -128,7 +130,9 @@ QByteArray EncodeFileText(const QString& text) {
     QByteArray bytes;
     // Windows-1252 bytes that happen to form UTF-8 would read back as other
     // text ("ß’" is DF 92, which reads as "ߒ"), so such a text goes as UTF-8.
-    if (EncodeWindows1252(text, bytes, false) && !IsMultiByteUtf8(bytes)) {
+    // Bytes that start like a byte-order mark would lose it on reading.
+    if (EncodeWindows1252(text, bytes, false) && !bytes.startsWith("\xEF\xBB\xBF") &&
+        !IsMultiByteUtf8(bytes)) {
         return bytes;
     }
     bytes = QByteArray("\xEF\xBB\xBF");
@@ -142,7 +146,9 @@ bool ReadsAsUtf8(const QByteArray& bytes) {
 
 QString DecodeFileText(const QByteArray& bytes) {
     if (bytes.startsWith("\xEF\xBB\xBF")) {
-        return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
+        // Only the one mark is dropped: a text of its own may start with U+FEFF.
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
+        return utf8(QByteArrayView(bytes).sliced(3));
     }
     if (IsMultiByteUtf8(bytes)) {
         return QString::fromUtf8(bytes);

@@ -1,0 +1,37 @@
+// Start-list files: any bytes give entries without line ends, and the
+// entries written back as a file (CR LF after each, the file encoding) read
+// back as the same entries.
+
+#include "fuzzcheck.h"
+#include "platform/textcodec.h"
+#include "startlist/startlist.h"
+
+#include <QByteArray>
+#include <QStringList>
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const QStringList entries = StartListEntries(bytes);
+
+    for (const QString& entry : entries) {
+        if (entry.contains(QLatin1Char('\r')) || entry.contains(QLatin1Char('\n')) ||
+            entry.contains(QChar(0))) {
+            fuzzcheck::Fail("entry holds a line end or NUL", QString(), entry);
+        }
+        SplitEntryText(entry);  // the name box takes any entry
+    }
+
+    QString text;
+    for (const QString& entry : entries) {
+        text += entry + QStringLiteral("\r\n");
+    }
+    const QStringList again = StartListEntries(platform::EncodeFileText(text));
+    if (again != entries) {
+        fuzzcheck::Fail("entries differ after writing them as a file",
+                        entries.join(QLatin1Char('|')), again.join(QLatin1Char('|')));
+    }
+    return 0;
+}
