@@ -109,7 +109,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     ProtocolStore store;
     store.ReplaceDataRows(*rows);
-    const std::vector<ProtocolRow> expected(store.Rows().begin() + 1, store.Rows().end());
+    std::vector<ProtocolRow> expected;
+    for (int r = 1; r < store.RowCount(); ++r) {
+        expected.push_back(store.Row(r));
+    }
     RoundTrip("tab text does not load back the same", ProtocolTabText(store), expected);
     RoundTrip("semicolon text does not load back the same", ProtocolSemicolonText(store), expected);
     return 0;
