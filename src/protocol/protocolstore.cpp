@@ -156,7 +156,7 @@ bool ProtocolStore::InsertRows(int at, std::vector<ProtocolRow> rows) {
     if (at < 1 || rows.empty()) {
         return false;
     }
-    if (RowCount() == 2 && IsEmptyRow(rows_[1])) {
+    if (RowCount() == 2 && rows_[1].text.isNull()) {
         ReplaceDataRows(std::move(rows));
         return true;
     }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <compare>
 #include <cstdint>
 #include <iterator>
 #include <utility>
@@ -33,7 +34,7 @@ class ProtocolStore {
       public:
         class Iterator {
           public:
-            using iterator_category = std::input_iterator_tag;
+            using iterator_category = std::random_access_iterator_tag;
             using value_type = ProtocolRow;
             using difference_type = std::ptrdiff_t;
             using pointer = void;
@@ -42,6 +43,9 @@ class ProtocolStore {
             Iterator() = default;
             Iterator(const ProtocolStore* store, int row) : store_(store), row_(row) {}
             ProtocolRow operator*() const { return store_->Row(row_); }
+            ProtocolRow operator[](difference_type n) const {
+                return store_->Row(row_ + static_cast<int>(n));
+            }
             Iterator& operator++() {
                 ++row_;
                 return *this;
@@ -51,7 +55,31 @@ class ProtocolStore {
                 ++row_;
                 return before;
             }
+            Iterator& operator--() {
+                --row_;
+                return *this;
+            }
+            Iterator operator--(int) {
+                Iterator before = *this;
+                --row_;
+                return before;
+            }
+            Iterator& operator+=(difference_type n) {
+                row_ += static_cast<int>(n);
+                return *this;
+            }
+            Iterator& operator-=(difference_type n) {
+                row_ -= static_cast<int>(n);
+                return *this;
+            }
+            friend Iterator operator+(Iterator it, difference_type n) { return it += n; }
+            friend Iterator operator+(difference_type n, Iterator it) { return it += n; }
+            friend Iterator operator-(Iterator it, difference_type n) { return it -= n; }
+            friend difference_type operator-(const Iterator& a, const Iterator& b) {
+                return a.row_ - b.row_;
+            }
             bool operator==(const Iterator& other) const { return row_ == other.row_; }
+            auto operator<=>(const Iterator& other) const { return row_ <=> other.row_; }
 
           private:
             const ProtocolStore* store_ = nullptr;
@@ -62,11 +90,14 @@ class ProtocolStore {
         Iterator begin() const { return {store_, 0}; }
         Iterator end() const { return {store_, store_->RowCount()}; }
         int size() const { return store_->RowCount(); }
+        ProtocolRow operator[](int row) const { return store_->Row(row); }
 
       private:
         const ProtocolStore* store_;
     };
     RowRange Rows() const { return RowRange(*this); }
+    // A copy of every row from the header down, kept apart from later changes.
+    std::vector<ProtocolRow> AllRows() const { return {Rows().begin(), Rows().end()}; }
 
     // More than the header and one data row: the commands have something to work on.
     bool HasContent() const { return RowCount() > 2; }

@@ -64,7 +64,7 @@ int RunWindow(QApplication& app) {
     if (!form.JournalKeeper().Journal() || !form.JournalKeeper().Journal()->Flush()) {
         return 3;
     }
-    const auto& rows = form.PanelProtokoll->Store().Rows();
+    const auto& rows = form.PanelProtokoll->Store().AllRows();
     for (std::size_t r = 1; r < rows.size(); ++r) {
         Print(QJsonDocument(QJsonArray{rows[r][0], rows[r][1], rows[r][2]})
                   .toJson(QJsonDocument::Compact));

@@ -78,7 +78,7 @@ class JournalWindowTest : public WindowTest {
     }
 
     std::vector<ProtocolRow> DataRows() const {
-        const auto& rows = form->PanelProtokoll->Store().Rows();
+        const auto& rows = form->PanelProtokoll->Store().AllRows();
         return {rows.begin() + 1, rows.end()};
     }
 
@@ -228,7 +228,7 @@ TEST_P(JournalRecover, OffersUnsavedRowsOfAnEarlierSession) {
     EXPECT_EQ(defaults, QStringList{"Ja"});
     const QStringList left = Entries(StateFolder());
     if (c.yes) {
-        EXPECT_EQ(form->PanelProtokoll->Store().Rows(), expected.Rows());
+        EXPECT_EQ(form->PanelProtokoll->Store().AllRows(), expected.AllRows());
         EXPECT_TRUE(form->PanelProtokoll->HasUnsavedRows());
         EXPECT_TRUE(form->bSTART->isEnabled());
         EXPECT_EQ(left.size(), 1) << "the old journal's rows are in the new one";
@@ -237,7 +237,7 @@ TEST_P(JournalRecover, OffersUnsavedRowsOfAnEarlierSession) {
             QFile f(form->JournalKeeper().Journal()->FilePath());
             return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
         }());
-        EXPECT_EQ(replay.store.Rows(), expected.Rows());
+        EXPECT_EQ(replay.store.AllRows(), expected.AllRows());
     } else {
         EXPECT_TRUE(form->PanelProtokoll->Store().IsBlank());
         EXPECT_EQ(left.filter("kept-").size(), 1) << left.join(' ').toStdString();
@@ -352,7 +352,7 @@ TEST_F(JournalWindowTest, AFullDiskIsShownOnceAndTheRowsFollowLater) {
     ASSERT_TRUE(journal.Flush());
     QFile file(journal.FilePath());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(ReplayJournal(file.readAll()).store.Rows(), form->PanelProtokoll->Store().Rows());
+    EXPECT_EQ(ReplayJournal(file.readAll()).store.AllRows(), form->PanelProtokoll->Store().AllRows());
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ TEST(ProtocolJournal, ReplayGivesTheRowsTheChangesMade) {
     EXPECT_TRUE(replay.valid);
     EXPECT_TRUE(replay.complete);
     EXPECT_EQ(replay.changes, static_cast<int>(changes.size()));
-    EXPECT_EQ(replay.store.Rows(), direct.Rows());
+    EXPECT_EQ(replay.store.AllRows(), direct.AllRows());
     EXPECT_TRUE(replay.HasUnsavedRows());
 }
 

@@ -489,19 +489,19 @@ TEST_P(ProtocolPanelUndo, BringsTheRowsBackAtTheirPlace) {
     AddRun("1", "Anna");
     AddRun("2", "Bert");
     panel->AddProtocolRow(" ", "", "");  // a row holding a blank is a row
-    const auto before = panel->Store().Rows();
+    const auto before = panel->Store().AllRows();
     EXPECT_FALSE(Action("Undo1").isEnabled());
 
     GetParam().act(*panel);
-    ASSERT_NE(panel->Store().Rows(), before);
+    ASSERT_NE(panel->Store().AllRows(), before);
     EXPECT_TRUE(Action("Undo1").isEnabled());
     for (int i = 0; i < GetParam().undos; ++i) {
         Action("Undo1").trigger();
     }
-    EXPECT_EQ(panel->Store().Rows(), before);
+    EXPECT_EQ(panel->Store().AllRows(), before);
     EXPECT_FALSE(Action("Undo1").isEnabled()) << "nothing left to undo";
     EXPECT_TRUE(Button("sbSave").isEnabled());
-    EXPECT_EQ(ReplayJournal(journal).store.Rows(), before);
+    EXPECT_EQ(ReplayJournal(journal).store.AllRows(), before);
     EXPECT_TRUE(panel->HasUnsavedRows());
 }
 
@@ -582,7 +582,7 @@ TEST_P(ProtocolPanelLoadAsks, OnlyOverUnsavedRows) {
         return false;
     };
     GetParam().before(*panel, dir.path());
-    const auto before = panel->Store().Rows();
+    const auto before = panel->Store().AllRows();
     modal.Push([](QDialog& d) {
         dynamic_cast<QFileDialog&>(d).selectFile(PISTAVO_TEST_DATA "/empty_line.csv");
         return int(QDialog::Accepted);
@@ -591,7 +591,7 @@ TEST_P(ProtocolPanelLoadAsks, OnlyOverUnsavedRows) {
     if (GetParam().asks) {
         EXPECT_EQ(askedDefaultNo,
                   QStringList{"Das Protokoll ist nicht gespeichert. Trotzdem laden?"});
-        EXPECT_EQ(panel->Store().Rows(), before) << "\"Nein\" keeps the protocol";
+        EXPECT_EQ(panel->Store().AllRows(), before) << "\"Nein\" keeps the protocol";
     } else {
         EXPECT_TRUE(askedDefaultNo.isEmpty());
         EXPECT_EQ(panel->Store().Cell(0, 3), "c");
