@@ -5,6 +5,7 @@
 #include "platform/textcodec.h"
 
 #include <QFile>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <cerrno>
@@ -130,6 +131,13 @@ class CellDecoder {
 
     QString Decode(Span s) const {
         if (utf8_) {
+            // A cell of its own may start with U+FEFF; fromUtf8 would drop it
+            // as if it were the file's byte-order mark.
+            if (s.size >= 3 && std::memcmp(s.data, "\xEF\xBB\xBF", 3) == 0) {
+                QStringDecoder utf8(QStringDecoder::Utf8,
+                                    QStringConverter::Flag::ConvertInitialBom);
+                return utf8(QByteArrayView(s.data, s.size));
+            }
             return QString::fromUtf8(s.data, s.size);
         }
         return platform::FromWindows1252(QByteArray::fromRawData(s.data, s.size));

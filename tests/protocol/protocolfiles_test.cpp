@@ -300,7 +300,11 @@ INSTANTIATE_TEST_SUITE_P(
         BytesCase{"LongSeparatorRunKeepsNoFields",
                   QByteArray(1 << 20, ';') + "a;b;c;d\r\n",
                   {R(" ", "a", "b")}},
-        BytesCase{"LoneCrInsideALine", "a;\rb\r\r\n", {R("a", "b")}}),
+        BytesCase{"LoneCrInsideALine", "a;\rb\r\r\n", {R("a", "b")}},
+        // Only the file's own byte-order mark is dropped, never a cell's U+FEFF.
+        BytesCase{"CellStartingWithByteOrderMark",
+                  "\xEF\xBB\xBF" "a;\xEF\xBB\xBF" "b;c\r\n",
+                  {ProtocolRow{QStringLiteral("a"), QStringLiteral("\uFEFFb"), QStringLiteral("c")}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Names whose Windows-1252 bytes form valid UTF-8 ("ß’" is DF 92) come back
