@@ -8,6 +8,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -173,23 +174,38 @@ qsizetype WriterQuotedEnd(Span line, qsizetype pos) {
     return -1;
 }
 
-QByteArray Unquoted(Span quoted) {
-    QByteArray out;
-    out.reserve(quoted.size);
+// Removes the enclosing quotes and halves the doubled ones, into out.
+void Unquote(Span quoted, QByteArray& out) {
+    out.resize(0);  // keeps its room for the next quoted field
     for (qsizetype i = 1; i + 1 < quoted.size; ++i) {
         out.append(quoted.data[i]);
         if (quoted.data[i] == '"') {
             ++i;  // the second of a doubled quote
         }
     }
-    return out;
 }
 
-ProtocolRow ParseLine(Span line, CellDecoder& decode) {
-    ProtocolRow row;
+// The bytes of the three cells a line gives; a cell the line does not reach
+// has no bytes. Quoted fields are unquoted into buffers kept for the next line.
+struct LineCells {
+    std::array<Span, 3> cells;
+    std::array<QByteArray, 3> unquoted;
+};
+
+// The first c in [from, to), or null. The test before memchr also tells the
+// compiler that the length is never negative.
+const char* Find(const char* from, const char* to, char c) {
+    return from < to ? static_cast<const char*>(
+                           std::memchr(from, c, static_cast<std::size_t>(to - from)))
+                     : nullptr;
+}
+
+void SplitLine(Span line, LineCells& out) {
+    out.cells = {};
     if (line.size == 0) {
-        return row;
+        return;
     }
+    static constexpr char kBlank[] = " ";
     const char* p = line.data;
     const qsizetype n = line.size;
     const char sep = std::memchr(p, '\t', static_cast<std::size_t>(n)) ? '\t' : ';';
@@ -197,22 +213,23 @@ ProtocolRow ParseLine(Span line, CellDecoder& decode) {
     std::size_t col = 0;
     qsizetype i = 0;
     bool first = true;
-    // Only the fields that are kept are decoded; the scan stops at the third.
-    while (col < row.size()) {
+    // Only the fields that are kept are looked at; the scan stops at the third.
+    while (col < out.cells.size()) {
         const qsizetype quotedEnd = quotes ? WriterQuotedEnd(line, i) : -1;
         if (quotedEnd >= 0) {
-            const QByteArray text = Unquoted(Span{p + i, quotedEnd - i});
-            row[col++] = decode(Span{text.constData(), text.size()});
+            QByteArray& text = out.unquoted[col];
+            Unquote(Span{p + i, quotedEnd - i}, text);
+            out.cells[col++] = Span{text.constData(), text.size()};
             i = quotedEnd;
         } else {
-            const void* hit = std::memchr(p + i, sep, static_cast<std::size_t>(n - i));
-            const qsizetype end = hit ? static_cast<const char*>(hit) - p : n;
+            const char* hit = Find(p + i, p + n, sep);
+            const qsizetype end = hit ? hit - p : n;
             // Empty fields come from runs of separators or a break at the end,
             // and count only as the first field (the line started with a break).
             if (end > i) {
-                row[col++] = decode(Span{p + i, end - i});
+                out.cells[col++] = Span{p + i, end - i};
             } else if (first) {
-                row[col++] = QStringLiteral(" ");
+                out.cells[col++] = Span{kBlank, 1};
             }
             i = end;
         }
@@ -225,23 +242,35 @@ ProtocolRow ParseLine(Span line, CellDecoder& decode) {
             break;  // a break at the end opens no further field
         }
     }
+}
+
+ProtocolRow DecodeRow(const LineCells& line, CellDecoder& decode) {
+    ProtocolRow row;
+    for (std::size_t c = 0; c < row.size(); ++c) {
+        if (line.cells[c].size > 0) {
+            row[c] = decode(line.cells[c]);
+        }
+    }
     return row;
 }
 
-// Parses bytes whose encoding is already decided.
-std::vector<ProtocolRow> ParseLines(const char* data, qsizetype size, CellDecoder&& decode) {
-    std::vector<ProtocolRow> rows;
-    // Room for one row per line, counted first: growing the vector would
-    // copy every row already read.
+// Hands every row of bytes whose encoding is already decided to add, as the
+// bytes of its cells, after counting the lines for reserve.
+template <typename Reserve, typename Add>
+void ParseLines(const char* data, qsizetype size, CellDecoder& decode, Reserve&& reserve,
+                Add&& add) {
+    // Room for one row per line, counted first: growing the rows would
+    // move every row already read.
     std::size_t lineCount = 1;
     for (const char* p = data; (p = static_cast<const char*>(std::memchr(
                                     p, '\n', static_cast<std::size_t>(data + size - p))));
          ++p) {
         ++lineCount;
     }
-    rows.reserve(lineCount);
+    reserve(lineCount);
     const ProtocolRow header = ProtocolHeader();
     QByteArray withoutCr;  // a line's bytes when it held a lone CR
+    LineCells cells;
     qsizetype start = 0;
     bool firstLine = true;
     while (start < size) {
@@ -272,15 +301,98 @@ std::vector<ProtocolRow> ParseLines(const char* data, qsizetype size, CellDecode
         if (line.size > 0 && line.data[0] == '.') {
             continue;
         }
-        ProtocolRow row = ParseLine(line, decode);
+        SplitLine(line, cells);
         // Saved files begin with the header; it is already the grid's row 0.
-        if (wasFirst && row == header) {
+        if (wasFirst && DecodeRow(cells, decode) == header) {
             continue;
         }
-        rows.push_back(std::move(row));
+        add(cells);
     }
+}
+
+std::vector<ProtocolRow> ParseRows(const char* data, qsizetype size, bool utf8) {
+    std::vector<ProtocolRow> rows;
+    CellDecoder decode(utf8);
+    ParseLines(
+        data, size, decode, [&rows](std::size_t lines) { rows.reserve(lines); },
+        [&](const LineCells& cells) { rows.push_back(DecodeRow(cells, decode)); });
     return rows;
 }
+
+// Windows-1252 byte by byte, as the platform decodes it.
+const std::array<char16_t, 256>& Windows1252Table() {
+    static const std::array<char16_t, 256> table = [] {
+        QByteArray bytes(256, Qt::Uninitialized);
+        for (int b = 0; b < 256; ++b) {
+            bytes[b] = static_cast<char>(b);
+        }
+        const QString text = platform::FromWindows1252(bytes);
+        std::array<char16_t, 256> out{};
+        for (int b = 0; b < 256; ++b) {
+            out[static_cast<std::size_t>(b)] = text.at(b).unicode();
+        }
+        return out;
+    }();
+    return table;
+}
+
+// Cells decoded straight into the store's packed rows: no string of their
+// own. A cell's UTF-16 never has more units than its UTF-8 bytes, so the
+// bytes of a line are room enough in either encoding.
+ProtocolStore::PackedRows ParsePackedRows(const char* data, qsizetype size, bool utf8) {
+    ProtocolStore::PackedRows rows;
+    CellDecoder decode(utf8);
+    const std::array<char16_t, 256>& cp1252 = Windows1252Table();
+    ParseLines(
+        data, size, decode, [&rows](std::size_t lines) { rows.reserve(lines); },
+        [&](const LineCells& line) {
+            const qsizetype room = line.cells[0].size + line.cells[1].size + line.cells[2].size;
+            rows.AddRow(room, [&](int col, QChar* out) {
+                const Span cell = line.cells[static_cast<std::size_t>(col)];
+                const auto* bytes = reinterpret_cast<const unsigned char*>(cell.data);
+                char16_t* dst = reinterpret_cast<char16_t*>(out);
+                if (!utf8) {
+                    for (qsizetype k = 0; k < cell.size; ++k) {
+                        dst[k] = cp1252[bytes[k]];
+                    }
+                    return out + cell.size;
+                }
+                unsigned char high = 0;
+                for (qsizetype k = 0; k < cell.size; ++k) {
+                    high |= bytes[k];
+                    dst[k] = bytes[k];
+                }
+                if (high < 0x80) {
+                    return out + cell.size;
+                }
+                // Beyond ASCII: the decoder's own rules, then copied in.
+                const QString text = decode(cell);
+                std::copy(text.cbegin(), text.cend(), out);
+                return out + text.size();
+            });
+        });
+    return rows;
+}
+
+// Ctrl+Z ends the file; cut before choosing the encoding so what follows
+// it cannot sway the choice. 0x1A never occurs inside a UTF-8 sequence,
+// nor do the separators and line ends, so lines split on the bytes.
+// Calls parse(data, size, utf8) on what is left.
+template <typename Parse>
+auto ParseFileBytes(const QByteArray& bytes, Parse&& parse) {
+    qsizetype size = bytes.size();
+    if (const void* eof = std::memchr(bytes.constData(), 0x1A, static_cast<std::size_t>(size))) {
+        size = static_cast<const char*>(eof) - bytes.constData();
+    }
+    const QByteArray text = QByteArray::fromRawData(bytes.constData(), size);
+    if (text.startsWith("\xEF\xBB\xBF")) {
+        return parse(text.constData() + 3, size - 3, true);
+    }
+    return parse(text.constData(), size, platform::ReadsAsUtf8(text));
+}
+
+// The bytes of a protocol file, or nothing with the reason in error.
+std::optional<QByteArray> ReadProtocolFileBytes(const QString& fileName, QString* error);
 
 }  // namespace
 
@@ -343,18 +455,7 @@ QString ProtocolClipboardText(const ProtocolStore& store) {
 }
 
 std::vector<ProtocolRow> ParseProtocolBytes(const QByteArray& bytes) {
-    // Ctrl+Z ends the file; cut before choosing the encoding so what follows
-    // it cannot sway the choice. 0x1A never occurs inside a UTF-8 sequence,
-    // nor do the separators and line ends, so lines split on the bytes.
-    qsizetype size = bytes.size();
-    if (const void* eof = std::memchr(bytes.constData(), 0x1A, static_cast<std::size_t>(size))) {
-        size = static_cast<const char*>(eof) - bytes.constData();
-    }
-    const QByteArray text = QByteArray::fromRawData(bytes.constData(), size);
-    if (text.startsWith("\xEF\xBB\xBF")) {
-        return ParseLines(text.constData() + 3, size - 3, CellDecoder(true));
-    }
-    return ParseLines(text.constData(), size, CellDecoder(platform::ReadsAsUtf8(text)));
+    return ParseFileBytes(bytes, ParseRows);
 }
 
 std::vector<ProtocolRow> ParseProtocolText(const QString& text) {
@@ -363,10 +464,29 @@ std::vector<ProtocolRow> ParseProtocolText(const QString& text) {
     if (const qsizetype eof = utf8.indexOf('\x1A'); eof >= 0) {
         size = eof;
     }
-    return ParseLines(utf8.constData(), size, CellDecoder(true));
+    return ParseRows(utf8.constData(), size, true);
 }
 
 std::optional<std::vector<ProtocolRow>> ReadProtocolFile(const QString& fileName, QString* error) {
+    std::optional<QByteArray> bytes = ReadProtocolFileBytes(fileName, error);
+    if (!bytes) {
+        return std::nullopt;
+    }
+    return ParseProtocolBytes(*bytes);
+}
+
+std::optional<ProtocolStore::PackedRows> ReadPackedProtocolFile(const QString& fileName,
+                                                                QString* error) {
+    std::optional<QByteArray> bytes = ReadProtocolFileBytes(fileName, error);
+    if (!bytes) {
+        return std::nullopt;
+    }
+    return ParseFileBytes(*bytes, ParsePackedRows);
+}
+
+namespace {
+
+std::optional<QByteArray> ReadProtocolFileBytes(const QString& fileName, QString* error) {
     const auto fail = [error](const QString& reason) {
         if (error) {
             *error = reason;
@@ -441,8 +561,10 @@ std::optional<std::vector<ProtocolRow>> ReadProtocolFile(const QString& fileName
                             .arg(kMaxProtocolFileRows));
         }
     }
-    return ParseProtocolBytes(bytes);
+    return bytes;
 }
+
+}  // namespace
 
 bool WriteFileAtomic(const QString& fileName, const QByteArray& bytes, QString* error) {
     return platform::WriteFileAtomically(fileName, bytes, error);

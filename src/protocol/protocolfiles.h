@@ -64,6 +64,11 @@ std::vector<ProtocolRow> ParseProtocolText(const QString& text);
 std::optional<std::vector<ProtocolRow>> ReadProtocolFile(const QString& fileName,
                                                          QString* error = nullptr);
 
+// The same as ReadProtocolFile, the rows in the store's own form, ready for
+// ProtocolStore::ReplaceDataRows.
+std::optional<ProtocolStore::PackedRows> ReadPackedProtocolFile(const QString& fileName,
+                                                                QString* error = nullptr);
+
 // Writes bytes to a temporary file beside fileName and renames it over
 // fileName, so a failure leaves any existing file whole. False when any step
 // fails, a short write included; error then receives the reason in German.

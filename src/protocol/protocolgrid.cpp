@@ -59,6 +59,12 @@ void ProtocolModel::ReplaceDataRows(std::vector<ProtocolRow> rows) {
     endResetModel();
 }
 
+void ProtocolModel::ReplaceDataRows(ProtocolStore::PackedRows rows) {
+    beginResetModel();
+    store_.ReplaceDataRows(std::move(rows));
+    endResetModel();
+}
+
 bool ProtocolModel::InsertRows(int at, std::vector<ProtocolRow> rows) {
     beginResetModel();
     const bool done = store_.InsertRows(at, std::move(rows));

@@ -346,13 +346,20 @@ void ProtocolPanel::sbLoadClick() {
 
 bool ProtocolPanel::LoadProtocolFile(const QString& fileName) {
     QString reason;  // German: a pipe, a device, a huge file, or the system's error
-    auto rows = ReadProtocolFile(fileName, &reason);
+    auto rows = ReadPackedProtocolFile(fileName, &reason);
     if (!rows) {
         ShowError(kErrorOpen + QLatin1Char('\n') + fileName + QLatin1Char('\n') + reason);
         return false;
     }
-    ProtocolChange change = ProtocolChange::Replaced(*rows);
+    const bool none = rows->empty();
     model_.ReplaceDataRows(std::move(*rows));
+    // The change names the rows the file gave: none, or every data row now
+    // held (cells that share the store's memory, so no text is copied).
+    // Only a listener reads them; the saved state needs the kind alone.
+    ProtocolChange change = ProtocolChange::Replaced({});
+    if (OnProtocolChange && !none) {
+        change.rows.assign(Store().Rows().begin() + 1, Store().Rows().end());
+    }
     // Positions of earlier deletions mean nothing in another protocol.
     undo_.Clear();
     UpdateUndo();

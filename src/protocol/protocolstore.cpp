@@ -152,6 +152,22 @@ void ProtocolStore::ReplaceDataRows(std::vector<ProtocolRow> rows) {
 #endif
 }
 
+void ProtocolStore::ReplaceDataRows(PackedRows rows) {
+    if (rows.empty()) {
+        ReplaceDataRows(std::vector<ProtocolRow>());
+        return;
+    }
+    rows.rows_.front() = std::move(rows_.front());
+    rows_.swap(rows.rows_);
+    rows_.shrink_to_fit();
+    // The rows replaced go now, and the pages they held go back to the
+    // system (see above).
+    std::vector<PackedRow>().swap(rows.rows_);
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
 bool ProtocolStore::InsertRows(int at, std::vector<ProtocolRow> rows) {
     if (at < 1 || rows.empty()) {
         return false;

@@ -16,6 +16,17 @@
 // drops below 2. The last data row may be empty (all three cells empty): the
 // state at start-up and after a clear, which the next append fills.
 class ProtocolStore {
+  private:
+    // A row's three cells in one string of exactly their length, each ended
+    // by a null character (the last by the string's own): one allocation per
+    // row instead of three keeps a protocol of 100,000 rows at about half the
+    // memory, and a cell handed out still ends in a null like any QString.
+    struct PackedRow {
+        QString text;            // null for an all-empty row
+        std::uint32_t end0 = 0;  // cell 0 is text[0, end0)
+        std::uint32_t end1 = 0;  // cell 1 is text[end0 + 1, end1), cell 2 follows
+    };
+
   public:
     static constexpr int kColumns = 3;
 
@@ -128,6 +139,50 @@ class ProtocolStore {
     // Replaces every data row; no rows leave one empty data row.
     void ReplaceDataRows(std::vector<ProtocolRow> rows);
 
+    // Data rows written straight in the store's own form, for a loader that
+    // would otherwise make three strings a row only to pack them again.
+    class PackedRows {
+      public:
+        PackedRows() : rows_(1) {}  // slot 0 takes the header on replacing
+
+        std::size_t size() const { return rows_.size() - 1; }
+        bool empty() const { return rows_.size() == 1; }
+        void reserve(std::size_t rows) { rows_.reserve(rows + 1); }
+
+        // Adds a row of three cells, each written by write(col, out), which
+        // returns the end of what it wrote. room is at least their total
+        // length; a row of three empty cells is the empty row.
+        template <typename Write>
+        void AddRow(qsizetype room, Write&& write) {
+            PackedRow& packed = rows_.emplace_back();
+            if (room == 0) {
+                return;
+            }
+            packed.text = QString(room + 2, Qt::Uninitialized);
+            QChar* const begin = packed.text.data();
+            QChar* out = write(0, begin);
+            packed.end0 = static_cast<std::uint32_t>(out - begin);
+            *out++ = QChar(0);
+            out = write(1, out);
+            packed.end1 = static_cast<std::uint32_t>(out - begin);
+            *out++ = QChar(0);
+            out = write(2, out);
+            const qsizetype used = out - begin;
+            if (used == 2) {
+                packed = PackedRow{};
+            } else if (used < room + 2) {
+                packed.text.truncate(used);
+                packed.text.squeeze();  // a row holds no more than its cells
+            }
+        }
+
+      private:
+        friend class ProtocolStore;
+        std::vector<PackedRow> rows_;
+    };
+    // Replaces every data row by rows, taking them over without a copy.
+    void ReplaceDataRows(PackedRows rows);
+
     // Puts rows back before data row `at` (after the last row when `at` is
     // beyond it). A protocol that is only its one empty data row takes them
     // in its place, so rows taken by a clear come back without a blank.
@@ -138,15 +193,6 @@ class ProtocolStore {
     bool IsBlank() const;
 
   private:
-    // A row's three cells in one string of exactly their length, each ended
-    // by a null character (the last by the string's own): one allocation per
-    // row instead of three keeps a protocol of 100,000 rows at about half the
-    // memory, and a cell handed out still ends in a null like any QString.
-    struct PackedRow {
-        QString text;            // null for an all-empty row
-        std::uint32_t end0 = 0;  // cell 0 is text[0, end0)
-        std::uint32_t end1 = 0;  // cell 1 is text[end0 + 1, end1), cell 2 follows
-    };
     static PackedRow Pack(const ProtocolRow& row);
     // Start and length of a cell in its packed row.
     static std::pair<qsizetype, qsizetype> CellSpan(const PackedRow& packed, int col);

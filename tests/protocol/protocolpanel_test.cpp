@@ -17,7 +17,10 @@
 
 #include <ostream>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -646,5 +649,78 @@ TEST_F(ProtocolPanelTest, ASuccessfulSaveMarksTheRowsSavedAFailedOneDoesNot) {
     panel->AddProtocolRow(" Nr.:", "2", "Bert");
     EXPECT_TRUE(panel->HasUnsavedRows());
 }
+
+// Loading into the grid decodes cells straight into the store's rows; it must
+// give the rows the file reader gives, and tell a listener the same rows.
+struct LoadCase {
+    const char* name;
+    QByteArray bytes;
+};
+
+void PrintTo(const LoadCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ProtocolPanelLoad : public ProtocolPanelTest,
+                          public ::testing::WithParamInterface<LoadCase> {};
+
+TEST_P(ProtocolPanelLoad, GivesTheRowsOfTheFileReader) {
+    const QString file = dir.filePath("load.txt");
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_EQ(out.write(GetParam().bytes), GetParam().bytes.size());
+    }
+    const std::optional<std::vector<ProtocolRow>> expected = ReadProtocolFile(file);
+    ASSERT_TRUE(expected.has_value());
+    AddRun("1", "Anna");
+    std::vector<ProtocolChange> changes;
+    panel->OnProtocolChange = [&](ProtocolPanel&, const ProtocolChange& change) {
+        changes.push_back(change);
+    };
+    ASSERT_TRUE(panel->LoadProtocolFile(file));
+
+    const ProtocolStore& store = panel->Store();
+    const int dataRows = std::max<int>(1, static_cast<int>(expected->size()));
+    ASSERT_EQ(store.RowCount(), 1 + dataRows);
+    EXPECT_EQ(store.Row(0), ProtocolHeader());
+    for (int r = 1; r < store.RowCount(); ++r) {
+        const ProtocolRow want =
+            expected->empty() ? ProtocolRow{} : (*expected)[static_cast<std::size_t>(r - 1)];
+        EXPECT_EQ(store.Row(r), want) << "row " << r;
+        for (int c = 0; c < ProtocolStore::kColumns; ++c) {
+            const QStringView cell = store.CellView(c, r);
+            EXPECT_EQ(cell.size(), want[static_cast<std::size_t>(c)].size());
+            if (!cell.isEmpty()) {
+                EXPECT_EQ(cell.data()[cell.size()], QChar(0)) << "row " << r << " cell " << c;
+            }
+        }
+    }
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].kind, ProtocolChange::Kind::Replace);
+    EXPECT_EQ(changes[0].rows, *expected);
+    EXPECT_FALSE(panel->HasUnsavedRows());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProtocolPanelLoad,
+    ::testing::Values(
+        LoadCase{"Windows1252", QByteArray("Zeit\x80;\x9f\xe4\xff;\x81\x8d\x8f\x90\x9d\r\n"
+                                           "\xe4\xf6\xfc\xdf\t\x96\t\x85\t\r\n")},
+        LoadCase{"Utf8WithMarkAndMarkCell",
+                 QByteArray("\xEF\xBB\xBF"
+                            "x\t\xEF\xBB\xBFy\t\xE2\x82\xAC\r\n"
+                            "L\xC3\xA4ufer mit langem Namen\xE2\x80\x99s;1;2\n")},
+        LoadCase{"Utf8WithoutMark", QByteArray("L\xC3\xA4ufer;\xF0\x9F\x8F\x81;ok\n")},
+        LoadCase{"MarkedButInvalidUtf8", QByteArray("\xEF\xBB\xBF"
+                                                    "a\xff;b\xC3;\xE2\x82\n")},
+        LoadCase{"WriterQuotes", QByteArray("\"a;b\";\"c\"\"d\";e;f\r\n\"x\";y\n")},
+        LoadCase{"EmptyLinesAndLoneCr", QByteArray("\n\r\na\rb;c\r\n;;z\n.skip\nlast")},
+        LoadCase{"HeaderFirst", QByteArray("\xA0\tZeit\tKm/h\t\r\n1\t2\t3\t\r\n")},
+        LoadCase{"OnlyTheHeader", QByteArray("\xA0\tZeit\tKm/h\t\r\n")},
+        LoadCase{"EmptyFile", QByteArray()},
+        LoadCase{"CtrlZEnds", QByteArray("a;b\n\x1A"
+                                         "c;d\n")}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
