@@ -177,7 +177,7 @@ int main(int argc, char** argv) {
 
     // Where the time of a load and a copy goes: reading and parsing the file
     // alone, and building the clipboard text alone.
-    const auto readTab = bench::TimeMs([&] { ReadProtocolFile(tab); });
+    const auto readTab = bench::TimeMs([&] { ReadPackedProtocolFile(tab); });
     Compare("(read and parse tab text alone)", readTab,
             bench::TimeMs([&] { CopyFile(tab, copy, false); }), QFileInfo(tab).size(), false);
     const auto clipText = bench::TimeMs([&] { ProtocolClipboardText(store); });

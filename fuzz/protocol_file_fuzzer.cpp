@@ -94,6 +94,27 @@ void RoundTrip(const char* format, const QString& text, const std::vector<Protoc
     }
 }
 
+// Loading into the grid decodes the cells its own way, straight into the
+// store's rows; it must give the rows the reader gives (none leave one
+// empty row).
+void CheckGridLoad(const std::vector<ProtocolRow>& rows) {
+    auto packed = ReadPackedProtocolFile(ScratchFile());
+    if (!packed) {
+        fuzzcheck::Fail("a readable file does not load into the grid", QString(), QString());
+    }
+    ProtocolStore store;
+    store.ReplaceDataRows(std::move(*packed));
+    std::vector<ProtocolRow> got;
+    for (int r = 1; r < store.RowCount(); ++r) {
+        got.push_back(store.Row(r));
+    }
+    const std::vector<ProtocolRow> want =
+        rows.empty() ? std::vector<ProtocolRow>{ProtocolRow{}} : rows;
+    if (got != want) {
+        fuzzcheck::Fail("loading into the grid gives other rows", Listing(want), Listing(got));
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -102,6 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!rows) {
         fuzzcheck::Fail("a readable file does not load", QString(), QString());
     }
+    CheckGridLoad(*rows);
     for (const ProtocolRow& row : *rows) {
         if (row[0].startsWith(QLatin1Char('.')) || row == ProtocolHeader()) {
             return 0;
