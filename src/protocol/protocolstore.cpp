@@ -159,7 +159,12 @@ void ProtocolStore::ReplaceDataRows(PackedRows rows) {
     }
     rows.rows_.front() = std::move(rows_.front());
     rows_.swap(rows.rows_);
-    rows_.shrink_to_fit();
+    // The rows were reserved by counting lines, a few more than the rows
+    // they became (the header, skipped lines): that much is kept rather
+    // than moving every row into a vector of the exact size.
+    if (rows_.capacity() - rows_.size() > rows_.size() / 16) {
+        rows_.shrink_to_fit();
+    }
     // The rows replaced go now, and the pages they held go back to the
     // system (see above).
     std::vector<PackedRow>().swap(rows.rows_);
