@@ -82,10 +82,18 @@ QString BarrierSimServer::Listen(const QString& path) {
         ::close(fd);
         return reason;
     }
+    // Without it Shutdown could never wake the serving thread.
+    const int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wake < 0) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        ::close(fd);
+        ::unlink(native.constData());
+        return reason;
+    }
     {
         std::lock_guard lock(mutex_);
         listenFd_ = fd;
-        wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        wakeFd_ = wake;
         stopping_ = false;
         changesSent_ = 0;
         path_ = path;

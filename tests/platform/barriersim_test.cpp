@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 #include <chrono>
+#include <atomic>
 #include <cstring>
 #include <thread>
 
@@ -96,6 +99,51 @@ TEST(BarrierSim, AReaderThatStopsReadingIsDroppedNotWaitedFor) {
     ASSERT_GT(::read(again, buf, sizeof buf - 1), 0);
     EXPECT_STREQ(buf, "LINES 10\n") << "the lines as they are now";
     ::close(again);
+}
+
+// Out of descriptors after the socket: without its wake event the serving
+// thread could never be told to stop, so the listen fails and leaves no
+// socket behind.
+TEST(BarrierSim, AListenThatCannotMakeItsWakeEventFailsCleanly) {
+    QTemporaryDir dir;
+    const QString socket = dir.filePath(QStringLiteral("s.sock"));
+    // The two lowest free descriptors: the socket takes the first, the wake
+    // event would need the second, which the limit forbids.
+    const int first = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const int second = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(first, 0);
+    ASSERT_GT(second, first);
+    ::close(first);
+    ::close(second);
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+    rlimit low = old;
+    low.rlim_cur = static_cast<rlim_t>(second);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    BarrierSimServer sim;
+    const QString reason = sim.Listen(socket);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &old), 0);
+
+    EXPECT_NE(reason, QString());
+    if (reason.isEmpty()) {
+        // Listening without a wake event: only a connection ends the
+        // serving thread's poll, so keep knocking until Shutdown returns.
+        std::atomic<bool> done{false};
+        std::thread knock([&] {
+            while (!done) {
+                const int fd = ConnectTo(socket);
+                if (fd >= 0) {
+                    ::close(fd);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
+        sim.Shutdown();
+        done = true;
+        knock.join();
+    }
+    EXPECT_FALSE(QFile::exists(socket));
+    EXPECT_EQ(sim.Listen(socket), QString());
 }
 
 }  // namespace
