@@ -9,6 +9,7 @@
 //
 // Three situations of the message thread: idle; repainting a protocol of
 // 100,000 rows without pause; stalled for 50 ms every 60 ms.
+#include "benchtable.h"
 #include "platform/barriersim.h"
 #include "platform/linuxserial.h"
 #include "platform/portmap.h"
@@ -97,6 +98,19 @@ void PrintRow(const Outcome& o) {
     std::printf("%-28s %6d %6d %5d | %8.1f %8.1f %9.1f | %8.1f %8.1f %9.1f | %5d\n", o.situation,
                 o.edges, o.dispatched, o.wrongOrder, o.stamp.median, o.stamp.p99, o.stamp.max,
                 o.dispatch.median, o.dispatch.p99, o.dispatch.max, o.stampedLate);
+}
+
+// The same figures as rows of the table that bench/run-benchmarks gathers.
+void PrintTableRow(const Outcome& o, const char* target) {
+    const auto us = [](double v) { return bench::Fixed(v, 1); };
+    bench::Row("light-barrier edge, " + std::string(o.situation),
+               "edge to tick, median / p99 / max (" + std::to_string(o.edges) + " edges, " +
+                   std::to_string(o.dispatched) + " seen, " + std::to_string(o.wrongOrder) +
+                   " out of order)",
+               us(o.stamp.median) + " / " + us(o.stamp.p99) + " / " + us(o.stamp.max) + " us",
+               "edge to handler " + us(o.dispatch.median) + " / " + us(o.dispatch.p99) + " / " +
+                   us(o.dispatch.max) + " us",
+               std::to_string(o.stampedLate) + " stamped > 1 ms", target);
 }
 
 }  // namespace
@@ -189,7 +203,7 @@ int main(int argc, char** argv) {
                 "edge -> tick (us) med/p99/max", "edge -> handler (us)", ">1ms");
 
     const auto runSituation = [&](const char* name, const std::function<void()>& busyWork,
-                                  int busyIntervalMs) {
+                                  int busyIntervalMs, const char* target) {
         stampUs.clear();
         dispatchUs.clear();
         dispatched = 0;
@@ -226,9 +240,10 @@ int main(int argc, char** argv) {
         o.stamp = Summarise(stampUs);
         o.dispatch = Summarise(dispatchUs);
         PrintRow(o);
+        PrintTableRow(o, target);
     };
 
-    runSituation("idle window", {}, 0);
+    runSituation("idle window", {}, 0, "p99 < 100 us");
 
     ProtocolGrid& grid = panel.SortGrid1();
     int row = 0;
@@ -244,11 +259,11 @@ int main(int argc, char** argv) {
             repaintMs += double(NowNs() - start) / 1e6;
             ++repaints;
         },
-        0);
+        0, "p99 < 1 ms");
 
     runSituation(
         "stalled 50 ms every 60 ms",
-        [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); }, 10);
+        [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); }, 10, "max < 1 ms");
 
     std::printf("\nrepaints during the busy run: %d, %.2f ms each\n", repaints,
                 repaints ? repaintMs / repaints : 0.0);
