@@ -1,6 +1,7 @@
 #include "registry.h"
 
 #include "atomicfile.h"
+#include "fdread.h"
 #include "registrytext.h"
 #include "systemerror.h"
 #include "textcodec.h"
@@ -46,23 +47,12 @@ std::optional<FileContents> ReadWholeFile(const QString& path, QString* error) {
         return std::nullopt;
     }
     FileContents contents{true, {}};
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            *error = ErrnoText(errno);
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0) {
-            break;
-        }
-        contents.bytes.append(buffer, n);
-    }
+    const int failed = ReadToEnd(fd, contents.bytes);
     ::close(fd);
+    if (failed != 0) {
+        *error = ErrnoText(failed);
+        return std::nullopt;
+    }
     return contents;
 }
 

@@ -1,5 +1,7 @@
 #include "protocol/protocoljournal.h"
 
+#include "platform/fdread.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -172,24 +174,6 @@ int WriteAll(int fd, const QByteArray& bytes) {
         done += n;
     }
     return 0;
-}
-
-bool ReadAll(int fd, QByteArray& out) {
-    out.clear();
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            return false;
-        }
-        if (n == 0) {
-            return true;
-        }
-        out.append(buffer, n);
-    }
 }
 
 void SyncFolder(const QString& folder) {
@@ -487,7 +471,7 @@ std::vector<OrphanJournal> OrphanJournal::Find(const QString& folder) {
         }
         QByteArray bytes;
         // A lock held means its program still runs.
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !ReadAll(fd, bytes)) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || platform::ReadToEnd(fd, bytes) != 0) {
             ::close(fd);
             continue;
         }
