@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include <algorithm>
+
 QPixmap QuestionIconPixmap() {
     QPixmap pixmap(32, 32);
     pixmap.fill(Qt::transparent);
@@ -76,11 +78,23 @@ QPushButton* TFDlgYesNo::DefaultPushButton() const {
 bool TFDlgYesNo::Ask(platform::IModalRunner& modal, const QString& question,
                      YesNoDefault defaultButton) {
     Label1->setText(question);
+    FitQuestion();
     default_ = defaultButton;
     DefaultPushButton()->setDefault(true);
     DefaultPushButton()->setFocus();
     // Escape and the close box reject, which counts as "Nein".
     return modal.Exec(*this) == QDialog::Accepted;
+}
+
+void TFDlgYesNo::FitQuestion() {
+    // The designed size holds a short question; a longer one (three or four
+    // wrapped lines) grows the dialog downwards instead of being cut off.
+    constexpr int kLabelHeight = 49;
+    const int extra = std::max(0, Label1->heightForWidth(Label1->width()) - kLabelHeight);
+    Label1->setGeometry(45, 4, 169, kLabelHeight + extra);
+    OKBtn->move(30, 60 + extra);
+    CancelBtn->move(117, 60 + extra);
+    setFixedSize(222, 94 + extra);
 }
 
 void TFDlgYesNo::showEvent(QShowEvent* event) {

@@ -36,6 +36,7 @@ class TFDlgYesNo final : public QDialog {
 
   private:
     QPushButton* DefaultPushButton() const;
+    void FitQuestion();
 
     YesNoDefault default_ = YesNoDefault::Yes;
 };

@@ -133,6 +133,28 @@ TEST_F(WindowTest, ConfirmationDialogLooksAsDocumented) {
     EXPECT_TRUE(dialog->Label1->wordWrap());
 }
 
+// A question of several lines grows the dialog: every line of it shows, and
+// the buttons stay below the text; a short one keeps the designed size.
+TEST_F(WindowTest, ConfirmationDialogShowsALongQuestionWhole) {
+    TFDlgYesNo* dialog = form->findChild<TFDlgYesNo*>();
+    ASSERT_NE(dialog, nullptr);
+    for (const QString& question :
+         {QStringLiteral("Das Protokoll der letzten Sitzung wurde nicht gespeichert. "
+                         "Wiederherstellen?"),
+          QStringLiteral("Reset ?")}) {
+        modal.Push([&](QDialog&) {
+            const QLabel* label = dialog->Label1;
+            EXPECT_GE(label->height(), label->heightForWidth(label->width()))
+                << question.toStdString();
+            EXPECT_GE(dialog->OKBtn->y(), label->geometry().bottom()) << question.toStdString();
+            EXPECT_LE(dialog->OKBtn->geometry().bottom(), dialog->height());
+            return int(QDialog::Rejected);
+        });
+        dialog->Ask(*services.modal, question);
+    }
+    EXPECT_EQ(dialog->size(), QSize(222, 94)) << "a short question keeps the designed size";
+}
+
 TEST_F(WindowTest, ConfirmationDialogAnswersWithItsButtonsAndEscape) {
     TFDlgYesNo* dialog = form->findChild<TFDlgYesNo*>();
     platform::ModalRunner real;
