@@ -58,10 +58,11 @@ test-sanitize: deps
 # The serial and platform tests under ThreadSanitizer, TSAN_REPEAT times over.
 TSAN_DIR ?= build-tsan
 TSAN_REPEAT ?= 100
+PLATFORM_TESTS = platform_base_tests platform_serial_tests platform_settings_tests platform_office_tests platform_desktop_tests
 test-tsan: deps
 	cmake -S . -B $(TSAN_DIR) $(CMAKE_FLAGS) -DPISTAVO_TSAN=ON -DPISTAVO_BUILD_BENCH=OFF
-	cmake --build $(TSAN_DIR) -j $(JOBS) --target serial_tests platform_tests
-	cd $(TSAN_DIR) && for t in serial_tests platform_tests; do \
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target serial_tests $(PLATFORM_TESTS)
+	cd $(TSAN_DIR) && for t in serial_tests $(PLATFORM_TESTS); do \
 	  QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
 	    bin/$$t --gtest_repeat=$(TSAN_REPEAT) --gtest_brief=1 || exit 1; \
 	done

@@ -6,10 +6,10 @@
 // the disk (temporary file, fsync, rename) beside the writers, which flush,
 // and an unflushed file copy beside loading and the clipboard.
 #include "benchtable.h"
-#include "platform/clipboard.h"
-#include "platform/localclock.h"
-#include "platform/modal.h"
-#include "platform/shell.h"
+#include "platform/desktop/clipboard.h"
+#include "platform/base/localclock.h"
+#include "platform/desktop/modal.h"
+#include "platform/desktop/shell.h"
 #include "protocol/protocolfiles.h"
 #include "protocol/protocolpage.h"
 #include "protocol/protocolpanel.h"

@@ -10,17 +10,17 @@
 // Three situations of the message thread: idle; repainting a protocol of
 // 100,000 rows without pause; stalled for 50 ms every 60 ms.
 #include "benchtable.h"
-#include "platform/barriersim.h"
-#include "platform/linuxserial.h"
-#include "platform/portmap.h"
-#include "platform/threadpriority.h"
+#include "platform/serial/barriersim.h"
+#include "platform/serial/linuxserial.h"
+#include "platform/serial/portmap.h"
+#include "platform/serial/threadpriority.h"
 #include "protocol/protocolpanel.h"
 #include "serial/comport.h"
 
-#include "platform/clipboard.h"
-#include "platform/localclock.h"
-#include "platform/modal.h"
-#include "platform/shell.h"
+#include "platform/desktop/clipboard.h"
+#include "platform/base/localclock.h"
+#include "platform/desktop/modal.h"
+#include "platform/desktop/shell.h"
 #include "protocol/protocolfiles.h"
 
 #include <QApplication>

@@ -11,7 +11,7 @@
 #include "app/formmain.h"
 #include "app/windowsystem.h"
 #include "benchtable.h"
-#include "platform/tickcount.h"
+#include "platform/base/tickcount.h"
 
 #include <QApplication>
 #include <QEventLoop>

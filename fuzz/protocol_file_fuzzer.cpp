@@ -9,7 +9,7 @@
 // loading, and a row equal to the header may be taken for the header.
 
 #include "fuzzcheck.h"
-#include "platform/textcodec.h"
+#include "platform/base/textcodec.h"
 #include "protocol/protocolfiles.h"
 #include "protocol/protocolstore.h"
 

@@ -3,7 +3,7 @@
 // back as the same entries.
 
 #include "fuzzcheck.h"
-#include "platform/textcodec.h"
+#include "platform/base/textcodec.h"
 #include "startlist/startlist.h"
 
 #include <QByteArray>

@@ -2,7 +2,7 @@
 // encoding must read back as the same text.
 
 #include "fuzzcheck.h"
-#include "platform/textcodec.h"
+#include "platform/base/textcodec.h"
 
 #include <QByteArray>
 

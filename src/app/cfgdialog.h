@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/colorbox.h"
-#include "platform/modal.h"
+#include "platform/desktop/modal.h"
 #include "timing/settings.h"
 
 #include <QDialog>

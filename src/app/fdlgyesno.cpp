@@ -1,6 +1,6 @@
 #include "fdlgyesno.h"
 
-#include "platform/modal.h"
+#include "platform/desktop/modal.h"
 
 #include <QLabel>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "programpaths.h"
 
-#include "platform/systempaths.h"
+#include "platform/base/systempaths.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/localclock.h"
+#include "platform/base/localclock.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "display/digit.h"
-#include "platform/localclock.h"
+#include "platform/base/localclock.h"
 #include "timing/settings.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/automation.h"
+#include "platform/office/automation.h"
 #include "protocol/protocolrow.h"
 
 #include <QList>

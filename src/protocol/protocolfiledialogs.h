@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/modal.h"
+#include "platform/desktop/modal.h"
 
 #include <QFileDialog>
 #include <QString>

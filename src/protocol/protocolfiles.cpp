@@ -1,8 +1,8 @@
 #include "protocol/protocolfiles.h"
 
-#include "platform/atomicfile.h"
-#include "platform/systemerror.h"
-#include "platform/textcodec.h"
+#include "platform/base/atomicfile.h"
+#include "platform/base/systemerror.h"
+#include "platform/base/textcodec.h"
 
 #include <QFile>
 #include <QStringDecoder>

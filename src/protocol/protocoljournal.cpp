@@ -1,6 +1,6 @@
 #include "protocol/protocoljournal.h"
 
-#include "platform/fdread.h"
+#include "platform/base/fdread.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/clipboard.h"
-#include "platform/localclock.h"
-#include "platform/modal.h"
-#include "platform/shell.h"
+#include "platform/desktop/clipboard.h"
+#include "platform/base/localclock.h"
+#include "platform/desktop/modal.h"
+#include "platform/desktop/shell.h"
 #include "protocol/protocolfiledialogs.h"
 #include "protocol/protocolgrid.h"
 #include "protocol/protocolhistory.h"

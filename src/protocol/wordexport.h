@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/automation.h"
-#include "platform/localclock.h"
+#include "platform/office/automation.h"
+#include "platform/base/localclock.h"
 #include "protocol/protocolrow.h"
 
 #include <QList>

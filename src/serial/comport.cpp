@@ -1,6 +1,6 @@
 #include "comport.h"
 
-#include "platform/threadpriority.h"
+#include "platform/serial/threadpriority.h"
 
 #include <QDebug>
 

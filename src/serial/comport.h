@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/serialapi.h"
-#include "platform/threadwake.h"
+#include "platform/serial/serialapi.h"
+#include "platform/serial/threadwake.h"
 #include "serial/reconnectwatch.h"
 
 #include <QObject>

@@ -1,6 +1,6 @@
 #include "connectionhint.h"
 
-#include "platform/serialapi.h"
+#include "platform/serial/serialapi.h"
 #include "serial/comport.h"
 
 namespace {

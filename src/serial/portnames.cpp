@@ -1,7 +1,7 @@
 #include "portnames.h"
 
-#include "platform/portmap.h"
-#include "platform/ttyinfo.h"
+#include "platform/serial/portmap.h"
+#include "platform/serial/ttyinfo.h"
 #include "serial/comport.h"
 
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/serialapi.h"
+#include "platform/serial/serialapi.h"
 
 #include <cstdint>
 

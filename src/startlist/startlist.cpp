@@ -1,6 +1,6 @@
 #include "startlist.h"
 
-#include "platform/textcodec.h"
+#include "platform/base/textcodec.h"
 #include "timing/runcontroller.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/localclock.h"
-#include "platform/tickcount.h"
+#include "platform/base/localclock.h"
+#include "platform/base/tickcount.h"
 #include "timing/settings.h"
 
 #include <QString>

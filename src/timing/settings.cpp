@@ -1,6 +1,6 @@
 #include "settings.h"
 
-#include "platform/systempaths.h"
+#include "platform/base/systempaths.h"
 
 #include <algorithm>
 

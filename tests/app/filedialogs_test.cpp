@@ -3,7 +3,7 @@
 // "Nein" as its default, and the folder last used kept across a restart.
 #include "windowfixture.h"
 
-#include "platform/modal.h"
+#include "platform/desktop/modal.h"
 
 #include <QFileDialog>
 #include <QPushButton>

@@ -3,7 +3,7 @@
 // desktop's own validators accept them, and the program finds its help file
 // and office bridge in share/pistavo (the build tree's beside itself).
 #include "app/programpaths.h"
-#include "platform/systempaths.h"
+#include "platform/base/systempaths.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,7 +6,7 @@
 // the document are read back with readers of their own (openpyxl, antiword).
 #include "windowfixture.h"
 
-#include "platform/unoautomation.h"
+#include "platform/office/unoautomation.h"
 
 #include <QDir>
 #include <QFileDialog>

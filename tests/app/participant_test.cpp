@@ -2,7 +2,7 @@
 // participant row, RESET moving on, and the keyboard rules of the name box.
 #include "windowfixture.h"
 
-#include "platform/modal.h"
+#include "platform/desktop/modal.h"
 #include "protocol/protocolpanel.h"
 
 #include <QComboBox>

@@ -2,7 +2,7 @@
 // files it ships with, through the program's own look-up. The install test
 // runs it from an installed bin/ folder and from the build tree.
 #include "app/programpaths.h"
-#include "platform/unoautomation.h"
+#include "platform/office/unoautomation.h"
 
 #include <QCoreApplication>
 #include <QDir>

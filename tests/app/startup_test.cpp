@@ -3,9 +3,9 @@
 // simulated port.
 #include "windowfixture.h"
 
-#include "platform/barriersim.h"
-#include "platform/linuxserial.h"
-#include "platform/portmap.h"
+#include "platform/serial/barriersim.h"
+#include "platform/serial/linuxserial.h"
+#include "platform/serial/portmap.h"
 #include "protocol/protocolpanel.h"
 #include "serial/serialtestsupport.h"
 #include "timing/formatting.h"

@@ -1,6 +1,6 @@
 #include "protocol/excel.h"
-#include "platform/recordingautomation.h"
-#include "platform/unoautomation.h"
+#include "platform/office/recordingautomation.h"
+#include "platform/office/unoautomation.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

@@ -1,5 +1,5 @@
 #include "protocol/officeexports.h"
-#include "platform/recordingautomation.h"
+#include "platform/office/recordingautomation.h"
 
 #include <QFile>
 #include <QMessageBox>

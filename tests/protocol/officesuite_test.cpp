@@ -1,7 +1,7 @@
 // The exports against the real office suite, LibreOffice, run headless with
 // a private profile. One office serves the whole binary; it is ended at the
 // end (and by the bridge, should this binary die).
-#include "platform/unoautomation.h"
+#include "platform/office/unoautomation.h"
 #include "protocol/excel.h"
 #include "protocol/wordexport.h"
 

@@ -1,5 +1,5 @@
 #include "serial/comport.h"
-#include "platform/fakeserial.h"
+#include "platform/serial/fakeserial.h"
 #include "serialtestsupport.h"
 
 #include <gtest/gtest.h>

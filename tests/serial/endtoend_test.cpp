@@ -2,8 +2,8 @@
 // line change goes through the port component's worker and hand-over, the
 // edge filter and the dispatch into the run core, whose protocol rows carry
 // the times of the edges.
-#include "platform/barriersim.h"
-#include "platform/linuxserial.h"
+#include "platform/serial/barriersim.h"
+#include "platform/serial/linuxserial.h"
 #include "serial/barrierwiring.h"
 #include "serial/comport.h"
 #include "serial/portscan.h"

@@ -1,5 +1,5 @@
 #include "serial/portscan.h"
-#include "platform/fakeserial.h"
+#include "platform/serial/fakeserial.h"
 #include "serial/comport.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "startlist/participantentry.h"
 
-#include "platform/modal.h"
+#include "platform/desktop/modal.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

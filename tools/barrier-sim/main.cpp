@@ -1,7 +1,7 @@
 // barrier-sim: drives the CTS and DSR lines of a simulated serial port, so
 // that the timer can be shown and tested without light barriers.
-#include "platform/barriersim.h"
-#include "platform/serialapi.h"
+#include "platform/serial/barriersim.h"
+#include "platform/serial/serialapi.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,0 +1,155 @@
+#include "platform/base/atomicfile.h"
+
+#include "platform/base/systemerror.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <csignal>
+#include <string>
+
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+// Temporary files are "<target>.XXXXXX.tmp": the suffix lets the clean-up
+// tell them from anything else beside the target.
+constexpr char kTempSuffix[] = ".tmp";
+constexpr int kTempSuffixLength = 4;
+
+std::string LocalPath(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+
+std::string DirectoryOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The file that path finally names when it is a symbolic link (also a
+// dangling one, whose target the write then creates); path itself otherwise.
+std::string FollowLinks(std::string path) {
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            return path;
+        }
+        std::string link(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(path.c_str(), link.data(), link.size());
+        if (n <= 0 || static_cast<std::size_t>(n) >= link.size()) {
+            return path;
+        }
+        link.resize(static_cast<std::size_t>(n));
+        path = link.front() == '/' ? link : DirectoryOf(path) + '/' + link;
+    }
+    return path;
+}
+
+mode_t ModeFor(const struct stat* existing, mode_t newFileMode) {
+    if (existing) {
+        return existing->st_mode & 07777;
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return newFileMode & ~mask;
+}
+
+}  // namespace
+
+bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error,
+                         mode_t newFileMode) {
+    // Past the file-size limit the system would end the program with SIGXFSZ,
+    // taking unsaved results with it; ignored, the write fails with EFBIG.
+    std::signal(SIGXFSZ, SIG_IGN);
+
+    const std::string target = FollowLinks(LocalPath(path));
+    auto report = [error](int err) {
+        if (error) {
+            *error = SystemErrorText(err);
+        }
+        return false;
+    };
+    struct stat st {};
+    const bool exists = ::stat(target.c_str(), &st) == 0;
+    // The rename would replace a file the user may not write, as long as the
+    // folder is writable; a read-only file is meant to stay as it is, also
+    // for an administrator whom the permissions do not bind.
+    if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+        return report(errno);
+    }
+    if (exists && (st.st_mode & 0222) == 0) {
+        return report(EACCES);
+    }
+    std::string tmp = target + ".XXXXXX" + kTempSuffix;
+    const int fd = ::mkostemps(tmp.data(), kTempSuffixLength, O_CLOEXEC);
+    if (fd < 0) {
+        return report(errno);
+    }
+    auto fail = [&](int err) {
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        return report(err);
+    };
+    if (::fchmod(fd, ModeFor(exists ? &st : nullptr, newFileMode)) != 0) {
+        return fail(errno);
+    }
+    // Every byte is checked: a short write (disk full, size limit) is a failure.
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return fail(n < 0 ? errno : ENOSPC);
+        }
+        done += n;
+    }
+    if (::fsync(fd) != 0) {
+        return fail(errno);
+    }
+    if (::close(fd) != 0) {
+        const int err = errno;
+        ::unlink(tmp.c_str());
+        return report(err);
+    }
+    if (::rename(tmp.c_str(), target.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(tmp.c_str());
+        return report(err);
+    }
+    // Makes the rename itself durable; file systems without it are no failure.
+    const int dir = ::open(DirectoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
+
+int RemoveInterruptedWrites(const QString& path) {
+    const QFileInfo target(QFile::decodeName(FollowLinks(LocalPath(path)).c_str()));
+    const QRegularExpression temporary(
+        QStringLiteral("^%1\\.[A-Za-z0-9]{6}%2$")
+            .arg(QRegularExpression::escape(target.fileName()), QLatin1String(kTempSuffix)));
+    QDir dir = target.absoluteDir();
+    int removed = 0;
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (temporary.match(name).hasMatch() && dir.remove(name)) {
+            ++removed;
+        }
+    }
+    return removed;
+}
+
+}  // namespace platform

@@ -1,0 +1,345 @@
+#include "platform/office/unoautomation.h"
+
+#include "platform/base/systempaths.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace platform {
+
+// The bridge process and its line protocol: one JSON object per line each
+// way, strictly request then answer.
+class UnoAutomation::Channel {
+  public:
+    explicit Channel(UnoOptions options) : options_(std::move(options)) {
+        if (options_.documentsDir.isEmpty()) {
+            options_.documentsDir = DefaultDocumentsFolder();
+        }
+    }
+
+    ~Channel() { Stop(); }
+
+    // Sends request and returns the answer's "obj" (0 when none). Throws
+    // EAutomationError with the office's or the bridge's message.
+    int Request(const QJsonObject& request) {
+        if (!process_) {
+            Start();
+        }
+        QDeadlineTimer deadline(std::chrono::seconds(options_.callTimeoutSeconds));
+        QByteArray line = QJsonDocument(request).toJson(QJsonDocument::Compact);
+        line.append('\n');
+        process_->write(line);
+        QByteArray answer;
+        while (true) {
+            const int end = buffer_.indexOf('\n');
+            if (end >= 0) {
+                answer = buffer_.left(end);
+                buffer_.remove(0, end + 1);
+                break;
+            }
+            if (process_->state() != QProcess::Running) {
+                // A bridge that never answered could not run at all.
+                Fail(QStringLiteral("Office bridge ended: "),
+                     answers_ == 0 ? AutomationFailure::NoBridge : AutomationFailure::Lost);
+            }
+            if (deadline.hasExpired()) {
+                Fail(QStringLiteral("Office did not answer within %1 s: ")
+                         .arg(options_.callTimeoutSeconds),
+                     AutomationFailure::NoAnswer);
+            }
+            process_->waitForReadyRead(
+                static_cast<int>(std::min<qint64>(deadline.remainingTime(), 1000)));
+            buffer_.append(process_->readAllStandardOutput());
+            KeepErrorTail();
+        }
+        ++answers_;
+        QJsonParseError error{};
+        const QJsonObject reply = QJsonDocument::fromJson(answer, &error).object();
+        if (error.error != QJsonParseError::NoError) {
+            Fail(QStringLiteral("Office bridge garbled its answer: "), AutomationFailure::Other);
+        }
+        if (!reply.value(QLatin1String("ok")).toBool()) {
+            throw EAutomationError(reply.value(QLatin1String("error")).toString(),
+                                   FailureOf(reply.value(QLatin1String("code")).toString()));
+        }
+        return reply.value(QLatin1String("obj")).toInt(0);
+    }
+
+    // Changes whenever the bridge is replaced; handles of an older bridge
+    // are void.
+    int Generation() const { return generation_; }
+
+    bool Running() const { return process_ != nullptr; }
+
+    // The running bridge's mode; before the first call, the mode it would
+    // start in now.
+    bool Headless() const {
+        if (process_) {
+            return headless_;
+        }
+        return options_.headless ||
+               !OfficeCanShowWindows(QProcessEnvironment::systemEnvironment(), options_.soffice);
+    }
+
+    const QString& DocumentsDir() const { return options_.documentsDir; }
+
+  private:
+    static AutomationFailure FailureOf(const QString& code) {
+        static const QHash<QString, AutomationFailure> codes = {
+            {QStringLiteral("no-uno"), AutomationFailure::NoUno},
+            {QStringLiteral("no-office"), AutomationFailure::NoOffice},
+            {QStringLiteral("no-application"), AutomationFailure::NoApplication},
+            {QStringLiteral("not-started"), AutomationFailure::NotStarted},
+            {QStringLiteral("no-answer"), AutomationFailure::NoAnswer},
+            {QStringLiteral("lost"), AutomationFailure::Lost},
+            {QStringLiteral("file-missing"), AutomationFailure::FileMissing},
+            {QStringLiteral("not-saved"), AutomationFailure::NotSaved},
+        };
+        return codes.value(code, AutomationFailure::Other);
+    }
+
+    void Start() {
+        const QString script =
+            options_.bridgeScript.isEmpty() ? DefaultBridgeScript() : options_.bridgeScript;
+        const bool headless = Headless();
+        QString pipe = options_.pipeName;
+        QString profile = options_.profileDir;
+        bool closeOffice = options_.closeOfficeOnExit;
+        if (headless) {
+            // Nobody can see or end a hidden office: it is this program's
+            // alone, with its own profile (the user's own office start must
+            // not be handed to it) and pipe, and it ends with the program.
+            pipe += QStringLiteral("_%1").arg(QCoreApplication::applicationPid());
+            if (profile.isEmpty()) {
+                profile = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+                          QStringLiteral("/pistavo/libreoffice-profile");
+            }
+            closeOffice = true;
+        }
+        QStringList args{script,
+                         QStringLiteral("--pipe"),
+                         pipe,
+                         QStringLiteral("--soffice"),
+                         options_.soffice,
+                         QStringLiteral("--start-timeout"),
+                         QString::number(options_.startTimeoutSeconds),
+                         QStringLiteral("--documents"),
+                         options_.documentsDir};
+        if (!profile.isEmpty()) {
+            args << QStringLiteral("--profile") << profile;
+        }
+        if (headless) {
+            args << QStringLiteral("--headless");
+        }
+        if (closeOffice) {
+            args << QStringLiteral("--close-office-on-exit");
+        }
+        QDir().mkpath(options_.documentsDir);
+        auto process = std::make_unique<QProcess>();
+        // Only the system's own Python modules: a user's Python set-up must
+        // not shadow the office's 'uno' module.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("PYTHONHOME"));
+        env.remove(QStringLiteral("PYTHONPATH"));
+        env.remove(QStringLiteral("PYTHONSTARTUP"));
+        // The program's folder may be read-only; nothing is cached there.
+        env.insert(QStringLiteral("PYTHONDONTWRITEBYTECODE"), QStringLiteral("1"));
+        process->setProcessEnvironment(env);
+        process->start(options_.python, args);
+        if (!process->waitForStarted(10000)) {
+            throw EAutomationError(
+                QStringLiteral("Cannot run %1: %2").arg(options_.python, process->errorString()),
+                AutomationFailure::NoBridge);
+        }
+        process_ = std::move(process);
+        headless_ = headless;
+        closeOffice_ = closeOffice;
+        buffer_.clear();
+        errors_.clear();
+        answers_ = 0;
+        ++generation_;
+    }
+
+    void Stop() {
+        if (!process_) {
+            return;
+        }
+        process_->closeWriteChannel();
+        // The bridge may still be ending the office it started.
+        if (!process_->waitForFinished(closeOffice_ ? 30000 : 15000)) {
+            process_->kill();
+            process_->waitForFinished(5000);
+        }
+        process_.reset();
+    }
+
+    void KeepErrorTail() {
+        errors_.append(process_->readAllStandardError());
+        if (errors_.size() > 2000) {
+            errors_ = errors_.right(2000);
+        }
+    }
+
+    [[noreturn]] void Fail(const QString& what, AutomationFailure kind) {
+        const QString detail = QString::fromUtf8(errors_).trimmed();
+        process_->kill();
+        process_->waitForFinished(5000);
+        process_.reset();
+        throw EAutomationError(what + (detail.isEmpty() ? QStringLiteral("(no message)")
+                                                        : detail.section(QLatin1Char('\n'), -1)),
+                               kind);
+    }
+
+    UnoOptions options_;
+    std::unique_ptr<QProcess> process_;
+    QByteArray buffer_;
+    QByteArray errors_;
+    int generation_ = 0;
+    int answers_ = 0;  // since the bridge started
+    bool headless_ = false;
+    bool closeOffice_ = false;
+};
+
+namespace {
+
+QJsonArray ArgsJson(const AutomationArgs& args) {
+    QJsonArray list;
+    for (const AutomationArg& arg : args) {
+        QJsonValue value;
+        if (const auto* text = std::get_if<QString>(&arg.value)) {
+            value = *text;
+        } else if (const auto* number = std::get_if<std::int32_t>(&arg.value)) {
+            value = static_cast<qint64>(*number);
+        } else {
+            value = std::get<bool>(arg.value);
+        }
+        list.append(
+            QJsonObject{{QStringLiteral("name"), arg.name}, {QStringLiteral("value"), value}});
+    }
+    return list;
+}
+
+class UnoObject final : public IAutomationObject {
+  public:
+    UnoObject(std::shared_ptr<UnoAutomation::Channel> channel, int handle)
+        : channel_(std::move(channel)), handle_(handle), generation_(channel_->Generation()) {}
+
+    ~UnoObject() override {
+        if (!Valid()) {
+            return;
+        }
+        try {
+            channel_->Request({{QStringLiteral("op"), QStringLiteral("release")},
+                               {QStringLiteral("obj"), handle_}});
+        } catch (const EAutomationError&) {
+            // The office is gone; there is nothing left to release.
+        }
+    }
+
+    std::unique_ptr<IAutomationObject> Call(const QString& name,
+                                            const AutomationArgs& args) override {
+        const int result = Send(QStringLiteral("call"), name, args);
+        if (result == 0) {
+            return nullptr;
+        }
+        return std::make_unique<UnoObject>(channel_, result);
+    }
+
+    void Put(const QString& name, const AutomationArgs& args) override {
+        Send(QStringLiteral("put"), name, args);
+    }
+
+  private:
+    bool Valid() const { return channel_->Running() && channel_->Generation() == generation_; }
+
+    int Send(const QString& op, const QString& name, const AutomationArgs& args) {
+        if (!Valid()) {
+            throw EAutomationError(QStringLiteral("Automation object disconnected from its office"),
+                                   AutomationFailure::Lost);
+        }
+        return channel_->Request({{QStringLiteral("op"), op},
+                                  {QStringLiteral("obj"), handle_},
+                                  {QStringLiteral("name"), name},
+                                  {QStringLiteral("args"), ArgsJson(args)}});
+    }
+
+    std::shared_ptr<UnoAutomation::Channel> channel_;
+    int handle_ = 0;
+    int generation_ = 0;
+};
+
+}  // namespace
+
+UnoAutomation::UnoAutomation(UnoOptions options)
+    : channel_(std::make_shared<Channel>(std::move(options))) {}
+
+UnoAutomation::~UnoAutomation() = default;
+
+std::unique_ptr<IAutomationObject> UnoAutomation::GetActiveObject(const QString& server) {
+    const int handle = channel_->Request(
+        {{QStringLiteral("op"), QStringLiteral("active")}, {QStringLiteral("server"), server}});
+    return std::make_unique<UnoObject>(channel_, handle);
+}
+
+std::unique_ptr<IAutomationObject> UnoAutomation::CreateObject(const QString& server) {
+    const int handle = channel_->Request(
+        {{QStringLiteral("op"), QStringLiteral("create")}, {QStringLiteral("server"), server}});
+    return std::make_unique<UnoObject>(channel_, handle);
+}
+
+bool UnoAutomation::ShowsWindows() {
+    return !channel_->Headless();
+}
+
+QString UnoAutomation::DocumentsFolder() const {
+    return channel_->DocumentsDir();
+}
+
+void UnoAutomation::ShutdownOffice() {
+    channel_->Request({{QStringLiteral("op"), QStringLiteral("shutdown")}});
+}
+
+QString UnoAutomation::DefaultBridgeScript() {
+    return QDir(ProgramDataDirectory(QCoreApplication::applicationDirPath()))
+        .filePath(QStringLiteral("unobridge.py"));
+}
+
+QString UnoAutomation::DefaultDocumentsFolder() {
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty()) {
+        folder = QDir::homePath();
+    }
+    return folder;
+}
+
+bool OfficeCanShowWindows(const QProcessEnvironment& env, const QString& soffice) {
+    if (env.value(QStringLiteral("DISPLAY")).isEmpty() &&
+        env.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty()) {
+        return false;
+    }
+    QString program = soffice;
+    if (!program.contains(QLatin1Char('/'))) {
+        const QStringList path =
+            env.value(QStringLiteral("PATH")).split(QLatin1Char(':'), Qt::SkipEmptyParts);
+        program = QStandardPaths::findExecutable(soffice, path + QStringList{"/usr/bin"});
+    }
+    const QString real = QFileInfo(program).canonicalFilePath();
+    if (real.isEmpty()) {
+        return true;  // not installed: the export says so, whichever way it runs
+    }
+    // The window system plug-ins lie beside the office's own start program.
+    return !QFileInfo(real)
+                .dir()
+                .entryList({QStringLiteral("libvclplug_*")}, QDir::Files)
+                .isEmpty();
+}
+
+}  // namespace platform

@@ -1,0 +1,425 @@
+#include "platform/settings/registrytext.h"
+
+#include <algorithm>
+
+namespace platform {
+
+namespace {
+
+const QString kRoot = QStringLiteral("HKEY_CURRENT_USER");
+const QString kHeader5 = QStringLiteral("Windows Registry Editor Version 5.00");
+const QString kHeader4 = QStringLiteral("REGEDIT4");
+const QString kCrLf = QStringLiteral("\r\n");
+
+bool SameName(const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+QString Quote(const QString& text) {
+    QString out = QStringLiteral("\"");
+    for (QChar c : text) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('"')) {
+            out += QLatin1Char('\\');
+        }
+        out += c;
+    }
+    out += QLatin1Char('"');
+    return out;
+}
+
+// A quoted text starting at pos; pos moves past the closing quote. Only
+// "\\" and "\"" are escapes; any other backslash is kept, so a path typed by
+// hand ("C:\Windows\media") reads as written.
+std::optional<QString> ParseQuoted(const QString& line, qsizetype& pos) {
+    if (pos >= line.size() || line[pos] != QLatin1Char('"')) {
+        return std::nullopt;
+    }
+    QString out;
+    for (++pos; pos < line.size(); ++pos) {
+        const QChar c = line[pos];
+        if (c == QLatin1Char('"')) {
+            ++pos;
+            return out;
+        }
+        if (c == QLatin1Char('\\') && pos + 1 < line.size() &&
+            (line[pos + 1] == QLatin1Char('\\') || line[pos + 1] == QLatin1Char('"'))) {
+            out += line[++pos];
+        } else {
+            out += c;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::uint32_t> ParseHex32(const QString& digits) {
+    if (digits.isEmpty() || digits.size() > 8) {
+        return std::nullopt;
+    }
+    bool ok = false;
+    const std::uint32_t v = digits.toUInt(&ok, 16);
+    if (!ok || digits.startsWith(QLatin1Char('+')) || digits.startsWith(QLatin1Char('-'))) {
+        return std::nullopt;
+    }
+    return v;
+}
+
+std::optional<RegValue> ParseData(const QString& data) {
+    if (data.startsWith(QLatin1Char('"'))) {
+        qsizetype pos = 0;
+        const auto text = ParseQuoted(data, pos);
+        if (!text || !data.mid(pos).trimmed().isEmpty()) {
+            return std::nullopt;
+        }
+        return RegValue::String(*text);
+    }
+    if (data.startsWith(QLatin1String("dword:"), Qt::CaseInsensitive)) {
+        const auto v = ParseHex32(data.mid(6).trimmed());
+        if (!v) {
+            return std::nullopt;
+        }
+        return RegValue::Dword(*v);
+    }
+    if (!data.startsWith(QLatin1String("hex"), Qt::CaseInsensitive)) {
+        return std::nullopt;  // also the "=-" deletion, which a stored file never holds
+    }
+    RegValue value;
+    qsizetype pos = 3;
+    if (data.mid(pos, 1) == QLatin1String("(")) {
+        const qsizetype close = data.indexOf(QLatin1Char(')'), pos);
+        if (close < 0) {
+            return std::nullopt;
+        }
+        const auto type = ParseHex32(data.mid(pos + 1, close - pos - 1));
+        if (!type) {
+            return std::nullopt;
+        }
+        value.type = *type;
+        pos = close + 1;
+    } else {
+        value.type = RegType::Binary;
+    }
+    if (data.mid(pos, 1) != QLatin1String(":")) {
+        return std::nullopt;
+    }
+    QString list = data.mid(pos + 1);
+    list.remove(QLatin1Char(' '));
+    list.remove(QLatin1Char('\t'));
+    if (list.isEmpty()) {
+        return value;
+    }
+    for (const QString& item : list.split(QLatin1Char(','))) {
+        bool ok = false;
+        const uint b = item.toUInt(&ok, 16);
+        if (!ok || item.isEmpty() || item.size() > 2 || item.startsWith(QLatin1Char('+'))) {
+            return std::nullopt;
+        }
+        value.data.append(static_cast<char>(b));
+    }
+    return value;
+}
+
+QString SectionName(const QString& path) {
+    return path.isEmpty() ? kRoot : kRoot + QLatin1Char('\\') + path;
+}
+
+// The key path of a "[...]" line of our root, or nothing (another root, a
+// deletion "[-...]", a malformed line).
+std::optional<QString> ParseSection(const QString& line) {
+    if (!line.startsWith(QLatin1Char('[')) || !line.endsWith(QLatin1Char(']'))) {
+        return std::nullopt;
+    }
+    const QString inner = line.mid(1, line.size() - 2);
+    if (SameName(inner, kRoot)) {
+        return QString();
+    }
+    if (!inner.startsWith(kRoot + QLatin1Char('\\'), Qt::CaseInsensitive)) {
+        return std::nullopt;
+    }
+    const QString path = inner.mid(kRoot.size() + 1);
+    if (path.isEmpty() || path.startsWith(QLatin1Char('\\'))) {
+        return std::nullopt;
+    }
+    return NormaliseKeyPath(path);
+}
+
+struct ParsedValue {
+    QString name;
+    RegValue value;
+};
+
+// "name"=data or @=data, data already joined over continuation lines.
+std::optional<ParsedValue> ParseValueLine(const QString& line) {
+    qsizetype pos = 0;
+    ParsedValue parsed;
+    if (line.startsWith(QLatin1Char('@'))) {
+        pos = 1;
+    } else {
+        const auto quoted = ParseQuoted(line, pos);
+        if (!quoted) {
+            return std::nullopt;
+        }
+        parsed.name = *quoted;
+    }
+    while (pos < line.size() && line[pos].isSpace()) {
+        ++pos;
+    }
+    if (pos >= line.size() || line[pos] != QLatin1Char('=')) {
+        return std::nullopt;
+    }
+    const auto value = ParseData(line.mid(pos + 1).trimmed());
+    if (!value) {
+        return std::nullopt;
+    }
+    parsed.value = *value;
+    return parsed;
+}
+
+// Where the data of a value line starts, for telling a continued hex list.
+bool IsHexData(const QString& line) {
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    return eq >= 0 &&
+           line.mid(eq + 1).trimmed().startsWith(QLatin1String("hex"), Qt::CaseInsensitive);
+}
+
+}  // namespace
+
+QString FormatRegistryValue(const QString& name, const RegValue& value) {
+    QString out = name.isEmpty() ? QStringLiteral("@=") : Quote(name) + QLatin1Char('=');
+    if (const auto dword = value.AsDword()) {
+        return out + QStringLiteral("dword:%1").arg(*dword, 8, 16, QLatin1Char('0'));
+    }
+    if (value.type == RegType::Sz) {
+        const auto text = value.AsString();
+        if (text && RegValue::String(*text) == value && text->isValidUtf16() &&
+            !text->contains(QLatin1Char('\r')) && !text->contains(QLatin1Char('\n'))) {
+            return out + Quote(*text);
+        }
+    }
+    // Everything else as bytes, wrapped like the registry editor does.
+    out += value.type == RegType::Binary ? QStringLiteral("hex:")
+                                         : QStringLiteral("hex(%1):").arg(value.type, 0, 16);
+    qsizetype column = out.size();
+    for (qsizetype i = 0; i < value.data.size(); ++i) {
+        QString item =
+            QStringLiteral("%1").arg(static_cast<uchar>(value.data[i]), 2, 16, QLatin1Char('0'));
+        if (i + 1 < value.data.size()) {
+            item += QLatin1Char(',');
+        }
+        if (i > 0 && column + item.size() > 77) {
+            out += QStringLiteral("\\") + kCrLf + QStringLiteral("  ");
+            column = 2;
+        }
+        out += item;
+        column += item.size();
+    }
+    return out;
+}
+
+RegistryDocument RegistryDocument::Parse(const QString& text) {
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (lines.last().isEmpty()) {
+        lines.removeLast();  // the line end of the last line opens no further line
+    }
+    for (QString& line : lines) {
+        if (line.endsWith(QLatin1Char('\r'))) {
+            line.chop(1);
+        }
+    }
+    RegistryDocument doc;
+    bool started = false;
+    enum class Context { None, Ours, Other } context = Context::None;
+    QString current;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        Entry entry;
+        entry.firstLine = static_cast<int>(i + 1);
+        entry.lines << lines[i];
+        const QString line = lines[i].trimmed();
+        if (line.isEmpty()) {
+            doc.entries_.push_back(std::move(entry));
+            continue;
+        }
+        if (line.startsWith(QLatin1Char(';'))) {
+            entry.kind = Kind::Comment;
+            doc.entries_.push_back(std::move(entry));
+            continue;
+        }
+        if (!started) {
+            started = true;
+            if (line == kHeader5 || line == kHeader4) {
+                entry.kind = Kind::Header;
+                doc.hasHeader_ = true;
+                doc.entries_.push_back(std::move(entry));
+                continue;
+            }
+            // Without the header the editor refuses the whole file; here the
+            // lines still read, and the header is added when the file is written.
+        }
+        if (line.startsWith(QLatin1Char('['))) {
+            entry.opensSection = true;
+            if (const auto path = ParseSection(line)) {
+                entry.kind = Kind::Section;
+                entry.path = *path;
+                current = *path;
+                context = Context::Ours;
+            } else {
+                entry.kind = Kind::Unreadable;
+                context = Context::Other;
+            }
+            doc.entries_.push_back(std::move(entry));
+            continue;
+        }
+        QString joined = line;
+        if (IsHexData(line)) {
+            while (joined.endsWith(QLatin1Char('\\')) && i + 1 < lines.size()) {
+                joined.chop(1);
+                entry.lines << lines[++i];
+                joined += lines[i].trimmed();
+            }
+        }
+        const auto parsed = ParseValueLine(joined);
+        if (!parsed || context == Context::None) {
+            entry.kind = Kind::Unreadable;
+        } else if (context == Context::Other) {
+            entry.kind = Kind::Foreign;
+        } else {
+            entry.kind = Kind::Value;
+            entry.path = current;
+            entry.name = parsed->name;
+            entry.value = parsed->value;
+        }
+        doc.entries_.push_back(std::move(entry));
+    }
+    doc.Rebuild();
+    return doc;
+}
+
+void RegistryDocument::Rebuild() {
+    hive_ = RegistryHive();
+    for (const Entry& entry : entries_) {
+        if (entry.kind == Kind::Section) {
+            hive_.CreateKey(entry.path);
+        } else if (entry.kind == Kind::Value) {
+            RegistryHive::SetValue(hive_.CreateKey(entry.path), entry.name, entry.value);
+        }
+    }
+}
+
+QList<int> RegistryDocument::UnreadableLines() const {
+    QList<int> numbers;
+    for (const Entry& entry : entries_) {
+        if (entry.kind == Kind::Unreadable && entry.firstLine > 0) {
+            numbers << entry.firstLine;
+        }
+    }
+    return numbers;
+}
+
+QString RegistryDocument::Text() const {
+    QString out;
+    if (!hasHeader_) {
+        out += kHeader5 + kCrLf + kCrLf;
+    }
+    for (const Entry& entry : entries_) {
+        for (const QString& line : entry.lines) {
+            out += line + kCrLf;
+        }
+    }
+    return out;
+}
+
+void RegistryDocument::AppendSection(const QString& path) {
+    Entry blank;
+    blank.lines << QString();
+    if (!entries_.empty() && entries_.back().kind != Kind::Blank) {
+        entries_.push_back(blank);
+    }
+    Entry section;
+    section.kind = Kind::Section;
+    section.opensSection = true;
+    section.path = path;
+    section.lines << QLatin1Char('[') + SectionName(path) + QLatin1Char(']');
+    entries_.push_back(std::move(section));
+    entries_.push_back(blank);  // a blank line closes every section
+}
+
+bool RegistryDocument::CreateKey(const QString& path) {
+    if (hive_.HasKey(path)) {
+        return false;
+    }
+    AppendSection(path);
+    Rebuild();
+    return true;
+}
+
+bool RegistryDocument::SetValue(const QString& path, const QString& name, const RegValue& value) {
+    Entry line;
+    line.kind = Kind::Value;
+    line.path = path;
+    line.name = name;
+    line.value = value;
+    line.lines = FormatRegistryValue(name, value).split(kCrLf);
+
+    // The line that reads now is the last one of that name in the key.
+    for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
+        if (it->kind == Kind::Value && SameName(it->path, path) && SameName(it->name, name)) {
+            if (it->value == value) {
+                return false;
+            }
+            line.name = it->name;  // keeps the spelling the file has
+            line.lines = FormatRegistryValue(line.name, value).split(kCrLf);
+            *it = std::move(line);
+            Rebuild();
+            return true;
+        }
+    }
+    // At the end of the key's last section, before the blank lines after it.
+    const auto findSection = [&]() -> std::optional<std::size_t> {
+        for (std::size_t i = entries_.size(); i-- > 0;) {
+            if (entries_[i].kind == Kind::Section && SameName(entries_[i].path, path)) {
+                return i;
+            }
+        }
+        return std::nullopt;
+    };
+    auto found = findSection();
+    if (!found) {
+        AppendSection(path);  // also when only keys below it have sections
+        found = findSection();
+    }
+    const std::size_t section = *found;
+    std::size_t end = section + 1;
+    while (end < entries_.size() && !entries_[end].opensSection) {
+        ++end;
+    }
+    while (end > section + 1 && entries_[end - 1].kind == Kind::Blank) {
+        --end;
+    }
+    entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(end), std::move(line));
+    Rebuild();
+    return true;
+}
+
+// ---- the whole-store text functions ----
+
+QString FormatRegistryText(const RegistryHive& hive) {
+    QString out = kHeader5 + kCrLf + kCrLf;
+    for (const RegistryHive::Key& key : hive.Keys()) {
+        out += QLatin1Char('[') + SectionName(key.path) + QLatin1Char(']') + kCrLf;
+        for (const auto& [name, value] : key.values) {
+            out += FormatRegistryValue(name, value) + kCrLf;
+        }
+        out += kCrLf;
+    }
+    return out;
+}
+
+std::optional<RegistryHive> ParseRegistryText(const QString& text) {
+    const RegistryDocument doc = RegistryDocument::Parse(text);
+    const bool empty = text.trimmed().isEmpty();
+    if (!doc.UnreadableLines().isEmpty() || (!doc.HasHeader() && !empty)) {
+        return std::nullopt;
+    }
+    return doc.Hive();
+}
+
+}  // namespace platform
