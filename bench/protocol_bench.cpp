@@ -6,8 +6,8 @@
 // the disk (temporary file, fsync, rename) beside the writers, which flush,
 // and an unflushed file copy beside loading and the clipboard.
 #include "benchtable.h"
-#include "platform/desktop/clipboard.h"
 #include "platform/base/localclock.h"
+#include "platform/desktop/clipboard.h"
 #include "platform/desktop/modal.h"
 #include "platform/desktop/shell.h"
 #include "protocol/protocolfiles.h"

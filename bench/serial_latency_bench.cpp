@@ -17,8 +17,8 @@
 #include "protocol/protocolpanel.h"
 #include "serial/comport.h"
 
-#include "platform/desktop/clipboard.h"
 #include "platform/base/localclock.h"
+#include "platform/desktop/clipboard.h"
 #include "platform/desktop/modal.h"
 #include "platform/desktop/shell.h"
 #include "protocol/protocolfiles.h"

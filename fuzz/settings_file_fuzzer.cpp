@@ -2,8 +2,8 @@
 // and a parsed store written and parsed again holds the same keys and values.
 
 #include "fuzzcheck.h"
-#include "platform/settings/registry.h"
 #include "platform/base/textcodec.h"
+#include "platform/settings/registry.h"
 
 #include <QByteArray>
 

@@ -1,15 +1,15 @@
 #pragma once
 
 #include "app/services.h"
-#include "platform/desktop/clipboard.h"
-#include "platform/serial/fakeserial.h"
-#include "platform/desktop/help.h"
 #include "platform/base/localclock.h"
-#include "platform/desktop/modal.h"
-#include "platform/office/recordingautomation.h"
-#include "platform/settings/registry.h"
-#include "platform/desktop/shell.h"
 #include "platform/base/tickcount.h"
+#include "platform/desktop/clipboard.h"
+#include "platform/desktop/help.h"
+#include "platform/desktop/modal.h"
+#include "platform/desktop/shell.h"
+#include "platform/office/recordingautomation.h"
+#include "platform/serial/fakeserial.h"
+#include "platform/settings/registry.h"
 
 #include <QFileInfo>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/office/automation.h"
 #include "platform/base/localclock.h"
 #include "platform/desktop/modal.h"
+#include "platform/office/automation.h"
 #include "protocol/protocolrow.h"
 #include "protocol/wordexport.h"
 

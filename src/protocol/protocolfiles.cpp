@@ -195,9 +195,9 @@ struct LineCells {
 // The first c in [from, to), or null. The test before memchr also tells the
 // compiler that the length is never negative.
 const char* Find(const char* from, const char* to, char c) {
-    return from < to ? static_cast<const char*>(
-                           std::memchr(from, c, static_cast<std::size_t>(to - from)))
-                     : nullptr;
+    return from < to
+               ? static_cast<const char*>(std::memchr(from, c, static_cast<std::size_t>(to - from)))
+               : nullptr;
 }
 
 void SplitLine(Span line, LineCells& out) {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/desktop/clipboard.h"
 #include "platform/base/localclock.h"
+#include "platform/desktop/clipboard.h"
 #include "platform/desktop/modal.h"
 #include "platform/desktop/shell.h"
 #include "protocol/protocolfiledialogs.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/office/automation.h"
 #include "platform/base/localclock.h"
+#include "platform/office/automation.h"
 #include "protocol/protocolrow.h"
 
 #include <QList>

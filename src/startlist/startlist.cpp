@@ -53,8 +53,9 @@ StartListRead ReadStartList(const QString& path) {
         return cannotOpen(QStringLiteral("Das ist keine gewöhnliche Datei."));
     }
     const auto tooLarge = [&] {
-        return cannotOpen(QStringLiteral("Die Datei ist größer als %1 MB und damit keine Startliste.")
-                              .arg(kMaxStartListBytes / (1024 * 1024)));
+        return cannotOpen(
+            QStringLiteral("Die Datei ist größer als %1 MB und damit keine Startliste.")
+                .arg(kMaxStartListBytes / (1024 * 1024)));
     };
     if (info.size() > kMaxStartListBytes) {
         return tooLarge();

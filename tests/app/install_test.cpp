@@ -76,11 +76,11 @@ bool InstalledProgram::installed_ = false;
 
 TEST_F(InstalledProgram, FilesLandInTheUsualPlaces) {
     EXPECT_TRUE(QFileInfo(Path("bin/pistavo")).isExecutable());
-    for (const char* file : {"share/pistavo/pistavo.hlp", "share/pistavo/unobridge.py",
-                             "share/pistavo/unooffice.py",
-                             "share/applications/de.velquor_pistavo.Pistavo.desktop",
-                             "share/metainfo/de.velquor_pistavo.Pistavo.metainfo.xml",
-                             "share/icons/hicolor/scalable/apps/pistavo.svg"}) {
+    for (const char* file :
+         {"share/pistavo/pistavo.hlp", "share/pistavo/unobridge.py", "share/pistavo/unooffice.py",
+          "share/applications/de.velquor_pistavo.Pistavo.desktop",
+          "share/metainfo/de.velquor_pistavo.Pistavo.metainfo.xml",
+          "share/icons/hicolor/scalable/apps/pistavo.svg"}) {
         EXPECT_TRUE(QFileInfo(Path(file)).isFile()) << file;
     }
     for (int size : {16, 24, 32, 48, 64, 128, 256}) {

@@ -73,7 +73,7 @@ TEST_F(StartupTest, SettingsSurviveARestart) {
     s.Laps = 3;
     s.Speed = 0;
     form->TimerGesperrt->SetInterval(2500);  // the store writes the timer's interval
-    form->resize(760, 560);  // within the test screen of 800 x 600
+    form->resize(760, 560);                  // within the test screen of 800 x 600
     form->FormDestroy();
     form.reset();
 

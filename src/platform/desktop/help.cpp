@@ -1,7 +1,7 @@
 #include "platform/desktop/help.h"
 
-#include "platform/desktop/modal.h"
 #include "platform/base/textcodec.h"
+#include "platform/desktop/modal.h"
 
 #include <QDialog>
 #include <QFile>

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/base/tickcount.h"
 #include "platform/serial/portidentity.h"
 #include "platform/serial/portmap.h"
 #include "platform/serial/serialapi.h"
-#include "platform/base/tickcount.h"
 
 #include <map>
 #include <memory>

@@ -2,9 +2,9 @@
 
 #include "platform/base/atomicfile.h"
 #include "platform/base/fdread.h"
-#include "platform/settings/registrytext.h"
 #include "platform/base/systemerror.h"
 #include "platform/base/textcodec.h"
+#include "platform/settings/registrytext.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -37,7 +37,6 @@ inline void PrintTo(const DecodeCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-
 class DecodeFile : public ::testing::TestWithParam<DecodeCase> {};
 
 TEST_P(DecodeFile, ReadsTheRightEncoding) {
@@ -56,7 +55,10 @@ INSTANTIATE_TEST_SUITE_P(
         // An overlong encoding is not valid UTF-8 either.
         DecodeCase{"Overlong", QByteArray("\xC0\xAF"), QStringLiteral("\u00C0\u00AF")},
         // Only the first byte-order mark is the file's; the second is text.
-        DecodeCase{"TwoBoms", QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF" "a"), QStringLiteral("\uFEFFa")}),
+        DecodeCase{"TwoBoms",
+                   QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF"
+                              "a"),
+                   QStringLiteral("\uFEFFa")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct EncodeCase {
@@ -84,7 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
         EncodeCase{"Ascii", QStringLiteral("Team Rot"), false},
         EncodeCase{"OtherScript", QStringLiteral("Dvořák"), true},
         // Windows-1252 bytes C3 B6 C3 9F would read as UTF-8 "öß".
-        EncodeCase{"Windows1252BytesFormingUtf8", QStringLiteral("r\u00C3\u00B6\u00C3\u0178e"), true},
+        EncodeCase{"Windows1252BytesFormingUtf8", QStringLiteral("r\u00C3\u00B6\u00C3\u0178e"),
+                   true},
         // Bytes EF BB BF would read as a byte-order mark and be dropped.
         EncodeCase{"Windows1252BytesFormingBom", QStringLiteral("\u00EF\u00BB\u00BF\u00FF"), true},
         EncodeCase{"Empty", QString(), false},

@@ -11,8 +11,8 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
-#include <chrono>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <thread>
 
