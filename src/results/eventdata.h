@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+
+#include <cstdint>
+
+namespace results {
+
+// What the operator decides about one run. Kept apart from the protocol,
+// found again by the run's identity (ProtocolRun::key).
+enum class RunStatus {
+    Auto,          // nothing chosen: scored when timed, training among the first K runs
+    Scored,        // "gewertet"
+    Training,      // "Training": does not count
+    NotStarted,    // "nicht gestartet"
+    NotFinished,   // "nicht beendet"
+    Disqualified,  // "disqualifiziert"
+    Rerun,         // "Wiederholung": void, a later run takes its place
+};
+
+struct RunEntry {
+    int pylons = 0;
+    int gates = 0;  // missed gates
+    RunStatus status = RunStatus::Auto;
+
+    bool IsDefault() const { return pylons == 0 && gates == 0 && status == RunStatus::Auto; }
+    bool operator==(const RunEntry&) const = default;
+};
+
+enum class ScoringRule {
+    BestRun,   // "Bester Lauf"
+    SumOfN,    // "Summe der Läufe"
+    BestNOfM,  // "Beste N aus M"
+};
+
+struct EventSettings {
+    ScoringRule rule = ScoringRule::BestRun;
+    int n = 2;                    // runs summed by the sum rules
+    int m = 3;                    // runs looked at by "Beste N aus M"
+    int trainingRuns = 0;         // K: the first K runs of everyone are training
+    std::int64_t pylonMs = 3000;  // penalty per pylon
+    std::int64_t gateMs = 15000;  // penalty per missed gate
+
+    bool operator==(const EventSettings&) const = default;
+};
+
+struct ParticipantInfo {
+    QString name;
+    QString className;  // empty: "ohne Klasse"
+    QString car;
+    QString club;
+
+    bool operator==(const ParticipantInfo&) const = default;
+};
+
+// Everything the operator adds to a protocol for the result list.
+struct EventData {
+    EventSettings settings;
+    QMap<int, ParticipantInfo> participants;  // by start number
+    QMap<QString, RunEntry> runs;             // by run identity; default entries are left out
+    // Classes ranked together: class -> the class it is ranked with. A merged
+    // class points straight at the class that holds the list (no chains).
+    QMap<QString, QString> mergedInto;
+
+    bool operator==(const EventData&) const = default;
+};
+
+// The text of a class in the lists; an empty class is "ohne Klasse".
+QString ClassCaption(const QString& className);
+
+}  // namespace results

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "results/eventdata.h"
+#include "results/runs.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace results {
+
+// How a run counts once the operator's entries and the event settings are
+// applied.
+enum class RunState {
+    Open,  // no time and no status: not (yet) a run that counts
+    Scored,
+    Training,
+    NotStarted,
+    NotFinished,
+    Disqualified,
+    Rerun,
+};
+
+struct ScoredRun {
+    int protocolIndex = 0;  // into the runs the list was made from
+    int lap = 0;
+    QString key;
+    QString rawText;  // the stop time as the protocol shows it
+    std::optional<std::int64_t> rawMs;
+    int decimals = 0;
+    RunEntry entry;
+    std::int64_t penaltyMs = 0;
+    std::optional<std::int64_t> resultMs;  // raw time plus penalties, for a timed run
+    RunState state = RunState::Open;
+    bool counted = false;  // part of the participant's total
+};
+
+struct ParticipantResult {
+    int startNumber = 0;
+    ParticipantInfo info;
+    QString rankedClass;  // the class whose list holds the participant (after merging)
+    std::vector<ScoredRun> runs;
+    bool classified = false;
+    std::int64_t totalMs = 0;            // when classified
+    std::optional<std::int64_t> bestMs;  // best single scored run, the tie-break
+    int decimals = 0;                    // places to show the total with
+    QString reason;                      // why not classified ("nicht gewertet")
+};
+
+struct RankRow {
+    int participant = 0;  // index into ResultList::participants
+    int rank = 0;         // equal totals with equal best runs share a rank
+    std::int64_t gapToLeaderMs = 0;
+    std::int64_t gapToAheadMs = 0;
+};
+
+struct RankedList {
+    QString title;        // class caption, "Gesamt" for the overall list
+    QStringList classes;  // the classes it holds (several when merged)
+    std::vector<RankRow> classified;
+    std::vector<int> unclassified;  // "nicht gewertet", by start number
+};
+
+struct ResultList {
+    std::vector<ParticipantResult> participants;  // by start number
+    RankedList overall;
+    std::vector<RankedList> classes;  // by caption, "ohne Klasse" last
+};
+
+// The whole result list from the runs of the protocol and the event data.
+//
+// Runs are taken per start number in protocol order. A run's state is the
+// operator's status when one is set; else "Training" for the first K runs,
+// "gewertet" when it has a time, open when not. Training, rerun and open runs
+// never count. Rules:
+// - Bester Lauf: the best scored run; none scored: not classified.
+// - Summe der Läufe: the first N runs that count towards a result (scored,
+//   DNS, DNF, DSQ) are summed; fewer than N scored among them, or a DNF or
+//   DSQ among them, is not classified, with the reason.
+// - Beste N aus M: the N best scored runs among the first M counting runs.
+// Ties: the better single best run ranks first; still equal, the rank is shared.
+ResultList ComputeResults(const std::vector<ProtocolRun>& runs, const EventData& event);
+
+// Penalty of one run's entry under the settings, in milliseconds.
+std::int64_t PenaltyMs(const RunEntry& entry, const EventSettings& settings);
+
+}  // namespace results
