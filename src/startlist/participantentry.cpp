@@ -231,10 +231,14 @@ void ParticipantEntry::bDBClick() {
         ShowLoadError(read.error);
         return;
     }
+    const StartListTable table = ReadStartListTable(read.entries);
     const QString typed = editStartN_->currentText();
     editStartN_->clear();
-    editStartN_->addItems(read.entries);
-    if (read.entries.isEmpty()) {
+    editStartN_->addItems(table.boxEntries);
+    if (OnStartListLoaded) {
+        OnStartListLoaded(*this, table);
+    }
+    if (table.boxEntries.isEmpty()) {
         if (Style() == NameBoxStyle::FreeText) {
             editStartN_->setEditText(typed);
         }

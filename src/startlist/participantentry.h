@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/desktop/modal.h"
+#include "startlist/startlistcolumns.h"
 
 #include <QKeySequence>
 #include <QObject>
@@ -62,6 +63,9 @@ class ParticipantEntry final : public QObject {
     // Asked by bDBClick for the start-list file (the open dialog shared with
     // the protocol files); an empty name means the operator cancelled.
     std::function<QString(ParticipantEntry& sender)> OnStartListFileName;
+    // A start list was loaded: its participants with class, car and club
+    // when its first line names the columns.
+    std::function<void(ParticipantEntry& sender, const StartListTable& table)> OnStartListLoaded;
     // The run commands' shortcut keys change: none while the name box has the
     // focus, the plain letters once it has been left.
     std::function<void(ParticipantEntry& sender, const RunShortcutKeys& keys)> OnRunShortcuts;

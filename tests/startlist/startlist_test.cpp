@@ -1,4 +1,5 @@
 #include "startlist/startlist.h"
+#include "startlist/startlistcolumns.h"
 
 #include <QDir>
 #include <QFile>
@@ -79,7 +80,8 @@ TEST(StartListFileErrors, NameTheFileInGerman) {
     file.close();
     const StartListRead tooLarge = ReadStartList(huge);
     EXPECT_FALSE(tooLarge.ok);
-    EXPECT_TRUE(tooLarge.error.contains(QStringLiteral("größer als 200 MB"))) << tooLarge.error.toStdString();
+    EXPECT_TRUE(tooLarge.error.contains(QStringLiteral("größer als 200 MB")))
+        << tooLarge.error.toStdString();
 }
 
 struct SplitCase {
@@ -126,5 +128,84 @@ TEST(EntryTextTop, RoundsTowardZero) {
     EXPECT_EQ(EntryTextTop(22, 22), 0);
     EXPECT_EQ(EntryTextTop(22, 25), -1);  // -1.5 toward zero
 }
+
+}  // namespace
+
+namespace {
+
+struct TableCase {
+    const char* name;
+    const char* file;
+    bool header;
+    QStringList boxEntries;
+    QStringList participants;  // "number|name|class|car|club", number empty when none
+};
+
+void PrintTo(const TableCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class StartListTableFile : public ::testing::TestWithParam<TableCase> {};
+
+TEST_P(StartListTableFile, GivesNamesForTheBoxAndDetailsForTheResults) {
+    const TableCase& c = GetParam();
+    const StartListRead read = ReadStartList(DataFile(c.file));
+    ASSERT_TRUE(read.ok) << read.error.toStdString();
+    const StartListTable table = ReadStartListTable(read.entries);
+    EXPECT_EQ(table.hasHeader, c.header);
+    EXPECT_EQ(table.boxEntries, c.boxEntries);
+    QStringList participants;
+    for (const StartListParticipant& p : table.participants) {
+        participants.append(QStringList{p.number ? QString::number(*p.number) : QString(), p.name,
+                                        p.className, p.car, p.club}
+                                .join(u'|'));
+    }
+    EXPECT_EQ(participants, c.participants);
+    // What the box shows of each entry is the name column alone.
+    for (std::size_t i = 0; i < table.participants.size(); ++i) {
+        EXPECT_EQ(SplitEntryText(table.boxEntries.at(static_cast<qsizetype>(i))).name,
+                  table.participants[i].name);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, StartListTableFile,
+    ::testing::Values(TableCase{"TabHeader",
+                                "header_tab.txt",
+                                true,
+                                {"7\tAnna Berg", "8\tBen Kurz"},
+                                {"7|Anna Berg|A|Golf GTI|MSC Nord", "8|Ben Kurz|B||"}},
+                      TableCase{"SemicolonHeaderFromASpreadsheet",
+                                "header_semicolon.csv",
+                                true,
+                                {QStringLiteral("12\tMüller; Hans"), "\tOhne Nummer", ""},
+                                {QStringLiteral("12|Müller; Hans|A||MSC \"Nord\""),
+                                 "|Ohne Nummer|B||", "||||"}},
+                      TableCase{"HeaderInOtherOrderAndCaseWithUnknownColumn",
+                                "header_other_order.txt",
+                                true,
+                                {QStringLiteral("\tClara Kühn")},
+                                {QStringLiteral("|Clara Kühn|A||")}},
+                      TableCase{"NameThatLooksLikeAHeaderWithSpace",
+                                "header_with_space.txt",
+                                false,
+                                {"Nr Name", "1\tName"},
+                                {"|Name|||", "1|Name|||"}},
+                      TableCase{"NameThatLooksLikeAHeaderWithNumber",
+                                "header_with_number.txt",
+                                false,
+                                {"17;Name;Klasse", "18;Nr;Name"},
+                                {"|17;Name;Klasse|||", "|18;Nr;Name|||"}},
+                      TableCase{"OnlyOneKnownColumn",
+                                "header_one_column.txt",
+                                false,
+                                {"Name\tVorname", "5\tEva"},
+                                {"|Vorname|||", "5|Eva|||"}},
+                      TableCase{"PlainListUnchanged",
+                                "crlf.txt",
+                                false,
+                                {"17\tTeam Rot", "18 Team Blau", "Team Gelb"},
+                                {"17|Team Rot|||", "18|Team Blau|||", "|Gelb|||"}}),
+    [](const ::testing::TestParamInfo<TableCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
