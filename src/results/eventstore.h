@@ -1,0 +1,93 @@
+#pragma once
+
+#include "results/eventdata.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace results {
+
+// The event data live in SQLite files, through Qt SQL's SQLite driver:
+// - the working file of this session, beside the protocol's journal, where
+//   every change is one committed transaction (a kill loses at most the
+//   change being written);
+// - a copy beside a saved protocol file, "<name>.wertung", written whole and
+//   renamed into place, and read back when that protocol is loaded.
+// The protocol's own files are never touched.
+
+// "Lauf.txt" and "Lauf.csv" -> "Lauf.wertung" in the same folder: both forms
+// of one protocol share their event data.
+QString EventFilePathFor(const QString& protocolFile);
+
+// The working file that belongs to a journal: ".journal" -> ".wertung".
+QString EventFilePathBesideJournal(const QString& journalPath);
+
+// Reads a whole event file. Nothing and a German reason in error when it
+// cannot be opened or is no event file.
+std::optional<EventData> ReadEventFile(const QString& path, QString* error = nullptr);
+
+// Writes data as a complete event file at path, replacing an older one only
+// once the new one is whole on the disk.
+bool WriteEventFile(const QString& path, const EventData& data, QString* error = nullptr);
+
+// True when the event file at path holds changes that were never saved
+// beside a protocol file (a session's working file after a crash).
+bool EventFileUnsaved(const QString& path);
+
+class Connection;  // one open event file
+
+// The working event data of this session.
+class EventStore {
+  public:
+    // Opens or creates the working file; nullptr and a German reason when
+    // that fails. An empty path keeps the data in memory only (tests of the
+    // window, a journal folder that could not be made).
+    static std::unique_ptr<EventStore> Open(const QString& path, QString* error = nullptr);
+    ~EventStore();
+    EventStore(const EventStore&) = delete;
+    EventStore& operator=(const EventStore&) = delete;
+
+    const EventData& Data() const { return data_; }
+    const QString& FilePath() const { return path_; }
+
+    // Each change goes to the working file at once. The data change in any
+    // case, so the window shows what the operator entered; a failed write is
+    // reported through OnWriteFailed and tried again with the next change.
+    void SetSettings(const EventSettings& settings);
+    void SetParticipant(int number, const ParticipantInfo& info);
+    void SetRunEntry(const QString& runKey, const RunEntry& entry);
+    // into empty: the class is ranked on its own again.
+    void SetMerge(const QString& className, const QString& into);
+    // All of it at once: a loaded protocol's event data, or an empty event.
+    void ReplaceAll(const EventData& data);
+    // Adds what another session's data hold and this one lacks (a restored
+    // session's penalties next to this session's).
+    void MergeFrom(const EventData& data);
+
+    // Changes since the last save or load.
+    bool Unsaved() const { return unsaved_; }
+    void MarkSaved();
+
+    // Closes the working file: removed when nothing is unsaved, else kept.
+    void Finish();
+
+    std::function<void(EventStore& sender)> OnChanged;
+    std::function<void(EventStore& sender, const QString& reason)> OnWriteFailed;
+
+  private:
+    explicit EventStore(QString path);
+    bool WriteAll();
+    bool WriteChange(const std::function<bool(Connection&)>& put);
+    void Changed(bool written);
+
+    QString path_;
+    QString connection_;
+    EventData data_;
+    bool unsaved_ = false;
+    bool failing_ = false;  // the last write failed: rewrite everything next time
+};
+
+}  // namespace results
