@@ -1,0 +1,403 @@
+#include "results/window/resultswindow.h"
+
+#include "protocol/protocolstore.h"
+#include "results/resulttext.h"
+#include "results/window/resultspage.h"
+#include "results/window/runsmodel.h"
+
+#include <QAction>
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTextBrowser>
+#include <QTimer>
+
+#include <set>
+
+namespace results {
+
+ResultsWindow::ResultsWindow(ResultsServices services, const ProtocolStore& protocol,
+                             EventStore& events, QWidget* parent)
+    : QWidget(parent, Qt::Window),
+      services_(std::move(services)),
+      protocol_(protocol),
+      events_(events) {
+    setObjectName(QStringLiteral("ResultsWindow"));
+    setWindowTitle(QStringLiteral("Wertung"));
+    // Opening it, or a new list in it, must not take the keyboard from the
+    // run commands of the main window.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    resize(900, 600);
+
+    auto* layout = new QVBoxLayout(this);
+    auto* settingsRow = new QHBoxLayout;
+    BuildSettings(this, settingsRow);
+    layout->addLayout(settingsRow);
+
+    auto* split = new QSplitter(Qt::Horizontal, this);
+    split->setObjectName(QStringLiteral("ResultsSplitter"));
+    Tabs = new QTabWidget(split);
+    Tabs->setObjectName(QStringLiteral("Tabs"));
+
+    runsModel_ = new RunsModel(this);
+    runsModel_->OnEntryChanged = [this](RunsModel&, const QString& key, const RunEntry& entry) {
+        events_.SetRunEntry(key, entry);
+    };
+    RunTable = new QTableView(Tabs);
+    RunTable->setObjectName(QStringLiteral("RunTable"));
+    RunTable->setModel(runsModel_);
+    RunTable->setItemDelegateForColumn(RunsModel::Status, new StatusDelegate(RunTable));
+    RunTable->setSelectionBehavior(QAbstractItemView::SelectItems);
+    RunTable->setSelectionMode(QAbstractItemView::SingleSelection);
+    RunTable->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    RunTable->verticalHeader()->hide();
+    RunTable->horizontalHeader()->setStretchLastSection(true);
+    Tabs->addTab(RunTable, QStringLiteral("Läufe"));
+    Tabs->addTab(BuildParticipants(), QStringLiteral("Teilnehmer"));
+
+    ResultView = new QTextBrowser(split);
+    ResultView->setObjectName(QStringLiteral("ResultView"));
+    ResultView->setOpenLinks(false);
+    split->addWidget(Tabs);
+    split->addWidget(ResultView);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 1);
+    layout->addWidget(split, 1);
+    layout->addWidget(BuildOutputs());
+
+    update_ = new QTimer(this);
+    update_->setSingleShot(true);
+    update_->setInterval(0);
+    connect(update_, &QTimer::timeout, this, [this] { Recompute(); });
+
+    events_.OnChanged = [this](EventStore&) { ProtocolChanged(); };
+    ShowSettings();
+}
+
+ResultsWindow::~ResultsWindow() {
+    events_.OnChanged = nullptr;
+}
+
+void ResultsWindow::BuildSettings(QWidget* parent, QBoxLayout* into) {
+    const auto label = [&](const QString& text, QWidget* buddy) {
+        auto* l = new QLabel(text, parent);
+        l->setBuddy(buddy);
+        into->addWidget(l);
+        into->addWidget(buddy);
+    };
+    cbRule = new QComboBox(parent);
+    cbRule->setObjectName(QStringLiteral("cbRule"));
+    cbRule->addItems({QStringLiteral("Bester Lauf"), QStringLiteral("Summe der Läufe"),
+                      QStringLiteral("Beste N aus M")});
+    label(QStringLiteral("&Wertung:"), cbRule);
+    const auto spin = [&](const char* name, int low, int high) {
+        auto* s = new QSpinBox(parent);
+        s->setObjectName(QLatin1String(name));
+        s->setRange(low, high);
+        return s;
+    };
+    seN = spin("seN", 1, 99);
+    label(QStringLiteral("&N:"), seN);
+    seM = spin("seM", 1, 99);
+    label(QStringLiteral("&M:"), seM);
+    seTraining = spin("seTraining", 0, 99);
+    label(QStringLiteral("&Trainingsläufe:"), seTraining);
+    const auto seconds = [&](const char* name) {
+        auto* s = new QDoubleSpinBox(parent);
+        s->setObjectName(QLatin1String(name));
+        s->setRange(0, 600);
+        s->setDecimals(1);
+        s->setSuffix(QStringLiteral(" s"));
+        return s;
+    };
+    sePylon = seconds("sePylon");
+    label(QStringLiteral("&Pylone:"), sePylon);
+    seGate = seconds("seGate");
+    label(QStringLiteral("T&or:"), seGate);
+    into->addStretch(1);
+
+    connect(cbRule, &QComboBox::currentIndexChanged, this, [this] { SettingsEdited(); });
+    for (QSpinBox* s : {seN, seM, seTraining}) {
+        connect(s, &QSpinBox::valueChanged, this, [this] { SettingsEdited(); });
+    }
+    for (QDoubleSpinBox* s : {sePylon, seGate}) {
+        connect(s, &QDoubleSpinBox::valueChanged, this, [this] { SettingsEdited(); });
+    }
+}
+
+QWidget* ResultsWindow::BuildParticipants() {
+    auto* page = new QWidget(Tabs);
+    auto* layout = new QVBoxLayout(page);
+    ParticipantTable = new QTableWidget(0, 5, page);
+    ParticipantTable->setObjectName(QStringLiteral("ParticipantTable"));
+    ParticipantTable->setHorizontalHeaderLabels(
+        {QStringLiteral("Nr."), QStringLiteral("Name"), QStringLiteral("Klasse"),
+         QStringLiteral("Fahrzeug"), QStringLiteral("Verein")});
+    ParticipantTable->verticalHeader()->hide();
+    ParticipantTable->horizontalHeader()->setStretchLastSection(true);
+    ParticipantTable->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    connect(ParticipantTable, &QTableWidget::cellChanged, this,
+            [this](int row, int column) { ParticipantEdited(row, column); });
+    layout->addWidget(ParticipantTable, 1);
+
+    auto* add = new QHBoxLayout;
+    auto* addButton = new QPushButton(QStringLiteral("Teilnehmer &hinzufügen"), page);
+    addButton->setObjectName(QStringLiteral("bAddParticipant"));
+    connect(addButton, &QPushButton::clicked, this, [this] { AddParticipantClick(); });
+    add->addWidget(addButton);
+    add->addStretch(1);
+    layout->addLayout(add);
+
+    auto* merge = new QHBoxLayout;
+    cbMergeFrom = new QComboBox(page);
+    cbMergeFrom->setObjectName(QStringLiteral("cbMergeFrom"));
+    cbMergeInto = new QComboBox(page);
+    cbMergeInto->setObjectName(QStringLiteral("cbMergeInto"));
+    auto* mergeButton = new QPushButton(QStringLiteral("&Zusammenlegen"), page);
+    mergeButton->setObjectName(QStringLiteral("bMergeClasses"));
+    auto* splitButton = new QPushButton(QStringLiteral("T&rennen"), page);
+    splitButton->setObjectName(QStringLiteral("bSplitClass"));
+    splitButton->setToolTip(QStringLiteral("Die Klasse links wieder für sich werten"));
+    connect(mergeButton, &QPushButton::clicked, this, [this] { MergeClassesClick(); });
+    connect(splitButton, &QPushButton::clicked, this, [this] { SplitClassClick(); });
+    merge->addWidget(new QLabel(QStringLiteral("Klasse"), page));
+    merge->addWidget(cbMergeFrom, 1);
+    merge->addWidget(new QLabel(QStringLiteral("werten mit"), page));
+    merge->addWidget(cbMergeInto, 1);
+    merge->addWidget(mergeButton);
+    merge->addWidget(splitButton);
+    layout->addLayout(merge);
+    return page;
+}
+
+QWidget* ResultsWindow::BuildOutputs() {
+    auto* bar = new QWidget(this);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 0);
+    const auto button = [&](const char* name, const QString& caption, const QString& hint,
+                            void (ResultsWindow::*click)()) {
+        auto* b = new QPushButton(caption, bar);
+        b->setObjectName(QLatin1String(name));
+        b->setToolTip(hint);
+        connect(b, &QPushButton::clicked, this, [this, click] { (this->*click)(); });
+        row->addWidget(b);
+    };
+    button("bResultPrint", QStringLiteral("&Drucken"), QStringLiteral("Wertung drucken"),
+           &ResultsWindow::PrintClick);
+    button("bResultPreview", QStringLiteral("&Vorschau"), QStringLiteral("Druckvorschau"),
+           &ResultsWindow::PreviewClick);
+    button("bResultHtml", QStringLiteral("HTML-&Seite"),
+           QStringLiteral("Wertung als HTML-Seite speichern"), &ResultsWindow::HtmlClick);
+    button("bResultText", QStringLiteral("&Text speichern"),
+           QStringLiteral("Wertung als Text (Tabulator oder Semikolon) speichern"),
+           &ResultsWindow::SaveTextClick);
+    button("bResultSheet", QStringLiteral("Tabellen&kalkulation"),
+           QStringLiteral("Wertung in der Tabellenkalkulation öffnen"),
+           &ResultsWindow::SpreadsheetClick);
+    row->addStretch(1);
+    return bar;
+}
+
+void ResultsWindow::Open() {
+    show();
+    raise();
+    Recompute();
+}
+
+void ResultsWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    update_->start();
+}
+
+void ResultsWindow::ProtocolChanged() {
+    // A hidden window recomputes when it is shown again.
+    if (isVisible()) {
+        update_->start();
+    }
+}
+
+void ResultsWindow::Recompute() {
+    update_->stop();
+    const auto runs = ExtractRuns(
+        protocol_.RowCount(), [this](int col, int row) { return protocol_.CellView(col, row); });
+    results_ = ComputeResults(runs, events_.Data());
+    runsModel_->SetResults(results_);
+    ShowSettings();
+    FillParticipants();
+    FillClassChoices();
+    const int scroll =
+        ResultView->verticalScrollBar() ? ResultView->verticalScrollBar()->value() : 0;
+    ResultView->setHtml(ResultPageHtml(results_, events_.Data().settings,
+                                       services_.clock.Now().date(), services_.appTitle));
+    if (ResultView->verticalScrollBar()) {
+        ResultView->verticalScrollBar()->setValue(scroll);
+    }
+}
+
+void ResultsWindow::AddForwardedShortcut(const QKeySequence& key, std::function<void()> run) {
+    auto* action = new QAction(this);
+    action->setShortcut(key);
+    action->setShortcutContext(Qt::WindowShortcut);
+    connect(action, &QAction::triggered, this, [run = std::move(run)] {
+        if (run) {
+            run();
+        }
+    });
+    addAction(action);
+}
+
+void ResultsWindow::ShowSettings() {
+    const EventSettings& s = events_.Data().settings;
+    filling_ = true;
+    cbRule->setCurrentIndex(static_cast<int>(s.rule));
+    seN->setValue(s.n);
+    seM->setValue(s.m);
+    seTraining->setValue(s.trainingRuns);
+    sePylon->setValue(static_cast<double>(s.pylonMs) / 1000.0);
+    seGate->setValue(static_cast<double>(s.gateMs) / 1000.0);
+    seN->setEnabled(s.rule != ScoringRule::BestRun);
+    seM->setEnabled(s.rule == ScoringRule::BestNOfM);
+    filling_ = false;
+}
+
+void ResultsWindow::SettingsEdited() {
+    if (filling_) {
+        return;
+    }
+    EventSettings s = events_.Data().settings;
+    s.rule = static_cast<ScoringRule>(std::clamp(cbRule->currentIndex(), 0, 2));
+    s.n = seN->value();
+    s.m = seM->value();
+    s.trainingRuns = seTraining->value();
+    // Whole tenths of a second, as the box shows them; from there on exact.
+    s.pylonMs = qRound64(sePylon->value() * 10.0) * 100;
+    s.gateMs = qRound64(seGate->value() * 10.0) * 100;
+    if (s != events_.Data().settings) {
+        events_.SetSettings(s);
+    }
+}
+
+void ResultsWindow::FillParticipants() {
+    std::set<int> numbers;
+    for (auto it = events_.Data().participants.cbegin(); it != events_.Data().participants.cend();
+         ++it) {
+        numbers.insert(it.key());
+    }
+    QMap<int, QString> protocolNames;
+    for (const ParticipantResult& p : results_.participants) {
+        numbers.insert(p.startNumber);
+        protocolNames.insert(p.startNumber, p.info.name);
+    }
+    filling_ = true;
+    const QSignalBlocker block(ParticipantTable);
+    ParticipantTable->setRowCount(static_cast<int>(numbers.size()));
+    int row = 0;
+    for (int number : numbers) {
+        ParticipantInfo info = events_.Data().participants.value(number);
+        if (info.name.isEmpty()) {
+            info.name = protocolNames.value(number);
+        }
+        const QStringList cells{QString::number(number), info.name, info.className, info.car,
+                                info.club};
+        for (int c = 0; c < 5; ++c) {
+            QTableWidgetItem* item = ParticipantTable->item(row, c);
+            if (!item) {
+                item = new QTableWidgetItem;
+                ParticipantTable->setItem(row, c, item);
+            }
+            item->setText(cells[c]);
+            item->setData(Qt::UserRole, number);
+            item->setFlags(c == 0 ? Qt::ItemIsEnabled | Qt::ItemIsSelectable
+                                  : Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
+        }
+        ++row;
+    }
+    filling_ = false;
+}
+
+void ResultsWindow::ParticipantEdited(int row, int column) {
+    if (filling_ || column < 1 || column > 4) {
+        return;
+    }
+    const int number = ParticipantTable->item(row, 0)->data(Qt::UserRole).toInt();
+    ParticipantInfo info = events_.Data().participants.value(number);
+    const auto text = [&](int c) {
+        const QTableWidgetItem* item = ParticipantTable->item(row, c);
+        return item ? item->text().trimmed() : QString();
+    };
+    info.name = text(1);
+    info.className = text(2);
+    info.car = text(3);
+    info.club = text(4);
+    events_.SetParticipant(number, info);
+}
+
+void ResultsWindow::AddParticipantClick() {
+    int next = 1;
+    for (int r = 0; r < ParticipantTable->rowCount(); ++r) {
+        next = std::max(next, ParticipantTable->item(r, 0)->data(Qt::UserRole).toInt() + 1);
+    }
+    events_.SetParticipant(next, ParticipantInfo{});
+    Recompute();
+    for (int r = 0; r < ParticipantTable->rowCount(); ++r) {
+        if (ParticipantTable->item(r, 0)->data(Qt::UserRole).toInt() == next) {
+            Tabs->setCurrentIndex(1);
+            ParticipantTable->setCurrentCell(r, 1);
+            ParticipantTable->editItem(ParticipantTable->item(r, 1));
+            break;
+        }
+    }
+}
+
+void ResultsWindow::FillClassChoices() {
+    QStringList classes;
+    for (auto it = events_.Data().participants.cbegin(); it != events_.Data().participants.cend();
+         ++it) {
+        if (!it->className.isEmpty() && !classes.contains(it->className)) {
+            classes.append(it->className);
+        }
+    }
+    classes.sort(Qt::CaseInsensitive);
+    for (QComboBox* box : {cbMergeFrom, cbMergeInto}) {
+        const QString current = box->currentText();
+        const QSignalBlocker block(box);
+        box->clear();
+        box->addItems(classes);
+        box->setCurrentIndex(std::max<int>(0, static_cast<int>(classes.indexOf(current))));
+    }
+}
+
+void ResultsWindow::MergeClassesClick() {
+    const QString from = cbMergeFrom->currentText();
+    const QString into = cbMergeInto->currentText();
+    if (from.isEmpty() || into.isEmpty() || from == into) {
+        ShowError(QStringLiteral("Bitte zwei verschiedene Klassen wählen."));
+        return;
+    }
+    events_.SetMerge(from, into);
+}
+
+void ResultsWindow::SplitClassClick() {
+    const QString from = cbMergeFrom->currentText();
+    if (!from.isEmpty()) {
+        events_.SetMerge(from, QString());
+    }
+}
+
+void ResultsWindow::ShowError(const QString& text) {
+    QMessageBox box(QMessageBox::Critical, services_.appTitle, text, QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("ResultsError"));
+    services_.modal.Exec(box);
+}
+
+}  // namespace results

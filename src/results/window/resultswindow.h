@@ -1,0 +1,124 @@
+#pragma once
+
+#include "platform/base/localclock.h"
+#include "platform/desktop/modal.h"
+#include "protocol/protocolpanel.h"
+#include "results/eventstore.h"
+#include "results/scoring.h"
+
+#include <QKeySequence>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class QBoxLayout;
+class QComboBox;
+class QDoubleSpinBox;
+class QPushButton;
+class QSpinBox;
+class QTableView;
+class QTableWidget;
+class QTabWidget;
+class QTextBrowser;
+class QTimer;
+class ProtocolStore;
+
+namespace platform {
+class IAutomation;
+}
+
+namespace results {
+
+class RunsModel;
+
+// What the results window works through; owned by the main window.
+struct ResultsServices {
+    platform::IModalRunner& modal;
+    const platform::ILocalClock& clock;
+    PrinterSource printer;
+    platform::IAutomation& automation;
+    QString documentsFolder;
+    QString appTitle;
+};
+
+// "Wertung": the result list beside the main window. A window of its own,
+// never modal, shown without taking the keyboard from the main window. It
+// reads the protocol (the only source of times) and keeps what the operator
+// enters in the event store.
+class ResultsWindow final : public QWidget {
+    Q_OBJECT
+  public:
+    ResultsWindow(ResultsServices services, const ProtocolStore& protocol, EventStore& events,
+                  QWidget* parent = nullptr);
+    ~ResultsWindow() override;
+
+    // Shows the window (or brings it up) without activating it.
+    void Open();
+
+    // The protocol or the event data changed: the lists follow at once
+    // (once control returns to the event loop, so a burst of changes
+    // recomputes once and a STOP is not held up).
+    void ProtocolChanged();
+    // Recomputes now; what the tests and the deferred update call.
+    void Recompute();
+
+    const ResultList& Results() const { return results_; }
+
+    // A key of the main window that works here too (the run commands'
+    // function keys), so the operator never has to switch windows.
+    void AddForwardedShortcut(const QKeySequence& key, std::function<void()> run);
+
+    // Outputs, each with the event settings that made it.
+    void PrintClick();
+    void PreviewClick();
+    void HtmlClick();
+    void SaveTextClick();
+    void SpreadsheetClick();
+    bool WritePage(const QString& fileName, QString* error = nullptr);
+    bool WriteText(const QString& fileName, QChar sep, QString* error = nullptr);
+
+    // Participants and classes.
+    void AddParticipantClick();
+    void MergeClassesClick();
+    void SplitClassClick();
+
+    // Controls, named as the window's own.
+    QComboBox* cbRule = nullptr;
+    QSpinBox* seN = nullptr;
+    QSpinBox* seM = nullptr;
+    QSpinBox* seTraining = nullptr;
+    QDoubleSpinBox* sePylon = nullptr;
+    QDoubleSpinBox* seGate = nullptr;
+    QTabWidget* Tabs = nullptr;
+    QTableView* RunTable = nullptr;
+    QTableWidget* ParticipantTable = nullptr;
+    QComboBox* cbMergeFrom = nullptr;
+    QComboBox* cbMergeInto = nullptr;
+    QTextBrowser* ResultView = nullptr;
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    void BuildSettings(QWidget* parent, QBoxLayout* into);
+    QWidget* BuildParticipants();
+    QWidget* BuildOutputs();
+    void ShowSettings();
+    void SettingsEdited();
+    void FillParticipants();
+    void ParticipantEdited(int row, int column);
+    void FillClassChoices();
+    void ShowError(const QString& text);
+    QString AskSaveName(const QString& filter, const QString& suffix, QString* selectedFilter);
+
+    ResultsServices services_;
+    const ProtocolStore& protocol_;
+    EventStore& events_;
+    ResultList results_;
+    RunsModel* runsModel_ = nullptr;
+    QTimer* update_ = nullptr;
+    bool filling_ = false;  // controls being set from the data, not by the operator
+};
+
+}  // namespace results

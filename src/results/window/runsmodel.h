@@ -1,0 +1,65 @@
+#pragma once
+
+#include "results/scoring.h"
+
+#include <QAbstractTableModel>
+#include <QStyledItemDelegate>
+
+#include <functional>
+
+namespace results {
+
+// The runs of the protocol as the results window lists them, one row per
+// run in protocol order. Pylons, gates and status are edited in place, by
+// keyboard (type a number, F2, Enter) and by mouse; everything else is shown.
+class RunsModel final : public QAbstractTableModel {
+    Q_OBJECT
+  public:
+    enum Column { Number, Name, ClassName, Lap, RawTime, Pylons, Gates, Status, Result, Count };
+
+    using QAbstractTableModel::QAbstractTableModel;
+
+    // The runs of list, in protocol order; rows keep their place where the
+    // runs did not change, so the current cell stays while the operator types.
+    void SetResults(const ResultList& list);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+
+    // The run identity and its entry for a row.
+    QString KeyAt(int row) const;
+    int RowOfKey(const QString& key) const;
+
+    // The operator changed an entry.
+    std::function<void(RunsModel& sender, const QString& key, const RunEntry& entry)>
+        OnEntryChanged;
+
+  private:
+    struct Row {
+        int number = 0;
+        QString name;
+        QString className;
+        int lap = 0;
+        QString raw;
+        QString result;
+        ScoredRun run;
+    };
+    std::vector<Row> rows_;
+};
+
+// The status column's editor: a list of the statuses.
+class StatusDelegate final : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model,
+                      const QModelIndex& index) const override;
+};
+
+}  // namespace results
