@@ -5,6 +5,7 @@
 #include "app/fdlgyesno.h"
 #include "app/journalkeeper.h"
 #include "app/programpaths.h"
+#include "app/resultswiring.h"
 #include "platform/base/tickcount.h"
 #include "platform/desktop/help.h"
 #include "platform/desktop/modal.h"
@@ -170,6 +171,7 @@ TFormMain::TFormMain(const AppServices& services, QWidget* parent)
         services_.stateFolder, *PanelProtokoll,
         [this](const QString& question, YesNoDefault def) { return AskYesNo(question, def); },
         [this](const QString& text) { ShowErrorBox(text); });
+    results_ = std::make_unique<ResultsWiring>(*this, services_, *journalKeeper_);
 }
 
 TFormMain::~TFormMain() {
@@ -177,6 +179,7 @@ TFormMain::~TFormMain() {
     // events reach are still there.
     delete ComPort;
     ComPort = nullptr;
+    results_.reset();        // gives the journal back its handler
     journalKeeper_.reset();  // before the panel it listens to
 }
 
@@ -421,6 +424,7 @@ void TFormMain::FormDestroy() {
     }
     destroyed_ = true;
     journalKeeper_->Finish();
+    results_->Finish();  // also puts the results window's place into Settings
     // A failed write is shown and ends the saving; the port is closed anyway.
     Settings.LastDir = fileDialogs_->LastFolder();
     RunCommandGuarded(

@@ -31,6 +31,7 @@ class QWidget;
 class TColorButton;
 class TFDlgYesNo;
 class ProtocolJournalKeeper;
+class ResultsWiring;
 enum class YesNoDefault;
 
 // Stored shortcut value (virtual key code in the low byte, 0x8000 for Alt) as a key sequence.
@@ -133,11 +134,12 @@ class TFormMain final : public QMainWindow,
     std::uint32_t PortWord() const { return portWord_; }  // ports found at start
 
     TCfgDialog* CfgDialog = nullptr;  // built at its first use, then kept
-    TCfgDialog& SettingsDialog();      // builds CfgDialog when needed
+    TCfgDialog& SettingsDialog();     // builds CfgDialog when needed
     TFDlgYesNo* FDlgYesNo = nullptr;
     // Chosen in the printer setup, used for printing; made on first use.
     QPrinter& Printer();
     ProtocolJournalKeeper& JournalKeeper() { return *journalKeeper_; }
+    ResultsWiring& Results() { return *results_; }  // the results window "Wertung"
 
     static constexpr const char* kCaption = "Velquor-Pistavo 2.2";
     static constexpr const char* kMakerUrl = "https://www.velquor-pistavo.de";
@@ -207,6 +209,7 @@ class TFormMain final : public QMainWindow,
     bool shownOnce_ = false;
     std::unique_ptr<RunController> run_;
     std::unique_ptr<ProtocolJournalKeeper> journalKeeper_;
+    std::unique_ptr<ResultsWiring> results_;
     QString applicationTitle_;
     QString settingsKeyPath_;
     QString templateDocPath_;

@@ -1,6 +1,7 @@
 // The main window's bounds: stored ones applied and kept on the screen.
 #include "app/formmain.h"
 #include "app/journalkeeper.h"
+#include "app/resultswiring.h"
 #include "app/windowbounds.h"
 
 #include <QGuiApplication>
@@ -80,7 +81,10 @@ void TFormMain::showEvent(QShowEvent* event) {
     shownOnce_ = true;
     ApplyWindowBounds();
     // Asked over the shown window, once the event loop runs.
-    QTimer::singleShot(0, this, [this] { journalKeeper_->AfterShow(); });
+    QTimer::singleShot(0, this, [this] {
+        journalKeeper_->AfterShow();
+        results_->AfterShow();
+    });
 }
 
 QRect TFormMain::WindowBounds() const {

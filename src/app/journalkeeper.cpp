@@ -63,31 +63,36 @@ void ProtocolJournalKeeper::OfferEarlierSessions() {
     // there, so several come back in the order they were taken.
     for (OrphanJournal& orphan : OrphanJournal::Find(folder_)) {
         const JournalReplay& replay = orphan.Replay();
+        const QString path = orphan.FilePath();
+        const auto finish = [&](bool remove) {
+            const bool removed = remove ? orphan.Remove() : (orphan.KeepAside(), false);
+            if (Beside.done)
+                Beside.done(path, removed);
+        };
         if (!replay.valid) {
-            orphan.KeepAside();  // not ours to judge: nothing is destroyed
+            finish(false);  // not ours to judge: nothing is destroyed
             continue;
         }
-        if (!replay.HasUnsavedRows()) {
-            orphan.Remove();  // its rows are in the file they were saved to
+        const bool besideUnsaved = Beside.unsaved && Beside.unsaved(path);
+        if (!replay.HasUnsavedRows() && !(besideUnsaved && !replay.store.IsBlank())) {
+            finish(true);  // its rows are in the file they were saved to
             continue;
         }
         if (!ask_ || !ask_(kRecover, YesNoDefault::Yes)) {
-            orphan.KeepAside();
+            finish(false);
             continue;
         }
         const auto& rows = replay.store.Rows();
         panel_.RestoreRows(std::vector<ProtocolRow>(rows.begin() + 1, rows.end()));
+        if (Beside.restore)
+            Beside.restore(path);
         // The old journal goes only once the rows are safe in the new one.
-        if (journal_ && journal_->Flush()) {
-            orphan.Remove();
-        } else {
-            orphan.KeepAside();
-        }
+        finish(journal_ && journal_->Flush());
     }
 }
 
 bool ProtocolJournalKeeper::ConfirmClose() {
-    if (!panel_.HasUnsavedRows()) {
+    if (!panel_.HasUnsavedChanges()) {
         return true;
     }
     return ask_ && ask_(kCloseUnsaved, YesNoDefault::No);

@@ -37,6 +37,17 @@ class ProtocolJournalKeeper {
     // them (the operator chose to close anyway) is kept aside, not offered.
     void Finish();
 
+    // Data kept beside each session's journal (the result list's event
+    // data), named after the journal's path: whether an earlier session's
+    // hold unsaved changes, bringing them back with that session's rows, and
+    // what became of that journal (removed, or kept aside).
+    struct BesideJournal {
+        std::function<bool(const QString& journalPath)> unsaved;
+        std::function<void(const QString& journalPath)> restore;
+        std::function<void(const QString& journalPath, bool removed)> done;
+    };
+    BesideJournal Beside;
+
     ProtocolJournal* Journal() { return journal_.get(); }
     const QString& Folder() const { return folder_; }
 

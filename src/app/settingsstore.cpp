@@ -133,6 +133,18 @@ void LoadSettings(platform::IRegistry& registry, const QString& keyPath, TSettin
     if (const auto lastDir = Reader(*key).Text("LastDir")) {
         settings.LastDir = *lastDir;
     }
+    // The results window's place: all four or none.
+    const Reader r(*key);
+    const auto left = r.Number("WertungLeft");
+    const auto top = r.Number("WertungTop");
+    const auto width = r.Number("WertungWidth");
+    const auto height = r.Number("WertungHeight");
+    if (left && top && width && height) {
+        settings.WertungLeft = static_cast<std::int32_t>(*left);
+        settings.WertungTop = static_cast<std::int32_t>(*top);
+        settings.WertungWidth = static_cast<std::int32_t>(*width);
+        settings.WertungHeight = static_cast<std::int32_t>(*height);
+    }
     key->Close();
 }
 
@@ -160,6 +172,10 @@ void SaveSettings(platform::IRegistry& registry, const QString& keyPath, const T
         {"Speed", Number(settings.Speed)},
         {"WaitStart", RegValue::Dword(target.LockInterval())},
         {"LastDir", RegValue::String(settings.LastDir)},  // after the original eighteen
+        {"WertungLeft", Number(settings.WertungLeft)},
+        {"WertungTop", Number(settings.WertungTop)},
+        {"WertungWidth", Number(settings.WertungWidth)},
+        {"WertungHeight", Number(settings.WertungHeight)},
     };
     for (const auto& [name, value] : values) {
         key->WriteValue(QLatin1String(name), value);  // a failure ends the saving

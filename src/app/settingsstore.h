@@ -32,7 +32,9 @@ class ISettingsTarget {
 // "\Software\pistavo") into settings, applying each value as it is read.
 // A missing key reads nothing; the first missing or wrongly typed number (or
 // a text of a wrong type) ends the reading silently, and every value after it
-// keeps what it had. LastDir, stored after them, is read in any case.
+// keeps what it had. LastDir and the results window's bounds (WertungLeft,
+// WertungTop, WertungWidth, WertungHeight), stored after them, are read in
+// any case.
 void LoadSettings(platform::IRegistry& registry, const QString& keyPath, TSettings& settings,
                   ISettingsTarget& target);
 
@@ -41,7 +43,8 @@ void LoadSettings(platform::IRegistry& registry, const QString& keyPath, TSettin
 // every line read. Shown once, after the start-up sequence.
 QString UnreadableSettingsNotice(const platform::IRegistry& registry);
 
-// Writes all eighteen values and then LastDir, creating the key when needed; the window bounds
+// Writes all eighteen values and then LastDir and the results window's
+// bounds, creating the key when needed; the window bounds
 // and the lock time come from target. Throws platform::ERegistryError when
 // the key cannot be created or a value cannot be written; the values after
 // that one are not written.

@@ -320,6 +320,8 @@ void ProtocolPanel::sbSaveClick() {
             }
             savedFolder_ = QFileInfo(choice->fileName).absolutePath();
             MarkSaved();
+            if (OnSavedFile)
+                OnSavedFile(*this, choice->fileName);
             return;
         }
     }
@@ -330,13 +332,15 @@ void ProtocolPanel::sbLoadClick() {
     if (!fileName) {
         return;
     }
-    if (HasUnsavedRows() &&
+    if (HasUnsavedChanges() &&
         !AskDefaultNo(QStringLiteral("Das Protokoll ist nicht gespeichert. Trotzdem laden?"))) {
         return;
     }
     if (!LoadProtocolFile(*fileName)) {
         return;
     }
+    if (OnLoadedFile)
+        OnLoadedFile(*this, *fileName);
     FormResize();
     UpdateProtocolCommands();
     SetDeleteRowEnabled(true);

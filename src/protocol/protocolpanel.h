@@ -112,6 +112,11 @@ class ProtocolPanel final : public QWidget {
     // Rows that no file holds: every change but a save or a load leaves
     // them; a protocol without text has none.
     bool HasUnsavedRows() const { return saved_.Unsaved() && !Store().IsBlank(); }
+    // Unsaved rows, or unsaved data kept beside the protocol (OnUnsavedBeside):
+    // what the questions before loading and closing count.
+    bool HasUnsavedChanges() const {
+        return HasUnsavedRows() || (OnUnsavedBeside && OnUnsavedBeside(*this));
+    }
     // The protocol as it stands was written to a file (also by a handler).
     void MarkSaved();
 
@@ -128,6 +133,12 @@ class ProtocolPanel final : public QWidget {
     std::function<void(ProtocolPanel& sender)> OnWordClick;
     // Every change of the rows, in order, as it is made (the journal).
     std::function<void(ProtocolPanel& sender, const ProtocolChange& change)> OnProtocolChange;
+    // The protocol was written to fileName as text, or read from it: data
+    // kept beside the protocol file go with it.
+    std::function<void(ProtocolPanel& sender, const QString& fileName)> OnSavedFile;
+    std::function<void(ProtocolPanel& sender, const QString& fileName)> OnLoadedFile;
+    // True when data kept beside the protocol have changes no file holds.
+    std::function<bool(const ProtocolPanel& sender)> OnUnsavedBeside;
     // A question whose safe answer is "Nein", asked with "Nein" as the
     // default button; without it the plain question is asked.
     std::function<bool(ProtocolPanel& sender, const QString& question)> OnAskDefaultNo;

@@ -429,6 +429,20 @@ void EventStore::SetParticipant(int number, const ParticipantInfo& info) {
     Changed(WriteChange([&](Connection& c) { return PutParticipant(c, number, info); }));
 }
 
+void EventStore::SetParticipants(const QMap<int, ParticipantInfo>& participants) {
+    for (auto it = participants.cbegin(); it != participants.cend(); ++it) {
+        data_.participants.insert(it.key(), it.value());
+    }
+    Changed(WriteChange([&](Connection& c) {
+        for (auto it = participants.cbegin(); it != participants.cend(); ++it) {
+            if (!PutParticipant(c, it.key(), it.value())) {
+                return false;
+            }
+        }
+        return true;
+    }));
+}
+
 void EventStore::SetRunEntry(const QString& runKey, const RunEntry& entry) {
     if (entry.IsDefault()) {
         data_.runs.remove(runKey);

@@ -58,6 +58,8 @@ class EventStore {
     // reported through OnWriteFailed and tried again with the next change.
     void SetSettings(const EventSettings& settings);
     void SetParticipant(int number, const ParticipantInfo& info);
+    // Many at once, in one transaction (a start list of a thousand names).
+    void SetParticipants(const QMap<int, ParticipantInfo>& participants);
     void SetRunEntry(const QString& runKey, const RunEntry& entry);
     // into empty: the class is ranked on its own again.
     void SetMerge(const QString& className, const QString& into);

@@ -29,6 +29,11 @@ struct TSettings {
     std::int32_t Speed = 1;          // 1 = speed panel shown
     std::uint32_t WaitStart = 5000;  // lock time in ms, 0 = none
     QString LastDir;                 // folder the file dialogs last used; empty = none yet
+    // Outer bounds of the results window "Wertung"; a width of 0 = never placed.
+    std::int32_t WertungLeft = 0;
+    std::int32_t WertungTop = 0;
+    std::int32_t WertungWidth = 0;
+    std::int32_t WertungHeight = 0;
 };
 
 // The sound paths' defaults below the Windows directory stand-in.

@@ -1,0 +1,244 @@
+#include "app/resultswiring.h"
+
+#include "app/formmain.h"
+#include "app/journalkeeper.h"
+#include "app/windowbounds.h"
+#include "protocol/protocoljournal.h"
+#include "protocol/protocolpanel.h"
+#include "startlist/participantentry.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QPixmap>
+#include <QScreen>
+#include <QToolButton>
+
+#include "app/resultsbutton.xpm"
+
+namespace {
+
+// Beside the start-list button, clear of the run buttons' diagonal.
+constexpr QRect kButtonRect{252, 71, 32, 30};
+
+}  // namespace
+
+ResultsWiring::ResultsWiring(TFormMain& window, const AppServices& services,
+                             ProtocolJournalKeeper& keeper)
+    : main_(window), panel_(*window.PanelProtokoll) {
+    QString path;
+    if (ProtocolJournal* journal = keeper.Journal()) {
+        path = results::EventFilePathBesideJournal(journal->FilePath());
+    }
+    events_ = results::EventStore::Open(path, &openError_);
+    if (!events_) {
+        events_ = results::EventStore::Open(QString());  // in memory: the program still works
+    }
+    events_->OnWriteFailed = [this](results::EventStore&, const QString& reason) {
+        main_.ShowErrorBox(reason + QStringLiteral("\nBitte das Protokoll speichern, damit die "
+                                                   "Eingaben der Wertung nicht verloren gehen."));
+    };
+
+    window_ = new results::ResultsWindow(
+        results::ResultsServices{*services.modal, *services.clock,
+                                 PrinterSource([this]() -> QPrinter& { return main_.Printer(); }),
+                                 *services.automation, services.documentsFolder,
+                                 main_.ApplicationTitle()},
+        panel_.Store(), *events_, &main_);
+    const TSettings& s = main_.Settings;
+    if (s.WertungWidth > 0 && s.WertungHeight > 0) {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 1024);
+        const QRect bounds = FitWindowBounds(s.WertungLeft, s.WertungTop, s.WertungWidth,
+                                             s.WertungHeight, available, window_->minimumSize());
+        window_->resize(bounds.size());
+        window_->move(bounds.topLeft());
+    }
+    // The run commands' function keys work in the results window too, so
+    // timing never waits for the operator to switch windows. Letters never:
+    // they are typed into names and classes there.
+    const std::pair<QKeySequence, QAction*> forwarded[] = {
+        {QKeySequence(Qt::Key_F5), main_.mStart},
+        {QKeySequence(Qt::Key_F4), main_.mLap},
+        {QKeySequence(Qt::Key_F9), main_.mStop},
+        {QKeySequence(Qt::ALT | Qt::Key_0), main_.mReset},
+        {QKeySequence(Qt::Key_F12), main_.Gesperrt1},
+    };
+    for (const auto& [key, action] : forwarded) {
+        QPointer<QAction> target = action;
+        window_->AddForwardedShortcut(key, [target] {
+            if (target && target->isEnabled()) {
+                target->trigger();
+            }
+        });
+    }
+
+    button_ = new QToolButton(main_.PanelButtons);
+    button_->setObjectName(QStringLiteral("bWertung"));
+    button_->setGeometry(kButtonRect);
+    button_->setIcon(QIcon(QPixmap(resultsbutton_xpm)));
+    button_->setIconSize(QSize(20, 20));
+    button_->setToolTip(QStringLiteral("Wertung (F7)"));
+    button_->setFocusPolicy(Qt::NoFocus);  // the run buttons keep the keyboard
+    QObject::connect(button_, &QToolButton::clicked, button_, [this] { Open(); });
+    action_ = new QAction(QStringLiteral("Wertung"), &main_);
+    action_->setObjectName(QStringLiteral("mWertung"));
+    action_->setShortcut(QKeySequence(kFunctionKey));
+    action_->setShortcutContext(Qt::WindowShortcut);
+    QObject::connect(action_, &QAction::triggered, action_, [this] { Open(); });
+    main_.addAction(action_);
+
+    // Every change of the protocol, after the journal has it.
+    journalHandler_ = panel_.OnProtocolChange;
+    panel_.OnProtocolChange = [this](ProtocolPanel& sender, const ProtocolChange& change) {
+        if (journalHandler_)
+            journalHandler_(sender, change);
+        if (window_)
+            window_->ProtocolChanged();
+    };
+    panel_.OnSavedFile = [this](ProtocolPanel&, const QString& file) { Saved(file); };
+    panel_.OnLoadedFile = [this](ProtocolPanel&, const QString& file) { Loaded(file); };
+    // Like the protocol's rows: entries beside an empty protocol are not
+    // asked about.
+    panel_.OnUnsavedBeside = [this](const ProtocolPanel& sender) {
+        return events_->Unsaved() && !sender.Store().IsBlank();
+    };
+    auto saveWord = panel_.OnSaveWord;
+    panel_.OnSaveWord = [this, saveWord](ProtocolPanel& sender, const QString& file) {
+        if (saveWord)
+            saveWord(sender, file);
+        if (!sender.HasUnsavedRows())
+            Saved(file);
+    };
+
+    main_.Participant->OnStartListLoaded = [this](ParticipantEntry&, const StartListTable& table) {
+        QMap<int, results::ParticipantInfo> changed;
+        for (const StartListParticipant& p : table.participants) {
+            if (!p.number) {
+                continue;
+            }
+            results::ParticipantInfo info = events_->Data().participants.value(*p.number);
+            info.name = p.name;
+            if (table.hasHeader) {
+                info.className = p.className;
+                info.car = p.car;
+                info.club = p.club;
+            }
+            changed.insert(*p.number, info);
+        }
+        if (!changed.isEmpty()) {
+            events_->SetParticipants(changed);
+        }
+    };
+
+    keeper.Beside.unsaved = [](const QString& journalPath) {
+        return results::EventFileUnsaved(results::EventFilePathBesideJournal(journalPath));
+    };
+    keeper.Beside.restore = [this](const QString& journalPath) {
+        const QString file = results::EventFilePathBesideJournal(journalPath);
+        if (!QFile::exists(file)) {
+            return;
+        }
+        QString error;
+        if (const auto data = results::ReadEventFile(file, &error)) {
+            events_->MergeFrom(*data);
+        } else {
+            main_.ShowErrorBox(
+                QStringLiteral("Die Wertungsdaten der letzten Sitzung können nicht gelesen "
+                               "werden:\n%1\n%2\nDie Datei bleibt unverändert liegen.")
+                    .arg(QDir::toNativeSeparators(file), error));
+        }
+    };
+    keeper.Beside.done = [](const QString& journalPath, bool removed) {
+        const QString file = results::EventFilePathBesideJournal(journalPath);
+        if (!QFile::exists(file)) {
+            return;
+        }
+        if (removed) {
+            QFile::remove(file);
+        } else if (!QFile::exists(journalPath)) {
+            QFile::rename(file, KeptJournalPath(file));  // kept aside with its journal
+        }
+    };
+}
+
+ResultsWiring::~ResultsWiring() {
+    panel_.OnProtocolChange = journalHandler_;
+    panel_.OnSavedFile = nullptr;
+    panel_.OnLoadedFile = nullptr;
+    panel_.OnUnsavedBeside = nullptr;
+    main_.Participant->OnStartListLoaded = nullptr;
+    delete window_;  // before the event store it shows
+}
+
+void ResultsWiring::AfterShow() {
+    if (!openError_.isEmpty()) {
+        main_.ShowErrorBox(
+            QStringLiteral("Die Sicherung der Wertungsdaten kann nicht angelegt werden.\n%1\n"
+                           "Bei einem Absturz gehen nicht gespeicherte Eingaben der Wertung "
+                           "verloren.")
+                .arg(openError_));
+        openError_.clear();
+    }
+}
+
+void ResultsWiring::Open() {
+    if (window_) {
+        window_->Open();
+    }
+}
+
+void ResultsWiring::Saved(const QString& protocolFile) {
+    const QString file = results::EventFilePathFor(protocolFile);
+    // A protocol without any result entries gets no file beside it; one
+    // that is there already is brought up to date.
+    if (events_->Data() == results::EventData{} && !QFile::exists(file)) {
+        events_->MarkSaved();
+        return;
+    }
+    QString error;
+    if (!results::WriteEventFile(file, events_->Data(), &error)) {
+        main_.ShowErrorBox(QStringLiteral("Die Wertungsdaten können nicht neben dem Protokoll "
+                                          "gespeichert werden:\n%1\n%2")
+                               .arg(QDir::toNativeSeparators(file), error));
+        return;
+    }
+    events_->MarkSaved();
+}
+
+void ResultsWiring::Loaded(const QString& protocolFile) {
+    const QString file = results::EventFilePathFor(protocolFile);
+    if (!QFile::exists(file)) {
+        return;  // an older protocol: results from its rows and today's entries
+    }
+    QString error;
+    if (const auto data = results::ReadEventFile(file, &error)) {
+        events_->ReplaceAll(*data);
+    } else {
+        main_.ShowErrorBox(QStringLiteral("Die Wertungsdaten zum Protokoll können nicht gelesen "
+                                          "werden:\n%1\n%2")
+                               .arg(QDir::toNativeSeparators(file), error));
+    }
+}
+
+void ResultsWiring::Finish() {
+    if (finished_) {
+        return;
+    }
+    finished_ = true;
+    if (window_ && window_->testAttribute(Qt::WA_WState_ExplicitShowHide)) {
+        const QRect frame = window_->frameGeometry();
+        main_.Settings.WertungLeft = frame.x();
+        main_.Settings.WertungTop = frame.y();
+        main_.Settings.WertungWidth = window_->width();
+        main_.Settings.WertungHeight = window_->height();
+    }
+    const QString file = events_->FilePath();
+    const bool keep = events_->Unsaved();
+    events_->Finish();
+    if (keep && !file.isEmpty() && QFile::exists(file)) {
+        QFile::rename(file, KeptJournalPath(file));  // neither offered nor lost
+    }
+}

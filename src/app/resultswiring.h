@@ -1,0 +1,57 @@
+#pragma once
+
+#include "app/services.h"
+#include "protocol/protocolhistory.h"
+#include "results/eventstore.h"
+#include "results/window/resultswindow.h"
+
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class ProtocolJournalKeeper;
+class ProtocolPanel;
+class QAction;
+class QToolButton;
+class TFormMain;
+
+// The result list in the main window: the event store beside the session's
+// journal, the results window "Wertung", its button in the command panel and
+// its function key, and the hooks that keep both in step with the protocol
+// (every change, save, load, restore and the unsaved-changes questions).
+class ResultsWiring {
+  public:
+    static constexpr int kFunctionKey = Qt::Key_F7;
+
+    ResultsWiring(TFormMain& window, const AppServices& services, ProtocolJournalKeeper& keeper);
+    ~ResultsWiring();
+    ResultsWiring(const ResultsWiring&) = delete;
+    ResultsWiring& operator=(const ResultsWiring&) = delete;
+
+    // Once the window shows: a working file that could not be made is reported.
+    void AfterShow();
+    // Shows the results window beside the main window.
+    void Open();
+    // Orderly end: the window's place goes to the settings; the working file
+    // is removed when nothing in it is unsaved, else kept aside.
+    void Finish();
+
+    results::EventStore& Events() { return *events_; }
+    results::ResultsWindow& Window() { return *window_; }
+    QToolButton* Button() const { return button_; }
+
+  private:
+    void Saved(const QString& protocolFile);
+    void Loaded(const QString& protocolFile);
+
+    TFormMain& main_;
+    ProtocolPanel& panel_;
+    std::unique_ptr<results::EventStore> events_;
+    QString openError_;
+    QPointer<results::ResultsWindow> window_;
+    QToolButton* button_ = nullptr;
+    QAction* action_ = nullptr;
+    std::function<void(ProtocolPanel&, const ProtocolChange&)> journalHandler_;
+    bool finished_ = false;
+};
