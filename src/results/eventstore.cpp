@@ -350,7 +350,9 @@ EventStore::EventStore(QString path) : path_(std::move(path)) {}
 
 std::unique_ptr<EventStore> EventStore::Open(const QString& path, QString* error) {
     std::unique_ptr<EventStore> store(new EventStore(path));
-    if (path.isEmpty()) {
+    // The file is made with the first change: a session that never uses the
+    // result list leaves nothing behind.
+    if (path.isEmpty() || !QFileInfo::exists(path)) {
         return store;
     }
     Connection c(path, false);
@@ -380,8 +382,8 @@ EventStore::~EventStore() = default;
 // a failed write the whole data are written instead, so nothing is missed.
 bool EventStore::WriteChange(const std::function<bool(Connection&)>& put) {
     unsaved_ = true;
-    if (path_.isEmpty() || failing_) {
-        return false;
+    if (path_.isEmpty() || failing_ || !QFileInfo::exists(path_)) {
+        return false;  // WriteAll makes the file whole
     }
     Connection c(path_, false);
     if (!(c.IsOpen() && c.Db().transaction())) {
@@ -499,7 +501,7 @@ void EventStore::MergeFrom(const EventData& data) {
 
 void EventStore::MarkSaved() {
     unsaved_ = false;
-    if (!path_.isEmpty()) {
+    if (!path_.isEmpty() && QFileInfo::exists(path_)) {
         Connection c(path_, false);
         if (!(c.IsOpen() && PutInfo(c, QStringLiteral("unsaved"), 0))) {
             failing_ = true;
@@ -511,7 +513,7 @@ void EventStore::Finish() {
     if (path_.isEmpty()) {
         return;
     }
-    if (!unsaved_) {
+    if (!unsaved_ && QFileInfo::exists(path_)) {
         QFile::remove(path_);
     }
     path_.clear();
