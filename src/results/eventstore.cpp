@@ -140,6 +140,11 @@ ScoringRule RuleFromName(const QString& name) {
     return ScoringRule::BestRun;
 }
 
+// Qt binds a null QString as SQL NULL; an empty text stays a text.
+QVariant Text(const QString& text) {
+    return text.isNull() ? QVariant(QStringLiteral("")) : QVariant(text);
+}
+
 bool CreateSchema(Connection& c) {
     return c.Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS info ("
                                  "key TEXT PRIMARY KEY, value TEXT NOT NULL)")) &&
@@ -155,7 +160,7 @@ bool CreateSchema(Connection& c) {
 
 bool PutInfo(Connection& c, const QString& key, const QVariant& value) {
     return c.Exec(QStringLiteral("INSERT OR REPLACE INTO info (key, value) VALUES (?, ?)"),
-                  {key, value.toString()});
+                  {Text(key), Text(value.toString())});
 }
 
 bool PutSettings(Connection& c, const EventSettings& s) {
@@ -170,24 +175,24 @@ bool PutSettings(Connection& c, const EventSettings& s) {
 bool PutParticipant(Connection& c, int number, const ParticipantInfo& p) {
     return c.Exec(QStringLiteral("INSERT OR REPLACE INTO participants (number, name, class, car, "
                                  "club) VALUES (?, ?, ?, ?, ?)"),
-                  {number, p.name, p.className, p.car, p.club});
+                  {number, Text(p.name), Text(p.className), Text(p.car), Text(p.club)});
 }
 
 bool PutRun(Connection& c, const QString& key, const RunEntry& e) {
     if (e.IsDefault()) {
-        return c.Exec(QStringLiteral("DELETE FROM runs WHERE key = ?"), {key});
+        return c.Exec(QStringLiteral("DELETE FROM runs WHERE key = ?"), {Text(key)});
     }
     return c.Exec(QStringLiteral("INSERT OR REPLACE INTO runs (key, pylons, gates, status) VALUES "
                                  "(?, ?, ?, ?)"),
-                  {key, e.pylons, e.gates, QString::fromLatin1(StatusName(e.status))});
+                  {Text(key), e.pylons, e.gates, QString::fromLatin1(StatusName(e.status))});
 }
 
 bool PutMerge(Connection& c, const QString& className, const QString& into) {
     if (into.isEmpty()) {
-        return c.Exec(QStringLiteral("DELETE FROM merges WHERE class = ?"), {className});
+        return c.Exec(QStringLiteral("DELETE FROM merges WHERE class = ?"), {Text(className)});
     }
     return c.Exec(QStringLiteral("INSERT OR REPLACE INTO merges (class, target) VALUES (?, ?)"),
-                  {className, into});
+                  {Text(className), Text(into)});
 }
 
 bool PutAll(Connection& c, const EventData& data, bool unsaved) {
