@@ -112,7 +112,7 @@ TFormMain::TFormMain(const AppServices& services, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     CreateHeader(central);
-    column->addWidget(Panel1);
+    column->addWidget(PanelHeader);
     auto* body = new QHBoxLayout();
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(0);
@@ -151,8 +151,9 @@ TFormMain::TFormMain(const AppServices& services, QWidget* parent)
     triggerTarget_ = std::make_unique<RunControllerTarget>(*run_);
     barrier_ = std::make_unique<LightBarrier>(Settings, *TimerGesperrt, *triggerTarget_);
     const auto showLamp = [this](LightBarrier& b) {
-        ShowBarrierLamp({Label9, LedSignal, LabelGesperrt, Gesperrt1}, b.IndicatorsVisible(),
-                        b.Lost(), b.Locked(), b.Lost() ? LostPortHint(*ComPort) : QString());
+        ShowBarrierLamp({LabelBarrier, LedSignal, LabelGesperrt, mBarrierLock},
+                        b.IndicatorsVisible(), b.Lost(), b.Locked(),
+                        b.Lost() ? LostPortHint(*ComPort) : QString());
     };
     barrier_->OnBarrierChange = [showLamp](LightBarrier& b, bool) { showLamp(b); };
     barrier_->OnIndicators = [showLamp](LightBarrier& b, bool) { showLamp(b); };
@@ -181,13 +182,13 @@ TFormMain::~TFormMain() {
 }
 
 void TFormMain::CreateHeader(QWidget* parent) {
-    Panel1 = new QWidget(parent);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setFixedHeight(33);
-    Panel1->setFont(PixelFont(QStringLiteral("Liberation Sans"), 11, true));
+    PanelHeader = new QWidget(parent);
+    PanelHeader->setObjectName(QStringLiteral("PanelHeader"));
+    PanelHeader->setFixedHeight(33);
+    PanelHeader->setFont(PixelFont(QStringLiteral("Liberation Sans"), 11, true));
 
     auto headerButton = [this](const char* name, const QString& caption, int x, int width) {
-        auto* button = new QPushButton(caption, Panel1);
+        auto* button = new QPushButton(caption, PanelHeader);
         button->setObjectName(QString::fromLatin1(name));
         button->setGeometry(x, 4, width, 25);
         button->setCursor(Qt::PointingHandCursor);
@@ -203,12 +204,15 @@ void TFormMain::CreateHeader(QWidget* parent) {
     connect(bHelp, &QPushButton::clicked, this, [this] { bHelpClick(); });
     connect(bBeenden, &QPushButton::clicked, this, [this] { bExitClick(); });
 
-    Label8 = LogoPart(Panel1, "Label8", QStringLiteral("Velquor"), QColor(255, 0, 0), 27, 300, 0);
-    Label5 = LogoPart(Panel1, "Label5", QStringLiteral("Pistavo"), QColor(0, 128, 0), 27,
-                      Label8->x() + Label8->width() + 2, 0);
-    Label6 = LogoPart(Panel1, "Label6", QStringLiteral(".de"), QColor(128, 128, 128), 15,
-                      Label5->x() + Label5->width() + 2, 11);
-    for (QLabel* part : {Label8, Label5, Label6}) {
+    LabelLogoVelquor = LogoPart(PanelHeader, "LabelLogoVelquor", QStringLiteral("Velquor"),
+                                QColor(255, 0, 0), 27, 300, 0);
+    LabelLogoPistavo =
+        LogoPart(PanelHeader, "LabelLogoPistavo", QStringLiteral("Pistavo"), QColor(0, 128, 0), 27,
+                 LabelLogoVelquor->x() + LabelLogoVelquor->width() + 2, 0);
+    LabelLogoDomain =
+        LogoPart(PanelHeader, "LabelLogoDomain", QStringLiteral(".de"), QColor(128, 128, 128), 15,
+                 LabelLogoPistavo->x() + LabelLogoPistavo->width() + 2, 11);
+    for (QLabel* part : {LabelLogoVelquor, LabelLogoPistavo, LabelLogoDomain}) {
         part->installEventFilter(this);
     }
 }
@@ -271,12 +275,12 @@ void TFormMain::CreateLeftColumn(QWidget* parent) {
     };
 
     // Light-barrier indicators, shown while the serial port is open.
-    Label9 = new QLabel(QStringLiteral("LS:"), PanelButtons);
-    Label9->setObjectName(QStringLiteral("Label9"));
-    Label9->setGeometry(3, 166, 32, 22);
-    Label9->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    Label9->setFont(ArialFont(19, true));
-    Label9->hide();
+    LabelBarrier = new QLabel(QStringLiteral("LS:"), PanelButtons);
+    LabelBarrier->setObjectName(QStringLiteral("LabelBarrier"));
+    LabelBarrier->setGeometry(3, 166, 32, 22);
+    LabelBarrier->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    LabelBarrier->setFont(ArialFont(19, true));
+    LabelBarrier->hide();
     LedSignal = new TLed(PanelButtons);
     LedSignal->setObjectName(QStringLiteral("LedSignal"));
     LedSignal->setGeometry(35, 170, 16, 16);
@@ -310,10 +314,10 @@ void TFormMain::CreateRightPart(QWidget* parent) {
     fileDialogs_ = std::make_unique<ProtocolFileDialogs>(
         *services_.modal, QFileInfo(services_.programPath).absolutePath(), applicationTitle_);
     fileDialogs_->OnConfirmReplace = [this](ProtocolFileDialogs&, const QString& fileName) {
-        return FDlgYesNo->Ask(
-            *services_.modal,
-            ReplaceQuestion(fileName, FDlgYesNo->Label1->fontMetrics(), FDlgYesNo->Label1->width()),
-            YesNoDefault::No);
+        return FDlgYesNo->Ask(*services_.modal,
+                              ReplaceQuestion(fileName, FDlgYesNo->LabelQuestion->fontMetrics(),
+                                              FDlgYesNo->LabelQuestion->width()),
+                              YesNoDefault::No);
     };
     PanelProtokoll = new ProtocolPanel(
         ProtocolServices{*services_.modal, *services_.clipboard, *services_.shell, *services_.clock,
@@ -352,7 +356,7 @@ void TFormMain::CreateRightPart(QWidget* parent) {
 
 void TFormMain::AddMenuItem(QAction*& item, const char* name, const QString& caption, int shortcut,
                             bool enabled, void (TFormMain::*handler)()) {
-    item = HideMenu1->addAction(caption);
+    item = KeyMenu->addAction(caption);
     item->setObjectName(QString::fromLatin1(name));
     item->setShortcut(ShortCutFromStored(shortcut));
     item->setShortcutContext(Qt::WindowShortcut);
@@ -364,28 +368,27 @@ void TFormMain::AddMenuItem(QAction*& item, const char* name, const QString& cap
 }
 
 void TFormMain::CreateMenu() {
-    MainMenu1 = new QMenuBar(this);
-    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
-    MainMenu1->setVisible(false);
-    HideMenu1 = MainMenu1->addMenu(QStringLiteral("HideMenu"));
-    HideMenu1->setObjectName(QStringLiteral("HideMenu1"));
-    HideMenu1->menuAction()->setVisible(false);
+    KeyMenuBar = new QMenuBar(this);
+    KeyMenuBar->setObjectName(QStringLiteral("KeyMenuBar"));
+    KeyMenuBar->setVisible(false);
+    KeyMenu = KeyMenuBar->addMenu(QStringLiteral("HideMenu"));
+    KeyMenu->setObjectName(QStringLiteral("KeyMenu"));
+    KeyMenu->menuAction()->setVisible(false);
 
     AddMenuItem(mStart, "mStart", QStringLiteral("&Start"), 116, true, &TFormMain::mStartClick);
     AddMenuItem(mLap, "mLap", QStringLiteral("&Lap"), 115, false, &TFormMain::mLapClick);
     AddMenuItem(mStop, "mStop", QStringLiteral("Sto&pp"), 120, false, &TFormMain::mStopClick);
     AddMenuItem(mReset, "mReset", QStringLiteral("Reset"), 32816, false, &TFormMain::mResetClick);
-    AddMenuItem(Gesperrt1, "Gesperrt1", QStringLiteral("Gesperrt"), 123, false,
+    AddMenuItem(mBarrierLock, "mBarrierLock", QStringLiteral("Gesperrt"), 123, false,
                 &TFormMain::LedSignalClick);
-    HideMenu1->addSeparator()->setObjectName(QStringLiteral("N2"));
-    AddMenuItem(EinstellunGen1, "EinstellunGen1", QStringLiteral("&Einstellungen"), 32837, true,
+    KeyMenu->addSeparator()->setObjectName(QStringLiteral("KeyMenuSeparator"));
+    AddMenuItem(mSettings, "mSettings", QStringLiteral("&Einstellungen"), 32837, true,
                 &TFormMain::bCFGClick);
-    AddMenuItem(Hilfe1, "Hilfe1", QStringLiteral("H&ilfe"), 32841, true, &TFormMain::bHelpClick);
-    AddMenuItem(Drucker1, "Drucker1", QStringLiteral("&Drucker"), 32836, true,
-                &TFormMain::Drucker1Click);
-    AddMenuItem(Beenden1, "Beenden1", QStringLiteral("&Beenden"), 32834, true,
-                &TFormMain::bExitClick);
-    AddMenuItem(mHilfe, "mHilfe", QStringLiteral("Hilfe"), 112, true, &TFormMain::bHelpClick);
+    AddMenuItem(mHelp, "mHelp", QStringLiteral("H&ilfe"), 32841, true, &TFormMain::bHelpClick);
+    AddMenuItem(mPrinterSetup, "mPrinterSetup", QStringLiteral("&Drucker"), 32836, true,
+                &TFormMain::mPrinterSetupClick);
+    AddMenuItem(mExit, "mExit", QStringLiteral("&Beenden"), 32834, true, &TFormMain::bExitClick);
+    AddMenuItem(mHelpF1, "mHelpF1", QStringLiteral("Hilfe"), 112, true, &TFormMain::bHelpClick);
 }
 
 void TFormMain::FormCreate() {
@@ -455,7 +458,7 @@ void TFormMain::bHelpClick() {
     services_.help->ShowContents(helpFile_);
 }
 
-void TFormMain::Drucker1Click() {
+void TFormMain::mPrinterSetupClick() {
     QPrintDialog dialog(&Printer(), this);
     dialog.setWindowTitle(QStringLiteral("Druckereinrichtung"));
     services_.modal->Exec(dialog);
@@ -468,7 +471,7 @@ QPrinter& TFormMain::Printer() {
     return *printer_;
 }
 
-void TFormMain::Label8Click() {
+void TFormMain::LogoLinkClick() {
     services_.shell->Open(
         QString::fromLatin1(kMakerUrl), [window = QPointer<TFormMain>(this)](const QString& url) {
             if (window) {
@@ -543,9 +546,10 @@ void TFormMain::closeEvent(QCloseEvent* event) {
 
 bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonRelease &&
-        (watched == Label8 || watched == Label5 || watched == Label6)) {
+        (watched == LabelLogoVelquor || watched == LabelLogoPistavo ||
+         watched == LabelLogoDomain)) {
         if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-            Label8Click();
+            LogoLinkClick();
             return true;
         }
     }

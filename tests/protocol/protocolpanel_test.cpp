@@ -101,11 +101,11 @@ TEST_F(ProtocolPanelTest, ShowsCaptionButtonsAndHeader) {
     EXPECT_EQ(Button("sbHTML").property("tag").toInt(), 0);
     EXPECT_EQ(Button("sbPrint").property("tag").toInt(), 1);
     EXPECT_FALSE(Button("sbSave").icon().isNull());
-    EXPECT_EQ(Action("Strokadelete").text(), "Markierte Zeile entfernen");
-    EXPECT_EQ(Action("Copy1").text(), "Alles kopieren");
+    EXPECT_EQ(Action("mDeleteRow").text(), "Markierte Zeile entfernen");
+    EXPECT_EQ(Action("mCopyAll").text(), "Alles kopieren");
 
-    ProtocolGrid& grid = panel->SortGrid1();
-    EXPECT_EQ(grid.objectName(), "SortGrid1");
+    ProtocolGrid& grid = panel->Grid();
+    EXPECT_EQ(grid.objectName(), "GridProtokoll");
     EXPECT_EQ(grid.model()->headerData(1, Qt::Horizontal).toString(), "Zeit");
     EXPECT_EQ(grid.model()->rowCount(), 1);
     EXPECT_EQ(grid.font().pixelSize(), 16);
@@ -129,8 +129,8 @@ TEST_F(ProtocolPanelTest, CommandsFollowRowCountAndTemplate) {
         EXPECT_FALSE(Button(c).isEnabled()) << c;
     }
     EXPECT_TRUE(Button("sbLoad").isEnabled());
-    EXPECT_FALSE(Action("Strokadelete").isEnabled());
-    EXPECT_TRUE(Action("Copy1").isEnabled());
+    EXPECT_FALSE(Action("mDeleteRow").isEnabled());
+    EXPECT_TRUE(Action("mCopyAll").isEnabled());
 
     panel->AddProtocolRow(" Nr.:", "1", "Anna");
     EXPECT_EQ(panel->RowCount(), 2);  // filled the empty row
@@ -200,22 +200,22 @@ TEST_F(ProtocolPanelTest, DeleteTakesTheSelectedRunBlockAndUpdatesCommands) {
     int deleted = 0;
     panel->OnRowsDeleted = [&](ProtocolPanel&) { ++deleted; };
 
-    panel->SortGrid1().SelectRows(1, 1);
+    panel->Grid().SelectRows(1, 1);
     answer = false;
-    panel->StrokadeleteClick();
+    panel->mDeleteRowClick();
     EXPECT_EQ(panel->RowCount(), 10);
     EXPECT_EQ(deleted, 0);
 
     answer = true;
-    panel->StrokadeleteClick();
+    panel->mDeleteRowClick();
     EXPECT_EQ(asked.last(), "Zeile löschen ?");
     EXPECT_EQ(panel->RowCount(), 5);
     EXPECT_EQ(panel->Store().Cell(2, 1), "Bert");
     EXPECT_EQ(deleted, 1);
 
     // The open run to its end, then the commands follow the empty protocol.
-    panel->SortGrid1().SelectRows(1, 1);
-    panel->StrokadeleteClick();
+    panel->Grid().SelectRows(1, 1);
+    panel->mDeleteRowClick();
     EXPECT_EQ(panel->RowCount(), 2);
     EXPECT_TRUE(ProtocolStore::IsEmptyRow(panel->Store().Row(1)));
     EXPECT_FALSE(Button("sbSave").isEnabled());
@@ -223,7 +223,7 @@ TEST_F(ProtocolPanelTest, DeleteTakesTheSelectedRunBlockAndUpdatesCommands) {
 
 TEST_F(ProtocolPanelTest, OnlyTheLeftButtonMovesTheSelection) {
     AddRun("1", "Anna");
-    ProtocolGrid& grid = panel->SortGrid1();
+    ProtocolGrid& grid = panel->Grid();
     grid.SelectRows(2, 3);
     const QPoint row4 = grid.visualRect(grid.model()->index(3, 0)).center();
     QMouseEvent right(QEvent::MouseButtonPress, row4, grid.viewport()->mapToGlobal(row4),
@@ -245,12 +245,12 @@ TEST_F(ProtocolPanelTest, OnlyTheLeftButtonMovesTheSelection) {
 
 TEST_F(ProtocolPanelTest, CopyPutsTheWholeGridOnTheClipboard) {
     panel->AddProtocolRow(" Nr.:", "7", "A;B");
-    Action("Copy1").trigger();
+    Action("mCopyAll").trigger();
     EXPECT_EQ(clipboard.Text(), QString(QChar(0xA0)) + "\tZeit\tKm/h\r\n Nr.:\t7\t\"A;B\"\r\n");
 }
 
 TEST_F(ProtocolPanelTest, ColumnLayoutsOnResizeAndAtTheEndOfARun) {
-    ProtocolGrid& grid = panel->SortGrid1();
+    ProtocolGrid& grid = panel->Grid();
     for (int i = 0; i < 30; ++i) {
         AddRun(QString::number(i), "X");
     }
@@ -301,7 +301,7 @@ TEST_P(ProtocolPanelSave, EntryDecidesTheFormat) {
     old.close();
     modal.Push([&](QDialog& d) {
         auto& fd = dynamic_cast<QFileDialog&>(d);
-        EXPECT_EQ(fd.objectName(), "SaveDialog1");
+        EXPECT_EQ(fd.objectName(), "SaveDialog");
         EXPECT_EQ(fd.nameFilters(),
                   (QStringList{"Text file (*.txt)", "MS Excel (*.csv)", "MS Word (*.doc)"}));
         EXPECT_TRUE(fd.testOption(QFileDialog::DontConfirmOverwrite));
@@ -365,7 +365,7 @@ TEST_F(ProtocolPanelTest, LoadReplacesTheProtocolAndEnablesDelete) {
     panel->OnLoaded = [&](ProtocolPanel&) { ++loaded; };
     modal.Push([&](QDialog& d) {
         auto& fd = dynamic_cast<QFileDialog&>(d);
-        EXPECT_EQ(fd.objectName(), "OpenDialog1");
+        EXPECT_EQ(fd.objectName(), "OpenDialog");
         EXPECT_EQ(fd.fileMode(), QFileDialog::ExistingFile);
         fd.selectFile(PISTAVO_TEST_DATA "/empty_line.csv");
         return int(QDialog::Accepted);
@@ -373,10 +373,10 @@ TEST_F(ProtocolPanelTest, LoadReplacesTheProtocolAndEnablesDelete) {
     panel->sbLoadClick();
     EXPECT_EQ(panel->RowCount(), 4);
     EXPECT_EQ(panel->Store().Cell(0, 3), "c");
-    EXPECT_TRUE(Action("Strokadelete").isEnabled());
+    EXPECT_TRUE(Action("mDeleteRow").isEnabled());
     EXPECT_TRUE(Button("sbSave").isEnabled());
     EXPECT_EQ(loaded, 1);
-    EXPECT_EQ(panel->SortGrid1().model()->rowCount(), 3);
+    EXPECT_EQ(panel->Grid().model()->rowCount(), 3);
 }
 
 TEST_F(ProtocolPanelTest, LoadOfAnUnreadableFileKeepsTheProtocol) {
@@ -485,7 +485,7 @@ class ProtocolPanelUndo : public ProtocolPanelTest, public ::testing::WithParamI
 };
 
 void Select(ProtocolPanel& p, int top, int bottom) {
-    p.SortGrid1().SelectRows(top, bottom);
+    p.Grid().SelectRows(top, bottom);
 }
 
 TEST_P(ProtocolPanelUndo, BringsTheRowsBackAtTheirPlace) {
@@ -493,16 +493,16 @@ TEST_P(ProtocolPanelUndo, BringsTheRowsBackAtTheirPlace) {
     AddRun("2", "Bert");
     panel->AddProtocolRow(" ", "", "");  // a row holding a blank is a row
     const auto before = panel->Store().AllRows();
-    EXPECT_FALSE(Action("Undo1").isEnabled());
+    EXPECT_FALSE(Action("mUndo").isEnabled());
 
     GetParam().act(*panel);
     ASSERT_NE(panel->Store().AllRows(), before);
-    EXPECT_TRUE(Action("Undo1").isEnabled());
+    EXPECT_TRUE(Action("mUndo").isEnabled());
     for (int i = 0; i < GetParam().undos; ++i) {
-        Action("Undo1").trigger();
+        Action("mUndo").trigger();
     }
     EXPECT_EQ(panel->Store().AllRows(), before);
-    EXPECT_FALSE(Action("Undo1").isEnabled()) << "nothing left to undo";
+    EXPECT_FALSE(Action("mUndo").isEnabled()) << "nothing left to undo";
     EXPECT_TRUE(Button("sbSave").isEnabled());
     EXPECT_EQ(ReplayJournal(journal).store.AllRows(), before);
     EXPECT_TRUE(panel->HasUnsavedRows());
@@ -512,19 +512,19 @@ INSTANTIATE_TEST_SUITE_P(Cases, ProtocolPanelUndo,
                          ::testing::Values(UndoCase{"RunBlockOfAParticipantRow",
                                                     [](ProtocolPanel& p) {
                                                         Select(p, 6, 6);
-                                                        p.StrokadeleteClick();
+                                                        p.mDeleteRowClick();
                                                     },
                                                     1},
                                            UndoCase{"SelectedRange",
                                                     [](ProtocolPanel& p) {
                                                         Select(p, 2, 4);
-                                                        p.StrokadeleteClick();
+                                                        p.mDeleteRowClick();
                                                     },
                                                     1},
                                            UndoCase{"EveryRow",
                                                     [](ProtocolPanel& p) {
                                                         Select(p, 1, p.RowCount() - 1);
-                                                        p.StrokadeleteClick();
+                                                        p.mDeleteRowClick();
                                                     },
                                                     1},
                                            UndoCase{"Clear",
@@ -532,11 +532,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, ProtocolPanelUndo,
                                            UndoCase{"SeveralSteps",
                                                     [](ProtocolPanel& p) {
                                                         Select(p, 11, 11);
-                                                        p.StrokadeleteClick();
+                                                        p.mDeleteRowClick();
                                                         Select(p, 1, 1);
-                                                        p.StrokadeleteClick();
+                                                        p.mDeleteRowClick();
                                                         Select(p, 2, 2);
-                                                        p.StrokadeleteClick();
+                                                        p.mDeleteRowClick();
                                                         p.sbCLSClick();
                                                     },
                                                     4}),
@@ -548,18 +548,18 @@ TEST_F(ProtocolPanelTest, UndoOfAClearPutsTheOldRowsBeforeTheRunThatFollowed) {
     AddRun("2", "Bert");
     panel->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(panel.get()));
-    QTest::keyClick(&panel->SortGrid1(), Qt::Key_Z, Qt::ControlModifier);  // the key works too
+    QTest::keyClick(&panel->Grid(), Qt::Key_Z, Qt::ControlModifier);  // the key works too
     ASSERT_EQ(panel->RowCount(), 11);
     EXPECT_EQ(panel->Store().Cell(2, 1), "Anna");
     EXPECT_EQ(panel->Store().Cell(2, 6), "Bert");
-    EXPECT_EQ(Action("Undo1").text(), "Rückgängig");
+    EXPECT_EQ(Action("mUndo").text(), "Rückgängig");
 }
 
 TEST_F(ProtocolPanelTest, ALoadEndsTheUndoHistory) {
     AddRun("1", "Anna");
     panel->sbCLSClick();
     ASSERT_TRUE(panel->LoadProtocolFile(PISTAVO_TEST_DATA "/empty_line.csv"));
-    EXPECT_FALSE(Action("Undo1").isEnabled());
+    EXPECT_FALSE(Action("mUndo").isEnabled());
     panel->UndoClick();
     EXPECT_EQ(panel->Store().Cell(0, 3), "c");
 }
@@ -624,8 +624,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LoadAskCase{"LoadedThenThinned",
                                   [](ProtocolPanel& p, const QString&) {
                                       p.LoadProtocolFile(PISTAVO_TEST_DATA "/line_ends.txt");
-                                      p.SortGrid1().SelectRows(1, 1);
-                                      p.StrokadeleteClick();
+                                      p.Grid().SelectRows(1, 1);
+                                      p.mDeleteRowClick();
                                   },
                                   true},
                       LoadAskCase{"Cleared",
