@@ -108,7 +108,7 @@ TEST(ResultsWindow, TimedEnteredKilledRestoredAndPrinted) {
     QStringList asked;
     fakes.modal.Push([&](QDialog& dialog) {
         if (auto* q = dynamic_cast<TFDlgYesNo*>(&dialog)) {
-            asked.append(q->Label1->text());
+            asked.append(q->LabelQuestion->text());
         }
         return QDialog::Accepted;
     });
