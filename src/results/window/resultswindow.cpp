@@ -64,7 +64,7 @@ ResultsWindow::ResultsWindow(ResultsServices services, const ProtocolStore& prot
                               QAbstractItemView::AnyKeyPressed |
                               QAbstractItemView::SelectedClicked);
     RunTable->verticalHeader()->hide();
-    RunTable->horizontalHeader()->setStretchLastSection(true);
+    RunTable->horizontalHeader()->setStretchLastSection(false);
     Tabs->addTab(RunTable, QStringLiteral("Läufe"));
     Tabs->addTab(BuildParticipants(), QStringLiteral("Teilnehmer"));
 
@@ -75,6 +75,7 @@ ResultsWindow::ResultsWindow(ResultsServices services, const ProtocolStore& prot
     split->addWidget(ResultView);
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 1);
+    split->setSizes({440, 560});  // the ranked lists need the room
     layout->addWidget(split, 1);
     layout->addWidget(BuildOutputs());
 
@@ -121,6 +122,7 @@ void ResultsWindow::BuildSettings(QWidget* parent, QBoxLayout* into) {
         s->setRange(0, 600);
         s->setDecimals(1);
         s->setSuffix(QStringLiteral(" s"));
+        s->setLocale(QLocale(QLocale::German, QLocale::Germany));  // "3,0 s" like the times
         return s;
     };
     sePylon = seconds("sePylon");
@@ -236,14 +238,18 @@ void ResultsWindow::Recompute() {
     const auto runs = ExtractRuns(
         protocol_.RowCount(), [this](int col, int row) { return protocol_.CellView(col, row); });
     results_ = ComputeResults(runs, events_.Data());
+    const int before = runsModel_->rowCount();
     runsModel_->SetResults(results_);
+    if (runsModel_->rowCount() != before) {
+        RunTable->resizeColumnsToContents();  // measures at most the header's sample of rows
+    }
     ShowSettings();
     FillParticipants();
     FillClassChoices();
     const int scroll =
         ResultView->verticalScrollBar() ? ResultView->verticalScrollBar()->value() : 0;
-    ResultView->setHtml(ResultPageHtml(results_, events_.Data().settings,
-                                       services_.clock.Now().date(), services_.appTitle));
+    ResultView->setHtml(
+        ResultViewHtml(results_, events_.Data().settings, services_.clock.Now().date()));
     if (ResultView->verticalScrollBar()) {
         ResultView->verticalScrollBar()->setValue(scroll);
     }
