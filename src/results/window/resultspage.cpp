@@ -48,31 +48,6 @@ QString ResultPageHtml(const ResultList& list, const EventSettings& settings, co
     return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
 }
 
-QString ResultViewHtml(const ResultList& list, const EventSettings& settings, const QDate& date) {
-    // Columns of ResultColumns() the view shows.
-    static const int kShown[] = {0, 1, 2, 3, 7, 8, 9};
-    const QStringList columns = ResultColumns();
-    QString html =
-        QStringLiteral("<p>") + HtmlEscape(SettingsLine(settings, date)) + QStringLiteral("</p>");
-    for (const RankedList* ranked : ListsInOrder(list)) {
-        html += QStringLiteral("<h3>") + HtmlEscape(ranked->title) +
-                QStringLiteral("</h3><table border=1 cellspacing=0 cellpadding=2 width=100%><tr>");
-        for (int c : kShown) {
-            html += QStringLiteral("<th>") + HtmlEscape(columns[c]) + QStringLiteral("</th>");
-        }
-        html += QStringLiteral("</tr>");
-        for (const QStringList& row : ResultRows(*ranked, list)) {
-            html += QStringLiteral("<tr>");
-            for (int c : kShown) {
-                html += QStringLiteral("<td>") + HtmlEscape(row[c]) + QStringLiteral("</td>");
-            }
-            html += QStringLiteral("</tr>");
-        }
-        html += QStringLiteral("</table>");
-    }
-    return html;
-}
-
 QByteArray ResultPageBytes(const ResultList& list, const EventSettings& settings, const QDate& date,
                            const QString& appTitle) {
     // Every character beyond iso-8859-1 is a reference by now.

@@ -16,10 +16,6 @@ namespace results {
 QString ResultPageHtml(const ResultList& list, const EventSettings& settings, const QDate& date,
                        const QString& appTitle);
 
-// The short form for the results window's own view: per list the place,
-// number, name, class, result and the two gaps (the runs stand beside it).
-QString ResultViewHtml(const ResultList& list, const EventSettings& settings, const QDate& date);
-
 // The page file's bytes: iso-8859-1, CR LF line ends.
 QByteArray ResultPageBytes(const ResultList& list, const EventSettings& settings, const QDate& date,
                            const QString& appTitle);
