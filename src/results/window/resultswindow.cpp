@@ -164,6 +164,9 @@ QWidget* ResultsWindow::BuildRanking(QWidget* parent) {
     RankTable->verticalHeader()->hide();
     RankTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     RankTable->setWordWrap(false);
+    // Columns are sized from the first rows only, so a list of a thousand
+    // costs no more to size than one of two hundred.
+    RankTable->horizontalHeader()->setResizeContentsPrecision(200);
     layout->addWidget(RankTable, 1);
     connect(cbList, &QComboBox::currentIndexChanged, this, [this] {
         if (!filling_) {
@@ -189,11 +192,8 @@ void ResultsWindow::ShowRanking() {
         filling_ = false;
     }
     const int shown = std::clamp(cbList->currentIndex(), 0, static_cast<int>(lists.size()) - 1);
-    const int before = rankModel_->rowCount();
     rankModel_->SetRows(ResultRows(*lists[static_cast<std::size_t>(shown)], results_, false));
-    if (rankModel_->rowCount() != before) {
-        RankTable->resizeColumnsToContents();
-    }
+    RankTable->resizeColumnsToContents();  // a reason may have grown its cell
 }
 
 QWidget* ResultsWindow::BuildParticipants() {
