@@ -106,6 +106,51 @@ TEST_F(ResultsWiringTest, ProtocolWithoutEntriesGetsNoFileBesideIt) {
     EXPECT_FALSE(QFile::exists(dir.filePath("ohne.wertung")));
 }
 
+TEST_F(ResultsWiringTest, OutputsThroughTheirButtons) {
+    TimeRun(7, 30000);
+    TimeRun(8, 29000);
+    form->Results().Open();
+    QCoreApplication::processEvents();
+    const auto click = [&](const char* name) {
+        QTest::mouseClick(Window().findChild<QWidget*>(QString::fromLatin1(name)), Qt::LeftButton);
+    };
+    const auto save = [&](const QString& path, const QString& filter) {
+        modal.Push([path, filter](QDialog& dialog) {
+            auto& fd = dynamic_cast<QFileDialog&>(dialog);
+            if (!filter.isEmpty()) {
+                fd.selectNameFilter(filter);
+            }
+            fd.selectFile(path);
+            return int(QDialog::Accepted);
+        });
+    };
+    const auto contents = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+
+    save(dir.filePath("wertung.html"), QString());
+    click("bResultHtml");
+    EXPECT_TRUE(contents(dir.filePath("wertung.html")).contains("<thead"));
+
+    // The file type chosen decides the separator, whatever the name says.
+    save(dir.filePath("wertung.txt"), "Text, Semikolon getrennt (*.csv)");
+    click("bResultText");
+    const QByteArray text = contents(dir.filePath("wertung.txt"));
+    EXPECT_TRUE(text.contains("\r\n1.;8;;ohne Klasse;;;L1 29,00*;29,00;;\r\n")) << text.constData();
+
+    // The spreadsheet gets one cell per column, title and settings first.
+    click("bResultSheet");
+    const QStringList calls = automation.Lines();
+    for (const char* cell :
+         {"Cells=(1, 1, \"Wertung\")", "Cells=(5, 8, \"Ergebnis\")", "Cells=(6, 2, \"8\")",
+          "Cells=(6, 8, \"29.00\")", "Cells=(7, 9, \"+1.00\")", "Cells=(6, 7, \"L1 29,00*\")"}) {
+        EXPECT_TRUE(calls.contains(QStringLiteral("Excel.Application ") + QString::fromUtf8(cell)))
+            << cell;
+    }
+    EXPECT_EQ(modal.Shown().filter("QMessageBox").size(), 0) << "no error on the way";
+}
+
 TEST_F(ResultsWiringTest, F7OpensTheWindowAndItsPlaceIsKeptAcrossStarts) {
     Key(Qt::Key_F7);
     EXPECT_TRUE(Window().isVisible());
