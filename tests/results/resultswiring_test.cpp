@@ -10,7 +10,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QPrinter>
+#include <QProcess>
 #include <QSpinBox>
+#include <QStandardPaths>
 
 namespace {
 
@@ -149,6 +152,37 @@ TEST_F(ResultsWiringTest, OutputsThroughTheirButtons) {
             << cell;
     }
     EXPECT_EQ(modal.Shown().filter("QMessageBox").size(), 0) << "no error on the way";
+}
+
+TEST_F(ResultsWiringTest, LongListPrintsWithItsHeadOnEveryPage) {
+    // 120 participants straight into the protocol, as the run controller writes them.
+    for (int n = 1; n <= 120; ++n) {
+        form->PanelProtokoll->AddProtocolRow(" Nr.:", QString::number(n),
+                                             QStringLiteral("P%1").arg(n));
+        form->PanelProtokoll->AddProtocolRow("Start:", "9:00.00", "");
+        form->PanelProtokoll->AddProtocolRow("Stopp:", QStringLiteral("0%1,00").arg(20 + n), "");
+        form->PanelProtokoll->AddProtocolRow("-", "", "");
+    }
+    form->Results().Open();
+    const QString pdf = dir.filePath("lang.pdf");
+    form->Printer().setOutputFormat(QPrinter::PdfFormat);
+    form->Printer().setOutputFileName(pdf);
+    QTest::mouseClick(Window().findChild<QWidget*>("bResultPrint"), Qt::LeftButton);
+    ASSERT_TRUE(QFile::exists(pdf));
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty()) {
+        GTEST_SKIP() << "pdftotext absent";
+    }
+    QProcess text;
+    text.start("pdftotext", {"-layout", pdf, "-"});
+    ASSERT_TRUE(text.waitForFinished(60000));
+    const QStringList pages = QString::fromUtf8(text.readAllStandardOutput()).split(u'\f');
+    ASSERT_GE(pages.size(), 3);
+    const int count = static_cast<int>(pages.size()) - (pages.back().trimmed().isEmpty() ? 1 : 0);
+    for (int i = 0; i < count; ++i) {
+        SCOPED_TRACE(i + 1);
+        EXPECT_TRUE(pages[i].contains("Platz")) << "the table head on every page";
+        EXPECT_TRUE(pages[i].contains(QStringLiteral("Seite %1 von %2").arg(i + 1).arg(count)));
+    }
 }
 
 TEST_F(ResultsWiringTest, F7OpensTheWindowAndItsPlaceIsKeptAcrossStarts) {
