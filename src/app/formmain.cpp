@@ -272,8 +272,8 @@ void TFormMain::CreateLeftColumn(QWidget* parent) {
 }
 
 void TFormMain::CreateRightPart(QWidget* parent) {
-    fileDialogs_ = std::make_unique<ProtocolFileDialogs>(
-        *services_.modal, QFileInfo(services_.programPath).absolutePath(), applicationTitle_);
+    fileDialogs_ = std::make_unique<ProtocolFileDialogs>(*services_.modal, applicationTitle_,
+                                                         services_.documentsFolder);
     fileDialogs_->OnConfirmReplace = [this](ProtocolFileDialogs&, const QString& fileName) {
         return FDlgYesNo->Ask(*services_.modal,
                               ReplaceQuestion(fileName, FDlgYesNo->LabelQuestion->fontMetrics(),
