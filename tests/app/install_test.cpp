@@ -88,8 +88,12 @@ TEST_F(InstalledProgram, FilesLandInTheUsualPlaces) {
             Path(QStringLiteral("share/icons/hicolor/%1x%1/apps/pistavo.png").arg(size));
         EXPECT_EQ(QImage(icon).size(), QSize(size, size)) << icon.toStdString();
     }
-    // Nothing of the tests or tools comes along.
-    EXPECT_EQ(QDir(Path("bin")).entryList(QDir::Files), QStringList{"pistavo"});
+    // Of the tools only the barrier simulator comes along, with its own help.
+    EXPECT_EQ(QDir(Path("bin")).entryList(QDir::Files, QDir::Name),
+              (QStringList{"barrier-sim", "pistavo"}));
+    const ToolRun help = RunTool(Path("bin/barrier-sim"), {"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.output.startsWith("Usage: barrier-sim")) << help.output.toStdString();
 }
 
 TEST_F(InstalledProgram, DesktopEntryAndMetainfoPassTheValidators) {
