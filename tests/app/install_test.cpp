@@ -96,6 +96,24 @@ TEST_F(InstalledProgram, FilesLandInTheUsualPlaces) {
     EXPECT_TRUE(help.output.startsWith("Usage: barrier-sim")) << help.output.toStdString();
 }
 
+// The installed help tells what the program does now: the questions before
+// unsaved rows are lost, the recovery after a crash, Ctrl+Z, the print
+// preview, the office exports and where the Word template is looked for.
+TEST_F(InstalledProgram, HelpTellsOfSafetyUndoPreviewAndOfficeExports) {
+    QFile file(Path("share/pistavo/pistavo.hlp"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString help = QString::fromUtf8(file.readAll()).simplified();
+    for (const char* text :
+         {"Das Protokoll ist nicht gespeichert. Trotzdem beenden?",
+          "Das Protokoll der letzten Sitzung wurde nicht gespeichert. Wiederherstellen?", "Strg+Z",
+          "Rückgängig", "Druckvorschau", "Datei in MS Excel", "Datei in MS Word", "Zeitenprotokoll",
+          "$XDG_DATA_HOME/pistavo/pistavo.doc"}) {
+        EXPECT_TRUE(help.contains(QString::fromUtf8(text))) << text;
+    }
+    EXPECT_FALSE(
+        help.contains(QStringLiteral("Beim Beenden wird das Protokoll nicht gespeichert")));
+}
+
 TEST_F(InstalledProgram, DesktopEntryAndMetainfoPassTheValidators) {
     const ToolRun entry = RunTool("desktop-file-validate",
                                   {Path("share/applications/de.velquor_pistavo.Pistavo.desktop")});
