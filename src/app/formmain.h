@@ -218,7 +218,7 @@ class TFormMain final : public QMainWindow,
     // The outer bounds given while the window manager had not framed the
     // window yet: until it has, they are the window's bounds.
     std::optional<QRect> framePending_;
-    bool frameless_ = false;  // activated without a frame: none will come
+    bool frameless_ = false;  // activated without a frame: none is expected
     // The outer bounds while shown, kept for the settings: once the window
     // is closed, the window manager has taken its frame away.
     std::optional<QRect> shownBounds_;

@@ -83,12 +83,12 @@ void TFormMain::ApplyWindowBounds() {
     // first show the frame is not known: the outer size taken as inner one
     // would make the window one frame larger (and move it by the title bar)
     // at every start. Until the frame comes these are the window's bounds.
-    framePending_ = margins.isNull() && !frameless_ ? std::optional<QRect>(bounds) : std::nullopt;
+    framePending_ = margins.isNull() ? std::optional<QRect>(bounds) : std::nullopt;
     NoteShownBounds();
 }
 
 void TFormMain::NoteShownBounds() {
-    if (!isVisible() || framePending_) {
+    if (!isVisible() || (framePending_ && !frameless_)) {
         return;
     }
     shownBounds_ = geometry().marginsAdded(FrameMargins());
@@ -100,8 +100,10 @@ void TFormMain::FrameArrived(bool activated) {
     }
     if (!FrameMargins().isNull()) {
         ApplyWindowBounds();
-    } else if (activated) {
-        framePending_.reset();  // no window manager frames it
+    } else if (activated && !frameless_) {
+        // No frame by the first activation: most likely none will come, and
+        // the window's own bounds are its outer ones. A frame that still
+        // comes later is taken off the size all the same.
         frameless_ = true;
         NoteShownBounds();
     }
@@ -136,7 +138,7 @@ void TFormMain::showEvent(QShowEvent* event) {
 }
 
 QRect TFormMain::WindowBounds() const {
-    if (framePending_) {
+    if (framePending_ && !frameless_) {
         return *framePending_;  // closed before the window manager framed it
     }
     if (shownBounds_) {
