@@ -59,10 +59,11 @@ void ProtocolModel::ReplaceDataRows(std::vector<ProtocolRow> rows) {
     endResetModel();
 }
 
-void ProtocolModel::ReplaceDataRows(ProtocolStore::PackedRows rows) {
+ProtocolStore::PackedRows ProtocolModel::ReplaceDataRows(ProtocolStore::PackedRows rows) {
     beginResetModel();
-    store_.ReplaceDataRows(std::move(rows));
+    ProtocolStore::PackedRows replaced = store_.ReplaceDataRows(std::move(rows));
     endResetModel();
+    return replaced;
 }
 
 bool ProtocolModel::InsertRows(int at, std::vector<ProtocolRow> rows) {

@@ -15,9 +15,12 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QTextDocument>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 static void InitProtocolResources() {
     Q_INIT_RESOURCE(protocol);
@@ -79,6 +82,7 @@ ProtocolPanel::ProtocolPanel(ProtocolServices services, AskYesNoFn askYesNo, QWi
 
     grid_ = new ProtocolGrid(model_, this);
     grid_->OnResize = [this](ProtocolGrid&) { FormResize(); };
+    grid_->viewport()->installEventFilter(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -353,19 +357,46 @@ bool ProtocolPanel::LoadProtocolFile(const QString& fileName) {
         return false;
     }
     const bool none = rows->empty();
-    model_.ReplaceDataRows(std::move(*rows));
-    // The change names the rows the file gave: none, or every data row now
-    // held (cells that share the store's memory, so no text is copied).
-    // Only a listener reads them; the saved state needs the kind alone.
+    RetireRows(model_.ReplaceDataRows(std::move(*rows)));
+    // The change names the rows the file gave: none, or a copy of the store,
+    // whose rows share the store's memory, so no text is copied and the
+    // journal's worker encodes them while the window goes on. Only a
+    // listener reads them; the saved state needs the kind alone.
     ProtocolChange change = ProtocolChange::Replaced({});
     if (OnProtocolChange && !none) {
-        change.rows.assign(Store().Rows().begin() + 1, Store().Rows().end());
+        change = ProtocolChange::Loaded(std::make_shared<const ProtocolStore>(Store()));
     }
     // Positions of earlier deletions mean nothing in another protocol.
     undo_.Clear();
     UpdateUndo();
     Changed(change);
     return true;
+}
+
+void ProtocolPanel::RetireRows(ProtocolStore::PackedRows rows) {
+    FreeRetiredRows();
+    retired_ = std::move(rows);
+    retiredPending_ = true;
+    // A grid that is not shown never paints: then they go a little later.
+    QTimer::singleShot(1000, this, [this] { FreeRetiredRows(); });
+}
+
+void ProtocolPanel::FreeRetiredRows() {
+    if (retiredPending_) {
+        retiredPending_ = false;
+        ProtocolStore::FreeRows(std::exchange(retired_, ProtocolStore::PackedRows()));
+    }
+}
+
+bool ProtocolPanel::eventFilter(QObject* watched, QEvent* event) {
+    // The rows a load replaced go once the grid has painted the new ones:
+    // freeing a large protocol takes a while, and the operator should see
+    // the loaded rows first.
+    if (retiredPending_ && event->type() == QEvent::Paint && watched == grid_->viewport()) {
+        QMetaObject::invokeMethod(
+            this, [this] { FreeRetiredRows(); }, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QString ProtocolPanel::PageFilePath() const {

@@ -132,7 +132,12 @@ class ProtocolPanel final : public QWidget {
     // default button; without it the plain question is asked.
     std::function<bool(ProtocolPanel& sender, const QString& question)> OnAskDefaultNo;
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
+    void RetireRows(ProtocolStore::PackedRows rows);
+    void FreeRetiredRows();
     QToolButton* AddButton(const char* name, const QString& hint, const QString& icon);
     void RefreshCommands(bool lookForTemplate);
     void ShowError(const QString& text);
@@ -167,4 +172,7 @@ class ProtocolPanel final : public QWidget {
     QAction* undoItem_ = nullptr;
     ProtocolUndo undo_;
     ProtocolSavedState saved_;
+    // The rows a load replaced, until the grid has painted the new ones.
+    ProtocolStore::PackedRows retired_;
+    bool retiredPending_ = false;
 };
