@@ -463,6 +463,10 @@ bool ProtocolPanel::WriteProtocolPage(const QString& fileName) {
     return true;
 }
 
+void ProtocolPanel::RemoveInterruptedSaves() {
+    RemoveInterruptedProtocolSaves(services_.dialogs.StartFolder());
+}
+
 void ProtocolPanel::SetDeleteRowEnabled(bool enabled) {
     deleteRow_->setEnabled(enabled);
 }

@@ -115,6 +115,10 @@ class ProtocolPanel final : public QWidget {
     // The protocol as it stands was written to a file (also by a handler).
     void MarkSaved();
 
+    // Removes what saves killed half-way left in the folder the save dialog
+    // starts in (see RemoveInterruptedProtocolSaves); once at start-up.
+    void RemoveInterruptedSaves();
+
     void SetDeleteRowEnabled(bool enabled);
     // A failed word-processor export disables sbWord until the next update.
     void SetWordEnabled(bool enabled);

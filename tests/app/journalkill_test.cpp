@@ -152,6 +152,10 @@ TEST(JournalKill, NoTornJournalOrFileAtRandomMoments) {
                 ASSERT_EQ((*saved)[r], NumberedRow(static_cast<int>(r)));
             }
         }
+        // A save the kill cut short left its temporary file; the next save
+        // takes it away.
+        ASSERT_TRUE(WriteProtocolFile(dir.filePath("danach.txt"), store, ProtocolFormat::Tab));
+        EXPECT_EQ(QDir(dir.path()).entryList({"*.tmp"}, QDir::Files | QDir::Hidden), QStringList());
     }
 }
 

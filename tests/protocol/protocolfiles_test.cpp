@@ -9,6 +9,8 @@
 
 #include <ostream>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -180,6 +182,40 @@ TEST(ProtocolFiles, ReplacesAnExistingFileWithoutLeftovers) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"p.txt"});
 }
 
+// A save killed half-way leaves its temporary file; the next save into the
+// folder removes it, and only such files: not another program's file of a
+// similar name, not one a running save holds, not one behind a link.
+TEST(ProtocolFiles, TheNextSaveRemovesWhatAKilledSaveLeft) {
+    QTemporaryDir dir;
+    const auto path = [&](const char* name) { return dir.filePath(QString::fromUtf8(name)); };
+    const QByteArray head = "\xA0\tZeit\tKm/h\t\r\n Nr.:\t7\tAnna\t\r\nSta";
+    WriteAll(path("2026-05-01-09-05.txt.a1B2c3.tmp"), head);
+    WriteAll(path("lauf.csv.Zz9Yy8.tmp"), "\xA0;Zeit;Km/h\r\n-;;\r\n");
+    WriteAll(path("lauf.csv.Qq1Ww2.tmp"), "\xEF\xBB\xBF\xC2\xA0;Ze");
+    WriteAll(path("leer.txt.e5R6t7.tmp"), "");
+    WriteAll(path("bericht.odt.x1Y2z3.tmp"), "PK\x03\x04 someone else's");
+    WriteAll(path("notiz.tmp"), "\xA0\tZeit\tKm/h\t\r\n");
+    WriteAll(path("laufend.txt.k8L9m0.tmp"), head);
+    ASSERT_EQ(::symlink(qPrintable(path("2026-05-01-09-05.txt.a1B2c3.tmp")),
+                        qPrintable(path("link.txt.s1S2s3.tmp"))),
+              0);
+    // A save under way holds its temporary file's lock.
+    const int running = ::open(qPrintable(path("laufend.txt.k8L9m0.tmp")), O_RDONLY);
+    ASSERT_GE(running, 0);
+    ASSERT_EQ(::flock(running, LOCK_EX), 0);
+
+    ProtocolStore store;
+    store.Append(R(" Nr.:", "8", "Ben"));
+    ASSERT_TRUE(WriteProtocolFile(path("neu.txt"), store, ProtocolFormat::Tab));
+    ::close(running);
+
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name),
+              (QStringList{"bericht.odt.x1Y2z3.tmp", "laufend.txt.k8L9m0.tmp",
+                           "link.txt.s1S2s3.tmp", "neu.txt", "notiz.tmp"}));
+    // Once its save has ended, the next one removes it too.
+    EXPECT_EQ(RemoveInterruptedProtocolSaves(dir.path()), 1);
+}
+
 TEST(ProtocolFiles, SaveIntoReadOnlyFolderFailsAndKeepsOldFile) {
     QTemporaryDir dir;
     const QString path = dir.filePath("p.txt");
@@ -302,9 +338,12 @@ INSTANTIATE_TEST_SUITE_P(
                   {R(" ", "a", "b")}},
         BytesCase{"LoneCrInsideALine", "a;\rb\r\r\n", {R("a", "b")}},
         // Only the file's own byte-order mark is dropped, never a cell's U+FEFF.
-        BytesCase{"CellStartingWithByteOrderMark",
-                  "\xEF\xBB\xBF" "a;\xEF\xBB\xBF" "b;c\r\n",
-                  {ProtocolRow{QStringLiteral("a"), QStringLiteral("\uFEFFb"), QStringLiteral("c")}}}),
+        BytesCase{
+            "CellStartingWithByteOrderMark",
+            "\xEF\xBB\xBF"
+            "a;\xEF\xBB\xBF"
+            "b;c\r\n",
+            {ProtocolRow{QStringLiteral("a"), QStringLiteral("\uFEFFb"), QStringLiteral("c")}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Names whose Windows-1252 bytes form valid UTF-8 ("ß’" is DF 92) come back
