@@ -3,7 +3,8 @@
 // costs a real X server adds. Prints, for the idle window and for a run that
 // is timing, the process's CPU time, its wake-ups, its write calls and the
 // digits' repaints per second; then the resident memory with no rows and
-// with a protocol of 100,000 rows loaded.
+// with a protocol of 100,000 rows loaded through the Open button, the
+// session's journal listening, as in the program.
 //
 //   window_bench [seconds per phase, default 20] [clock: skip the memory figures]
 //   PISTAVO_XSERVER_PID: the X server's pid, to add its CPU time.
@@ -15,9 +16,11 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QFileDialog>
 #include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 
 #include <memory>
 
@@ -94,6 +97,27 @@ QByteArray ProtocolFile(int rows) {
     return out;
 }
 
+double PeakMiB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:")) {
+            return line.mid(6).trimmed().split(' ').front().toDouble() / 1024.0;
+        }
+    }
+    return 0;
+}
+
+// The peak from here on: the window's start-up is not the load's.
+void ResetPeak() {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly)) {
+        clear.write("5");
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -111,7 +135,8 @@ int main(int argc, char** argv) {
     FakeAppServices fakes;
     platform::SystemTickSource realTicks;
     AppServices services = fakes.Services(dir.filePath(QStringLiteral("pistavo")));
-    services.ticks = &realTicks;  // the clock must really run
+    services.ticks = &realTicks;                                   // the clock must really run
+    services.stateFolder = dir.filePath(QStringLiteral("state"));  // the journal
     auto form = std::make_unique<TFormMain>(services);
     int ticks = 0;
     QObject::connect(form->Clock, &QTimer::timeout, [&ticks] { ++ticks; });
@@ -166,12 +191,28 @@ int main(int argc, char** argv) {
         file.write(ProtocolFile(100000));
         file.close();
     }
-    form->PanelProtokoll->LoadProtocolFile(file.fileName());
+    // Through the Open button: the open dialog (answered by the fake modal
+    // runner) names the file.
+    fakes.modal.Push([&file](QDialog& dialog) {
+        if (auto* chooser = qobject_cast<QFileDialog*>(&dialog)) {
+            chooser->selectFile(file.fileName());
+        }
+        return int(QDialog::Accepted);
+    });
+    // The rows of the run timed above are not saved: "Trotzdem laden?" - Ja.
+    fakes.modal.PushResult(QDialog::Accepted);
+    ResetPeak();
+    if (auto* open = form->PanelProtokoll->findChild<QToolButton*>(QStringLiteral("sbLoad"))) {
+        open->click();
+    }
     Wait(1500);
     const double rowsMiB = bench::ResidentMiB();
-    bench::Row("memory (" + platform + ")", "resident, 100,000 rows loaded",
+    const double peakMiB = PeakMiB();
+    bench::Row("memory (" + platform + ")", "resident, 100,000 rows loaded through the Open button",
                bench::Fixed(rowsMiB, 1) + " MiB",
-               "same window idle " + bench::Fixed(idleMiB, 1) + " MiB",
+               std::to_string(form->PanelProtokoll->RowCount() - 1) + " rows; window idle " +
+                   bench::Fixed(idleMiB, 1) + " MiB, peak during the load " +
+                   bench::Fixed(peakMiB, 1) + " MiB",
                bench::Fixed((rowsMiB - idleMiB) * 1048576.0 / 100000, 0) + " B/row", "< 60 MiB");
     return 0;
 }

@@ -188,6 +188,7 @@ int HexDigit(char c) {
 // field.size units; returns the end, or nullptr for anything the writer
 // never gives (bad UTF-8, an unknown escape).
 char16_t* DecodeCell(Span field, char16_t* out) {
+    const char16_t* const begin = out;
     const auto* p = reinterpret_cast<const unsigned char*>(field.data);
     const auto* const end = p + field.size;
     while (p < end) {
@@ -221,7 +222,11 @@ char16_t* DecodeCell(Span field, char16_t* out) {
                         }
                         u = static_cast<char16_t>((u << 4) | d);
                     }
-                    if (!QChar::isSurrogate(u)) {
+                    // Only a lone surrogate is written so; one that pairs
+                    // with the unit before it was never written by the
+                    // encoder, which gives a pair as one UTF-8 sequence.
+                    if (!QChar::isSurrogate(u) || (QChar::isLowSurrogate(u) && out > begin &&
+                                                   QChar::isHighSurrogate(out[-1]))) {
                         return nullptr;
                     }
                     *out++ = u;
