@@ -186,6 +186,14 @@ TEST(ProtocolJournal, ALoadIsWrittenInRowsAndTheChangesAfterItFollow) {
     journal->Close(false);
 }
 
+// The checksum is the CRC-32 of zip and PNG, so any tool can check a
+// journal by hand; lengths around the eight-byte steps included.
+TEST(ProtocolJournal, TheChecksumIsTheCommonCrc32) {
+    EXPECT_EQ(Crc32(""), 0u);
+    EXPECT_EQ(Crc32("123456789"), 0xCBF43926u);
+    EXPECT_EQ(Crc32("J\t2\t4711 and some more bytes to pass eight"), 0xD196D35Eu);
+}
+
 struct SavedCase {
     const char* name;
     std::vector<ProtocolChange> changes;
