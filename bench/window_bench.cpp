@@ -15,7 +15,6 @@
 
 #include <QApplication>
 #include <QEventLoop>
-#include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -102,7 +101,7 @@ int main(int argc, char** argv) {
         PrepareWindowSystem();
     }
     QApplication app(argc, argv);
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setStyle(CreateProgramStyle());
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
     const long serverPid = qEnvironmentVariableIntValue("PISTAVO_XSERVER_PID");
     const std::string platform = QGuiApplication::platformName().toStdString();
