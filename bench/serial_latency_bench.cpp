@@ -5,9 +5,10 @@
 // through the Linux serial backend, the port component's worker and its
 // hand-over queue, as in the program. An edge's time is taken just before
 // the simulator writes the change to its socket, which it does at once (the
-// moment the program could first see it); the next edge follows 2 to 3 ms
-// after the worker has stamped this one, so a late edge never delays the
-// ones behind it.
+// moment the program could first see it); edges come 2 to 3 ms apart, so
+// that one stamped late does not delay the ones behind it. The driver only
+// sleeps in between: polling for the stamp at real-time priority would take
+// the core from the message thread whose handler latency is measured.
 //
 //   serial_latency_bench [EDGES]      (default 10000 per situation)
 //
@@ -64,7 +65,6 @@ class StampingTicks final : public platform::ITickSource {
         }
         return n;
     }
-    std::uint32_t Count() const { return next_.load(); }
     std::int64_t StampNs(std::uint32_t n) const {
         return n < stamps_.size() ? stamps_[n].load() : 0;
     }
@@ -229,16 +229,10 @@ int main(int argc, char** argv) {
             std::mt19937 random(42);
             std::uniform_int_distribution<int> gapUs(2000, 3000);
             for (int i = 0; i < edges; ++i) {
-                const std::uint32_t before = ticks.Count();
                 edgeNs[static_cast<std::size_t>(i)].store(NowNs());
                 sim.SetLines(sim.Lines() ^ platform::MS_CTS_ON);
                 if (sim.Backlog() > 0) {
                     ++queued;
-                }
-                // Wait for the stamp (at most 100 ms), then leave a gap.
-                const std::int64_t giveUp = NowNs() + 100000000;
-                while (ticks.Count() == before && NowNs() < giveUp) {
-                    std::this_thread::sleep_for(std::chrono::microseconds(50));
                 }
                 std::this_thread::sleep_for(std::chrono::microseconds(gapUs(random)));
             }
