@@ -118,6 +118,11 @@ INSTANTIATE_TEST_SUITE_P(
                  {R("Mayer; Hans", "say \"hi\"", "x")}},
         LoadCase{"Utf8WithByteOrderMark", "utf8_bom.csv", {R("Zoë", "Łódź")}},
         LoadCase{"Windows1252", "cp1252.csv", {R("Müller", "€")}},
+        // No header line to tell the encoding, and bytes that form UTF-8 of
+        // another script: Windows-1252.
+        LoadCase{"Windows1252FormingUtf8",
+                 "cp1252_like_utf8.csv",
+                 {R(" Nr.:", "1", "Strauß’ Team"), R("Start:", "9:05:07")}},
         LoadCase{"SavedTabHeaderIsNoDataRow", "tab_saved.txt", {R("-", " ", " ")}},
         LoadCase{"LastLineWithoutLineEnd", "no_final_line_end.csv", {R("a", "b")}},
         LoadCase{"EmptyFileHasNoRows", "empty_file.txt", {}}),
