@@ -253,26 +253,40 @@ int main(int argc, char** argv) {
     const QString html = dir.filePath(QStringLiteral("p.html"));
     const QString clip = dir.filePath(QStringLiteral("clip.txt"));
 
-    const auto saveTab = bench::TimeMs([&] { WriteTextFileAtomic(tab, ProtocolTabText(store)); });
-    Compare("save tab text", saveTab, bench::TimeMs([&] { CopyFile(tab, copy, true); }),
-            QFileInfo(tab).size(), true);
-    const auto saveCsv =
-        bench::TimeMs([&] { WriteTextFileAtomic(csv, ProtocolSemicolonText(store)); });
-    Compare("save semicolon text", saveCsv, bench::TimeMs([&] { CopyFile(csv, copy, true); }),
-            QFileInfo(csv).size(), true);
-    const auto page = bench::TimeMs([&] { panel->WriteProtocolPage(html); });
-    Compare("write HTML page", page, bench::TimeMs([&] { CopyFile(html, copy, true); }),
-            QFileInfo(html).size(), true);
-
-    const auto copyClip = bench::TimeMs([&] { panel->mCopyAllClick(); });
-    {
-        QFile out(clip);
-        if (out.open(QIODevice::WriteOnly)) {
-            out.write(QGuiApplication::clipboard()->text().toUtf8());
+    // The writers as the program saves, pages and copies, here and again on
+    // a disk where a flush is cheap (tmpfs), where the encoding shows most.
+    const auto writers = [&](const QString& folder, const std::string& where) {
+        const QString copy = folder + QStringLiteral("/copy.bin");
+        const QString tab = folder + QStringLiteral("/p.txt");
+        const QString csv = folder + QStringLiteral("/p.csv");
+        const QString html = folder + QStringLiteral("/p.html");
+        const QString clip = folder + QStringLiteral("/clip.txt");
+        const auto saveTab =
+            bench::TimeMs([&] { WriteProtocolFile(tab, store, ProtocolFormat::Tab); });
+        Compare("save tab text" + where, saveTab, bench::TimeMs([&] { CopyFile(tab, copy, true); }),
+                QFileInfo(tab).size(), true);
+        const auto saveCsv =
+            bench::TimeMs([&] { WriteProtocolFile(csv, store, ProtocolFormat::Semicolon); });
+        Compare("save semicolon text" + where, saveCsv,
+                bench::TimeMs([&] { CopyFile(csv, copy, true); }), QFileInfo(csv).size(), true);
+        const auto page = bench::TimeMs([&] { panel->WriteProtocolPage(html); });
+        Compare("write HTML page" + where, page, bench::TimeMs([&] { CopyFile(html, copy, true); }),
+                QFileInfo(html).size(), true);
+        const auto copyClip = bench::TimeMs([&] { panel->mCopyAllClick(); });
+        {
+            QFile out(clip);
+            if (out.open(QIODevice::WriteOnly)) {
+                out.write(QGuiApplication::clipboard()->text().toUtf8());
+            }
         }
+        Compare("copy to the clipboard" + where, copyClip,
+                bench::TimeMs([&] { CopyFile(clip, copy, false); }), QFileInfo(clip).size(), false);
+    };
+    writers(dir.path(), "");
+    QTemporaryDir cheap(QStringLiteral("/dev/shm/protocol_bench-XXXXXX"));
+    if (cheap.isValid()) {
+        writers(cheap.path(), ", tmpfs");
     }
-    Compare("copy to the clipboard", copyClip, bench::TimeMs([&] { CopyFile(clip, copy, false); }),
-            QFileInfo(clip).size(), false);
 
     // Where the time of a load and a copy goes: reading and parsing the file
     // alone, and building the clipboard text alone.

@@ -1,5 +1,7 @@
 #include "protocol/protocolgrid.h"
 
+#include "platform/desktop/designfonts.h"
+
 #include <QFont>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -116,10 +118,7 @@ ProtocolGrid::ProtocolGrid(ProtocolModel& model, QWidget* parent)
     setObjectName(QStringLiteral("GridProtokoll"));
     setModel(&model_);
 
-    QFont font(QStringLiteral("Courier"));
-    font.setFamilies({QStringLiteral("Courier"), QStringLiteral("Liberation Mono")});
-    font.setStyleHint(QFont::TypeWriter);
-    font.setPixelSize(kFontPixels);
+    const QFont font = platform::CourierFont(kFontPixels);
     setFont(font);
 
     setSelectionBehavior(QAbstractItemView::SelectRows);

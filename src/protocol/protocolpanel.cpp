@@ -1,5 +1,6 @@
 #include "protocol/protocolpanel.h"
 
+#include "platform/desktop/designfonts.h"
 #include "protocol/protocolfiles.h"
 #include "protocol/protocolpage.h"
 #include "protocol/protocolprint.h"
@@ -146,7 +147,8 @@ QToolButton* ProtocolPanel::AddButton(const char* name, const QString& hint, con
     auto* button = new QToolButton(this);
     button->setObjectName(QLatin1String(name));
     button->setToolTip(hint);
-    button->setIcon(QIcon(QStringLiteral(":/protocol/") + icon + QStringLiteral(".png")));
+    button->setIcon(
+        platform::PngIcon({QStringLiteral(":/protocol/") + icon + QStringLiteral(".png")}));
     button->setIconSize(QSize(16, 16));
     button->setAutoRaise(true);
     button->setFixedSize(25, 25);

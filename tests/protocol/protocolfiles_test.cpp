@@ -1,5 +1,8 @@
 #include "protocol/protocolfiles.h"
 
+#include "platform/base/textcodec.h"
+#include "protocol/protocoltext.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,6 +21,7 @@
 
 #include <csignal>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -176,6 +180,35 @@ TEST(ProtocolFiles, WritesWindows1252OrUtf8WithBomWithCrLf) {
     ASSERT_TRUE(WriteTextFileAtomic(path, ProtocolTabText(store)));
     EXPECT_TRUE(ReadAll(path).startsWith("\xEF\xBB\xBF"));
     EXPECT_EQ(ReadProtocolFile(path)->at(1)[0], QString::fromUtf8("Łódź"));
+}
+
+// The one-pass writer of the file bytes gives what encoding the text gives,
+// also for cells that take the most room (all quotes, all semicolons), for
+// characters with a Windows-1252 byte of another value (the euro sign) and
+// for text that needs UTF-8.
+TEST(ProtocolFiles, FileBytesAreTheEncodedText) {
+    struct Case {
+        const char* name;
+        std::vector<ProtocolRow> rows;
+    };
+    const std::vector<Case> cases = {
+        {"sample", {R(" Nr.:", "7", "Mayer; Hans"), R("Stopp:", "006,20", "say \"hi\"")}},
+        {"most room", {R("\"\"\"\"", ";;;;", "\""), R(";", "\";\"", "")}},
+        {"empty rows", {R(""), R(""), R("-")}},
+        {"euro and umlauts", {R("5 €", "Müller", "Straße")}},
+        {"needs UTF-8", {R("Łódź", "\"x\"", ";")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProtocolStore store;
+        for (const ProtocolRow& row : c.rows) {
+            store.Append(row);
+        }
+        EXPECT_EQ(ProtocolFileBytes(store, ProtocolFormat::Tab),
+                  platform::EncodeFileText(ProtocolTabText(store)));
+        EXPECT_EQ(ProtocolFileBytes(store, ProtocolFormat::Semicolon),
+                  platform::EncodeFileText(ProtocolSemicolonText(store)));
+    }
 }
 
 TEST(ProtocolFiles, ReplacesAnExistingFileWithoutLeftovers) {
