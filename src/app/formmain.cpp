@@ -334,10 +334,14 @@ void TFormMain::CreateRightPart(QWidget* parent) {
     PanelProtokoll->OnWordClick = [this](ProtocolPanel&) { sbWordClick(); };
     PanelProtokoll->OnSaveWord = [this](ProtocolPanel&, const QString& fileName) {
         RunCommandGuarded([&] {
-            // A document the operator asked to save counts as a save.
-            if (officeExports_->SaveWord(fileName, ProtocolRows())) {
-                PanelProtokoll->MarkSaved();
-            }
+            // A document the operator asked to save counts as a save, of
+            // the rows it holds: rows added while the office worked are not.
+            const QList<ProtocolRow> rows = ProtocolRows();
+            officeExports_->SaveWord(fileName, rows, [this, rows](bool saved) {
+                if (saved && ProtocolRows() == rows) {
+                    PanelProtokoll->MarkSaved();
+                }
+            });
         });
     };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/office/automation.h"
+#include "protocol/exportprogress.h"
 #include "protocol/protocolrow.h"
 
 #include <QList>
@@ -58,6 +59,9 @@ QStringList ExcelLineItems(const ProtocolRow& row);
 // workbook is then saved under that name and closed. When the application
 // cannot be reached, throws Connect's error without another call; a failing
 // call after that throws EAutomationError, and what was written stays in the
-// workbook.
-void ExportToExcel(platform::IAutomation& automation, const QList<ProtocolRow>& rows,
-                   QObject* owner = nullptr, const QString& saveAs = QString());
+// workbook. Cells are passed as a spreadsheet cell holds them
+// (SpreadsheetCellText); returns how many had to be shortened. progress
+// hears of each row and may cancel between two rows.
+int ExportToExcel(platform::IAutomation& automation, const QList<ProtocolRow>& rows,
+                  QObject* owner = nullptr, const QString& saveAs = QString(),
+                  const ExportProgress& progress = {});

@@ -1,5 +1,6 @@
 #include "protocol/wordexport.h"
 
+#include "protocol/officetext.h"
 #include "timing/formatting.h"
 
 #include <QFileInfo>
@@ -13,7 +14,7 @@ TWordExport::TWordExport(platform::IAutomation& automation, const platform::ILoc
     : automation_(automation), clock_(clock) {}
 
 bool TWordExport::ExportToWord(WordMode mode, const QString& fileName,
-                               const QList<ProtocolRow>& rows) {
+                               const QList<ProtocolRow>& rows, const ExportProgress& progress) {
     if (OnHourglass) {
         OnHourglass(*this, true);
     }
@@ -25,22 +26,40 @@ bool TWordExport::ExportToWord(WordMode mode, const QString& fileName,
     });
     std::optional<platform::EAutomationError> failure;
     try {
+        const int steps = mode == WordMode::Save ? 8 : 7;
+        int done = 0;
+        // After each call; a cancel is heard before the next one.
+        const auto next = [&] {
+            progress.Step(++done, steps);
+            if (done < steps) {
+                progress.ThrowIfCancelled();
+            }
+        };
+        progress.ThrowIfCancelled();
         const auto word = automation_.CreateObject(QStringLiteral("Word.Basic"));
+        next();
         word->Call(mode == WordMode::Show ? QStringLiteral("AppMaximize")
                                           : QStringLiteral("AppMinimize"));
+        next();
         if (mode == WordMode::Save && !QFileInfo::exists(TemplateDocPath)) {
             word->Call(QStringLiteral("FileNew"));
         } else {
             word->Call(QStringLiteral("FileOpen"), {TemplateDocPath});
         }
+        next();
         word->Call(QStringLiteral("Insert"), {WordProtocolText(rows)});
+        next();
         word->Call(QStringLiteral("LineUp"), {std::int32_t{32700}, std::int32_t{1}});
+        next();
         word->Call(QStringLiteral("TextToTable"),
                    {AutomationArg::Named(QStringLiteral("ConvertFrom"), std::int32_t{1}),
                     AutomationArg::Named(QStringLiteral("NumColumns"), std::int32_t{3})});
+        next();
         word->Call(QStringLiteral("FileSaveAs"), {fileName});
+        next();
         if (mode == WordMode::Save) {
             word->Call(QStringLiteral("AppClose"));
+            next();
         }
     } catch (const platform::EAutomationError& error) {
         failure = error;  // reported once the word processor is released
@@ -67,5 +86,5 @@ QString WordProtocolText(const QList<ProtocolRow>& rows) {
             text += u'\t';
         }
     }
-    return text;
+    return OfficeText(text);
 }

@@ -2,6 +2,7 @@
 
 #include "platform/base/localclock.h"
 #include "platform/office/automation.h"
+#include "protocol/exportprogress.h"
 #include "protocol/protocolrow.h"
 
 #include <QList>
@@ -23,7 +24,9 @@ class TWordExport {
 
     // Runs the export. Any failing call skips the rest and reports through
     // OnFailed; the hourglass is on meanwhile. True when every call succeeded.
-    bool ExportToWord(WordMode mode, const QString& fileName, const QList<ProtocolRow>& rows);
+    // progress hears of each call and may cancel between two calls.
+    bool ExportToWord(WordMode mode, const QString& fileName, const QList<ProtocolRow>& rows,
+                      const ExportProgress& progress = {});
 
     // The toolbar's export: show mode, named by the current time.
     bool sbWordClick(const QList<ProtocolRow>& rows);
@@ -46,5 +49,6 @@ class TWordExport {
 };
 
 // The text handed to the word processor: every cell of every row, header
-// first, each followed by one TAB; rows are not separated otherwise.
+// first, each followed by one TAB; rows are not separated otherwise. Unpaired
+// surrogates are replaced (OfficeText).
 QString WordProtocolText(const QList<ProtocolRow>& rows);

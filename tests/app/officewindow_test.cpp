@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QMessageBox>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QStandardPaths>
 #include <QToolButton>
 
@@ -36,17 +37,20 @@ namespace {
 
 // Rows beyond the header the window starts with.
 const QList<ProtocolRow> kRows = {
-    {" Nr.:", "7 Meier \"Turbo\"", ""},
-    {"Start:", "9:05.07", ""},
-    {"1. Runde", "12,34", "98,7"},
-    {"Stopp:", "25,50", "1,5,7"},
+    {" Nr.:", "7 Meier \"Turbo\"", ""}, {"Start:", "9:05.07", ""},
+    {"1. Runde", "12,34", "98,7"},      {"Stopp:", "25,50", "1,5,7"},
+    {"Stopp:", "  1,94", "    36"},
 };
 
-// What the workbook holds for the header and kRows: the first comma of a
-// cell became a point, and plain decimals arrived as numbers.
+// What the workbook holds for the header and kRows, each cell with its type
+// (s text, n number, t time of day with its number format): the first comma
+// of a cell became a point, plain decimals arrived as numbers also when
+// blanks align them, the time of day as a time shown as in the protocol.
 const std::vector<std::string> kWorkbook = {
-    "\u00a0 | Zeit | Km/h",    " Nr.: | 7 Meier \"Turbo\" | ", "Start: | 9:05.07 | ",
-    "1. Runde | 12.34 | 98.7", "Stopp: | 25.5 | 1.5,7",
+    "s:\u00a0 | s:Zeit | s:Km/h",         "s: Nr.: | s:7 Meier \"Turbo\" | ",
+    "s:Start: | t:09:05:07 h:mm\\.ss | ",  // shown 9:05.07
+    "s:1. Runde | n:12.34 | n:98.7",      "s:Stopp: | n:25.5 | s:1.5,7",
+    "s:Stopp: | n:1.94 | n:36",
 };
 
 // A private X server: Xvfb on the first free display, which it reports
@@ -116,13 +120,20 @@ QString RunTool(const QString& program, const QStringList& args) {
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
-// The cells of a workbook's first sheet, read by openpyxl, row by row.
+// The cells of a workbook's first sheet, read by openpyxl, row by row, each
+// with its type.
 std::vector<std::string> WorkbookRows(const QString& path) {
     const QString script =
-        "import json, sys, openpyxl\n"
+        "import datetime, json, sys, openpyxl\n"
         "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
-        "cell = lambda v: '' if v is None else format(v, 'g') if isinstance(v, float) else str(v)\n"
-        "print(json.dumps([[cell(v) for v in row] for row in ws.iter_rows(values_only=True)]))\n";
+        "def cell(c):\n"
+        "    v = c.value\n"
+        "    if v is None: return ''\n"
+        "    if isinstance(v, (int, float)): return 'n:' + format(v, 'g')\n"
+        "    if isinstance(v, datetime.time): return 't:%s %s' % (v, c.number_format)\n"
+        "    if isinstance(v, str): return 's:' + v\n"
+        "    return '%s:%s %s' % (type(v).__name__, v, c.number_format)\n"
+        "print(json.dumps([[cell(c) for c in row] for row in ws.iter_rows()]))\n";
     std::vector<std::string> rows;
     const QJsonArray table =
         QJsonDocument::fromJson(RunTool("/usr/bin/python3", {"-c", script, path}).toUtf8()).array();
@@ -210,6 +221,20 @@ class OfficeWindowTest : public WindowTest {
         QTest::mouseClick(b, Qt::LeftButton);
     }
 
+    QProgressDialog* Progress() const {
+        return form->findChild<QProgressDialog*>("OfficeProgress");
+    }
+
+    // Presses button and lets the export it starts end: the office works on
+    // a worker while the window goes on, showing its progress meanwhile.
+    void Export(const char* button) {
+        Press(button);
+        for (int i = 0; i < 18000 && Progress(); ++i) {
+            QTest::qWait(10);
+        }
+        ASSERT_EQ(Progress(), nullptr) << "export did not end";
+    }
+
     // Answers the next message box, keeping its text.
     void AnswerMessage() {
         modal.Push([this](QDialog& d) {
@@ -240,7 +265,7 @@ using VisibleOffice = OfficeWindowTest;
 TEST_F(VisibleOffice, ExcelButtonShowsTheProtocolInCalc) {
     ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY"));
     EXPECT_TRUE(office->ShowsWindows());
-    Press("sbExcel");
+    Export("sbExcel");
     EXPECT_TRUE(modal.Shown().isEmpty()) << "message: " << messages.join(' ').toStdString();
 
     // The workbook is open in a Calc window on the display (the office maps
@@ -269,7 +294,7 @@ TEST_F(VisibleOffice, SaveDialogWordEntryWritesTheDocumentWithoutTemplate) {
     EXPECT_FALSE(form->findChild<QToolButton*>("sbWord")->isEnabled()) << "no template";
     const QString doc = dir.filePath("lauf.doc");
     AnswerSaveAsWord(doc);
-    Press("sbSave");
+    Export("sbSave");
     EXPECT_EQ(modal.Shown(), QStringList{"QFileDialog"});
     ASSERT_TRUE(QFile::exists(doc));
     const QStringList table = DocumentTableRows(doc);
@@ -294,7 +319,7 @@ TEST_F(HeadlessOffice, ExportsSaveIntoTheDocumentsFolderAndSayWhere) {
     clock.Set(QDateTime(QDate(2026, 5, 1), QTime(9, 5, 7)));
 
     AnswerMessage();
-    Press("sbExcel");
+    Export("sbExcel");
     const QString workbook = dir.filePath("docs/2026-05-01-09-05.xlsx");
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].endsWith("gespeichert unter:\n" + workbook))
@@ -312,7 +337,7 @@ TEST_F(HeadlessOffice, ExportsSaveIntoTheDocumentsFolderAndSayWhere) {
     }
     form->PanelProtokoll->UpdateProtocolCommands();
     AnswerMessage();
-    Press("sbWord");
+    Export("sbWord");
     const QString doc = dir.filePath("docs/2026-05-01-09-05.doc");
     ASSERT_EQ(messages.size(), 2);
     EXPECT_TRUE(messages[1].endsWith("gespeichert unter:\n" + doc)) << messages[1].toStdString();
@@ -324,7 +349,7 @@ TEST_F(HeadlessOffice, ExportsSaveIntoTheDocumentsFolderAndSayWhere) {
 
 TEST_F(HeadlessOffice, HiddenOfficeEndsWithTheProgram) {
     AnswerMessage();
-    Press("sbExcel");
+    Export("sbExcel");
     ASSERT_EQ(messages.size(), 1);
     ASSERT_GT(OfficesWithProfile(Profile()), 0);
     // The program ends without ending the office itself.

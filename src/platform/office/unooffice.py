@@ -60,10 +60,13 @@ def find_program(name):
 class Office:
     """The connection to LibreOffice, made on demand and remade when lost."""
 
-    def __init__(self, opts):
+    def __init__(self, opts, started=None):
         self.opts = opts
         self.desktop = None
         self.process = None  # the soffice this bridge started, if any
+        # Told the process group of the office this bridge started (0: none
+        # any more), so that the timer can end an office that hangs.
+        self.started = started or (lambda pid: None)
 
     def unourl(self):
         return "uno:pipe,name=%s;urp;StarOffice.ComponentContext" % self.opts.pipe
@@ -113,6 +116,7 @@ class Office:
         self.process = subprocess.Popen(args, stdin=subprocess.DEVNULL,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                         start_new_session=True)
+        self.started(self.process.pid)
         deadline = time.monotonic() + self.opts.start_timeout
         while time.monotonic() < deadline:
             if self.try_connect():
@@ -120,6 +124,7 @@ class Office:
             code = self.process.poll() if self.process is not None else None
             if code is not None:
                 self.process = None
+                self.started(0)
                 if code != 0:
                     raise AutomationError("LibreOffice could not be started (exit code %d)"
                                           % code, "not-started")
@@ -127,6 +132,9 @@ class Office:
                 # under the same profile (the user's own) and ended; that
                 # office listens now, and it is not ours to end.
             time.sleep(0.2)
+        # An office that never answers is of no use to anyone: it is ended,
+        # not left running (or stopped) behind the user's back.
+        self.kill()
         raise AutomationError("LibreOffice did not answer within %d s" % self.opts.start_timeout,
                               "no-answer")
 
@@ -157,13 +165,22 @@ class Office:
             try:
                 self.process.wait(timeout=20)
             except subprocess.TimeoutExpired:
-                # The start program and the office it runs share a group.
-                try:
-                    os.killpg(self.process.pid, signal.SIGKILL)
-                except OSError:
-                    pass
-                self.process.wait()
+                self.kill()
             self.process = None
+            self.started(0)
+
+    def kill(self):
+        """Ends the office this bridge started at once."""
+        if self.process is None:
+            return
+        # The start program and the office it runs share a group.
+        try:
+            os.killpg(self.process.pid, signal.SIGKILL)
+        except OSError:
+            pass
+        self.process.wait()
+        self.process = None
+        self.started(0)
 
     # -------------------------------------------------------- documents
 
