@@ -16,7 +16,10 @@ bool TExcel::Connect() {
     connectError_.reset();
     try {
         application = automation_.GetActiveObject(kServer);
-    } catch (const platform::EAutomationError&) {
+    } catch (const platform::EAutomationError& error) {
+        if (error.Kind() == platform::AutomationFailure::Cancelled) {
+            throw;  // the operator stopped the export: no office is started now
+        }
         try {
             application = automation_.CreateObject(kServer);
         } catch (const platform::EAutomationError& error) {

@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QMetaObject>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QWidget>
 
 #include <optional>
@@ -160,7 +161,13 @@ bool OfficeExports::Start(OfficeProgram program, Job job,
     // The window stays usable: the arrow keeps its place beside the hourglass.
     QApplication::setOverrideCursor(Qt::BusyCursor);
 
+    // Inside the window rather than a window of its own: the keyboard stays
+    // with the window, whose function keys time the runs, whatever the
+    // window manager does with a new window.
     progress_ = std::make_unique<QProgressDialog>(window_);
+    if (window_) {
+        progress_->setWindowFlags(Qt::Widget);
+    }
     progress_->setObjectName(QStringLiteral("OfficeProgress"));
     progress_->setWindowTitle(appTitle_);
     progress_->setWindowModality(Qt::NonModal);
@@ -173,6 +180,17 @@ bool OfficeExports::Start(OfficeProgram program, Job job,
     progress_->setRange(0, 0);  // until the office says how far it got
     QObject::connect(progress_.get(), &QProgressDialog::canceled, progress_.get(),
                      [this] { Cancel(); });
+    if (auto* cancel = progress_->findChild<QPushButton*>()) {
+        cancel->setFocusPolicy(Qt::NoFocus);
+    }
+    if (window_) {
+        progress_->setAutoFillBackground(true);
+        progress_->adjustSize();
+        // Bottom right, over the protocol's last rows.
+        const QSize space = window_->size() - progress_->size();
+        progress_->move(std::max(0, space.width() - 8), std::max(0, space.height() - 8));
+        progress_->raise();
+    }
     progress_->show();
 
     receiver_ = std::make_unique<QObject>();

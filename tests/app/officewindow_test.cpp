@@ -9,12 +9,14 @@
 #include "platform/office/unoautomation.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMessageBox>
 #include <QProcess>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QToolButton>
 
@@ -27,6 +29,7 @@
 #include <unistd.h>
 #include <csignal>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -165,15 +168,19 @@ QStringList DocumentTableRows(const QString& path) {
 }
 
 // soffice processes started with profile, however they were started.
-int OfficesWithProfile(const QString& profile) {
-    int count = 0;
+QList<pid_t> OfficePids(const QString& profile) {
+    QList<pid_t> pids;
     for (const QString& pid : QDir("/proc").entryList(QDir::Dirs)) {
         QFile cmdline("/proc/" + pid + "/cmdline");
         if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(profile.toUtf8())) {
-            ++count;
+            pids.append(pid.toInt());
         }
     }
-    return count;
+    return pids;
+}
+
+int OfficesWithProfile(const QString& profile) {
+    return static_cast<int>(OfficePids(profile).size());
 }
 
 class OfficeWindowTest : public WindowTest {
@@ -345,6 +352,60 @@ TEST_F(HeadlessOffice, ExportsSaveIntoTheDocumentsFolderAndSayWhere) {
     ASSERT_EQ(table.size(), kRows.size() + 1) << table.join('\n').toStdString();
     EXPECT_EQ(table[3], "|1. Runde|12,34|98,7|");
     EXPECT_TRUE(RunTool("antiword", {doc}).contains("Rennprotokoll"));
+}
+
+TEST_F(HeadlessOffice, StoppedOfficeIsEndedOnCancelWhileTheWindowGoesOn) {
+    AnswerMessage();
+    Export("sbExcel");  // the office runs now
+    ASSERT_EQ(messages.size(), 1);
+    const QList<pid_t> offices = OfficePids(Profile());
+    ASSERT_FALSE(offices.isEmpty());
+    for (const pid_t pid : offices) {
+        kill(pid, SIGSTOP);
+    }
+
+    Press("sbExcel");
+    ASSERT_TRUE(Progress()) << "no progress shown";
+    // The window's events go on while the office is stopped; the longest
+    // pause between two turns of its event loop is reported, not judged.
+    QElapsedTimer watch;
+    watch.start();
+    qint64 last = 0;
+    qint64 longest = 0;
+    while (watch.elapsed() < 2000) {
+        QTest::qWait(10);
+        longest = std::max(longest, watch.elapsed() - last);
+        last = watch.elapsed();
+    }
+    RecordProperty("longest_pause_ms", static_cast<int>(longest));
+    printf("Longest pause of the window with a stopped office: %lld ms\n",
+           static_cast<long long>(longest));
+    ASSERT_TRUE(Progress()) << "the stopped office answered";
+
+    AnswerMessage();
+    auto* cancel = Progress()->findChild<QPushButton*>();
+    ASSERT_TRUE(cancel);
+    EXPECT_EQ(cancel->text(), "Abbrechen");
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    for (int i = 0; i < 6000 && Progress(); ++i) {
+        QTest::qWait(10);
+    }
+    ASSERT_EQ(Progress(), nullptr);
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_TRUE(
+        messages[1].startsWith("Der Export nach LibreOffice Calc wurde abgebrochen; das "
+                               "dafür gestartete LibreOffice wurde beendet."))
+        << messages[1].toStdString();
+    for (int i = 0; i < 600 && OfficesWithProfile(Profile()) > 0; ++i) {
+        QTest::qWait(100);
+    }
+    EXPECT_EQ(OfficesWithProfile(Profile()), 0) << "the stopped office was left behind";
+
+    // The next export starts a new office.
+    AnswerMessage();
+    Export("sbExcel");
+    ASSERT_EQ(messages.size(), 3);
+    EXPECT_TRUE(messages[2].contains("gespeichert unter:")) << messages[2].toStdString();
 }
 
 TEST_F(HeadlessOffice, HiddenOfficeEndsWithTheProgram) {

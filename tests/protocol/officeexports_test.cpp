@@ -223,11 +223,16 @@ TEST_P(HungOfficeTest, CallerStaysFreeAndCancelEndsTheOffice) {
     EXPECT_EQ(shown[1].text.section('\n', 0, 0).toStdString(), GetParam().expected);
     EXPECT_EQ(wordFailures, 0) << "a cancel is no failure of the template";
     EXPECT_EQ(automation.LiveObjects(), 0);
+    EXPECT_EQ(automation.Lines().size(), GetParam().hangAt + 1) << "a call after the cancel";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Exports, HungOfficeTest,
     testing::Values(
+        HangCase{"CalcAttaching", 0,
+                 [](OfficeExports& e, const QList<ProtocolRow>& rows) { e.sbExcelClick(rows); },
+                 "Der Export nach LibreOffice Calc wurde abgebrochen; das dafür gestartete "
+                 "LibreOffice wurde beendet."},
         HangCase{"CalcStarting", 1,
                  [](OfficeExports& e, const QList<ProtocolRow>& rows) { e.sbExcelClick(rows); },
                  "Der Export nach LibreOffice Calc wurde abgebrochen; das dafür gestartete "

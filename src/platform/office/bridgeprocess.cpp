@@ -2,7 +2,9 @@
 
 #include "platform/base/systemerror.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -57,6 +59,30 @@ class HeldSigpipe {
     sigset_t old_{};
     bool wasPending_ = false;
 };
+
+// The processes whose parent is parent, from the system's process table.
+std::vector<pid_t> ChildrenOf(pid_t parent) {
+    std::vector<pid_t> children;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString& entry : entries) {
+        bool number = false;
+        const pid_t pid = entry.toInt(&number);
+        if (!number) {
+            continue;
+        }
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly)) {
+            continue;  // ended meanwhile
+        }
+        // "pid (name) state ppid ...": the name may hold blanks and ")".
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields.at(1).toInt() == parent) {
+            children.push_back(pid);
+        }
+    }
+    return children;
+}
 
 }  // namespace
 
@@ -247,6 +273,22 @@ void BridgeProcess::Kill() {
     if (pid_ > 0) {
         ::kill(pid_, SIGKILL);
     }
+}
+
+bool BridgeProcess::KillWithChildren() {
+    const std::lock_guard lock(pidMutex_);
+    if (pid_ <= 0) {
+        return false;
+    }
+    ::kill(pid_, SIGSTOP);
+    bool ended = false;
+    for (const pid_t child : ChildrenOf(pid_)) {
+        ::kill(-child, SIGKILL);
+        ::kill(child, SIGKILL);  // when it leads no group of its own
+        ended = true;
+    }
+    ::kill(pid_, SIGKILL);
+    return ended;
 }
 
 bool BridgeProcess::Reap(int milliseconds) {

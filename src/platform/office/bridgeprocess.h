@@ -48,6 +48,12 @@ class BridgeProcess {
     // Any thread: ends the child at once; the reading thread then sees Ended.
     void Kill();
 
+    // Any thread: ends the child and, first, every process group led by a
+    // child of it (the office the bridge started runs in one of its own).
+    // The child is stopped meanwhile, so it can neither start nor reap one.
+    // True when such a group was ended.
+    bool KillWithChildren();
+
     bool Started() const { return stdoutFd_ >= 0; }
 
     // The last part of what the child wrote to its standard error.

@@ -13,8 +13,6 @@
 #include <QJsonObject>
 #include <QStandardPaths>
 
-#include <signal.h>
-
 #include <atomic>
 #include <mutex>
 #include <utility>
@@ -22,9 +20,10 @@
 namespace platform {
 
 // The bridge process and its line protocol: one JSON object per line each
-// way, strictly request then answer; between them the bridge may tell which
-// office it started ({"office": pid}), so that a hung one can be ended. One
-// request at a time, from whichever thread; Abort from any other.
+// way, strictly request then answer. One request at a time, from whichever
+// thread; Abort from any other. An office the bridge started is its child,
+// leading a process group of its own: ending the bridge "with its children"
+// ends that office, however hung, and never a user's own office.
 class UnoAutomation::Channel {
   public:
     explicit Channel(UnoOptions options) : options_(std::move(options)) {
@@ -50,33 +49,25 @@ class UnoAutomation::Channel {
         line.append('\n');
         process_.Write(line);  // a bridge that is gone shows when reading
         QByteArray answer;
-        QJsonObject reply;
-        while (true) {
-            const auto result = process_.ReadLine(&answer, deadline);
-            if (result == BridgeProcess::ReadResult::Ended) {
-                if (TakeAborted()) {
-                    FailAborted();
-                }
-                // A bridge that never answered could not run at all.
-                Fail(QStringLiteral("Office bridge ended: "),
-                     answers_ == 0 ? AutomationFailure::NoBridge : AutomationFailure::Lost);
+        const auto result = process_.ReadLine(&answer, deadline);
+        if (result == BridgeProcess::ReadResult::Ended) {
+            if (TakeAborted()) {
+                FailAborted();
             }
-            if (result == BridgeProcess::ReadResult::TimedOut) {
-                // A hung office is ended, not left stopped for the user.
-                Fail(QStringLiteral("Office did not answer within %1 s: ")
-                         .arg(options_.callTimeoutSeconds),
-                     AutomationFailure::NoAnswer);
-            }
-            QJsonParseError error{};
-            reply = QJsonDocument::fromJson(answer, &error).object();
-            if (error.error != QJsonParseError::NoError) {
-                Fail(QStringLiteral("Office bridge garbled its answer: "),
-                     AutomationFailure::Other);
-            }
-            if (reply.contains(QLatin1String("ok"))) {
-                break;
-            }
-            NoteOffice(reply.value(QLatin1String("office")).toInt(0));
+            // A bridge that never answered could not run at all.
+            Fail(QStringLiteral("Office bridge ended: "),
+                 answers_ == 0 ? AutomationFailure::NoBridge : AutomationFailure::Lost);
+        }
+        if (result == BridgeProcess::ReadResult::TimedOut) {
+            // A hung office is ended, not left stopped for the user.
+            Fail(QStringLiteral("Office did not answer within %1 s: ")
+                     .arg(options_.callTimeoutSeconds),
+                 AutomationFailure::NoAnswer);
+        }
+        QJsonParseError error{};
+        const QJsonObject reply = QJsonDocument::fromJson(answer, &error).object();
+        if (error.error != QJsonParseError::NoError) {
+            Fail(QStringLiteral("Office bridge garbled its answer: "), AutomationFailure::Other);
         }
         ++answers_;
         if (!reply.value(QLatin1String("ok")).toBool()) {
@@ -89,10 +80,13 @@ class UnoAutomation::Channel {
     // Any thread: ends the office the bridge started and the bridge; the
     // request under way fails as cancelled. True when an office was ended.
     bool Abort() {
-        const std::lock_guard lock(abortMutex_);
-        aborted_ = true;
-        const bool ended = EndOffice();
-        process_.Kill();
+        bool ended = false;
+        {
+            const std::lock_guard lock(abortMutex_);
+            aborted_ = true;
+            ended = process_.KillWithChildren();
+            officeEnded_ = officeEnded_ || ended;
+        }
         running_ = false;
         return ended;
     }
@@ -178,7 +172,7 @@ class UnoAutomation::Channel {
         {
             const std::lock_guard lock(abortMutex_);
             aborted_ = false;
-            officePid_ = 0;
+            officeEnded_ = false;
         }
         QString error;
         if (!process_.Start(options_.python, args, env, &error)) {
@@ -201,39 +195,28 @@ class UnoAutomation::Channel {
         running_ = false;
     }
 
-    void NoteOffice(int pid) {
-        const std::lock_guard lock(abortMutex_);
-        officePid_ = pid;
-    }
-
     bool TakeAborted() {
         const std::lock_guard lock(abortMutex_);
         return std::exchange(aborted_, false);
     }
 
-    // Under abortMutex_. The office runs in a process group of its own,
-    // which the bridge leads and waits for: ended as a whole.
-    bool EndOffice() {
-        if (officePid_ <= 0) {
-            return false;
-        }
-        ::kill(-static_cast<pid_t>(officePid_), SIGKILL);
-        officePid_ = 0;
-        return true;
-    }
-
     [[noreturn]] void FailAborted() {
         process_.Stop();
         running_ = false;
+        bool officeEnded = false;
+        {
+            const std::lock_guard lock(abortMutex_);
+            officeEnded = std::exchange(officeEnded_, false);
+        }
         throw EAutomationError(QStringLiteral("Export cancelled"), AutomationFailure::Cancelled)
-            .SetOfficeEnded(true);
+            .SetOfficeEnded(officeEnded);
     }
 
     [[noreturn]] void Fail(const QString& what, AutomationFailure kind) {
         bool officeEnded = false;
         {
             const std::lock_guard lock(abortMutex_);
-            officeEnded = EndOffice();
+            officeEnded = process_.KillWithChildren();
         }
         process_.Stop();
         running_ = false;
@@ -253,8 +236,8 @@ class UnoAutomation::Channel {
     int answers_ = 0;  // since the bridge started
     bool closeOffice_ = false;
     std::mutex abortMutex_;  // what Abort touches from another thread
-    int officePid_ = 0;      // the office the bridge started and still waits for
     bool aborted_ = false;
+    bool officeEnded_ = false;  // by the last Abort
 };
 
 namespace {

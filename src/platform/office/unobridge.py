@@ -12,9 +12,6 @@ system's Python (python3-uno) and speaks one JSON object per line with it:
            {"op": "shutdown"}            ends the office (tests)
   answer   {"ok": true, "obj": 2 | null}
            {"ok": false, "error": "text", "code": "no-office" | ...}
-  notice   {"office": 1234}    before an answer: the process group of the
-                               office this bridge started (0: ended), which
-                               the timer ends should the office hang
 
 The error code says what went wrong as far as the user can act on it:
 no-uno, no-office, no-application (Calc or Writer missing), not-started,
@@ -386,16 +383,11 @@ class WordBasic(AutoObject):
 class Bridge:
     def __init__(self, opts):
         self.opts = opts
-        self.office = Office(opts, started=self.tell_office)
+        self.office = Office(opts)
         self.objects = {}
         self.next_id = 1
         self.documents = opts.documents or documents_folder()
         self.excel = None
-
-    @staticmethod
-    def tell_office(pid):
-        CHANNEL.write(json.dumps({"office": pid}) + "\n")
-        CHANNEL.flush()
 
     def keep(self, obj):
         if obj is None:

@@ -60,13 +60,13 @@ def find_program(name):
 class Office:
     """The connection to LibreOffice, made on demand and remade when lost."""
 
-    def __init__(self, opts, started=None):
+    def __init__(self, opts):
         self.opts = opts
         self.desktop = None
-        self.process = None  # the soffice this bridge started, if any
-        # Told the process group of the office this bridge started (0: none
-        # any more), so that the timer can end an office that hangs.
-        self.started = started or (lambda pid: None)
+        # The soffice this bridge started, if any: a child of the bridge
+        # leading a process group of its own, which the timer ends with the
+        # bridge should the office hang.
+        self.process = None
 
     def unourl(self):
         return "uno:pipe,name=%s;urp;StarOffice.ComponentContext" % self.opts.pipe
@@ -116,7 +116,6 @@ class Office:
         self.process = subprocess.Popen(args, stdin=subprocess.DEVNULL,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                         start_new_session=True)
-        self.started(self.process.pid)
         deadline = time.monotonic() + self.opts.start_timeout
         while time.monotonic() < deadline:
             if self.try_connect():
@@ -124,7 +123,6 @@ class Office:
             code = self.process.poll() if self.process is not None else None
             if code is not None:
                 self.process = None
-                self.started(0)
                 if code != 0:
                     raise AutomationError("LibreOffice could not be started (exit code %d)"
                                           % code, "not-started")
@@ -167,7 +165,6 @@ class Office:
             except subprocess.TimeoutExpired:
                 self.kill()
             self.process = None
-            self.started(0)
 
     def kill(self):
         """Ends the office this bridge started at once."""
@@ -180,7 +177,6 @@ class Office:
             pass
         self.process.wait()
         self.process = None
-        self.started(0)
 
     # -------------------------------------------------------- documents
 
