@@ -322,7 +322,10 @@ void TFormMain::CreateRightPart(QWidget* parent) {
     PanelProtokoll->SetApplicationTitle(applicationTitle_);
     PanelProtokoll->SetPageFileName(applicationTitle_ + QStringLiteral(".html"));
     PanelProtokoll->SetPageFolder(services_.documentsFolder);
-    PanelProtokoll->SetTemplateDocPath(templateDocPath_);
+    // The user's own template first, then the one shipped with the program.
+    const QStringList templates =
+        TemplateDocPaths(ProgramPathsFor(services_.programPath), services_.userDataFolder);
+    PanelProtokoll->SetTemplateDocPaths(templates);
     PanelProtokoll->OnCommandsUpdated = [this](ProtocolPanel&) { LayoutLeftSide(); };
     PanelProtokoll->OnRowsDeleted = [this](ProtocolPanel&) {
         if (bSTART->isEnabled()) {
@@ -348,7 +351,7 @@ void TFormMain::CreateRightPart(QWidget* parent) {
     officeExports_ = std::make_unique<OfficeExports>(*services_.automation, *services_.clock,
                                                      *services_.modal, this);
     officeExports_->SetApplicationTitle(applicationTitle_);
-    officeExports_->SetTemplateDocPath(templateDocPath_);
+    officeExports_->SetTemplateDocPaths(templates);
     officeExports_->OnWordFailed = [this](OfficeExports&) {
         PanelProtokoll->SetWordEnabled(false);
     };

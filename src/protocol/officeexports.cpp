@@ -98,7 +98,7 @@ void OfficeExports::SaveWord(const QString& fileName, const QList<ProtocolRow>& 
 
 void OfficeExports::RunWord(WordMode mode, const QString& fileName, const QList<ProtocolRow>& rows,
                             std::function<void(bool)> done) {
-    const QString templ = templateDocPath_;
+    const QString templ = FindTemplateDoc(templateDocPaths_);
     const bool started = Start(
         OfficeProgram::Writer,
         [this, mode, fileName, rows, templ](const ExportProgress& progress) {
@@ -318,7 +318,7 @@ QString OfficeExports::FailureText(const EAutomationError& error, OfficeProgram 
             return QStringLiteral(
                        "Die Vorlage „%1“ fehlt oder lässt sich nicht öffnen.\nBitte "
                        "legen Sie ein Word- oder "
-                       "Writer-Dokument unter diesem Namen neben das Programm ")
+                       "Writer-Dokument unter diesem Namen ab ")
                        .arg(QDir::toNativeSeparators(fileName)) +
                    again;
         case AutomationFailure::NotSaved:

@@ -47,7 +47,10 @@ class OfficeExports {
     OfficeExports& operator=(const OfficeExports&) = delete;
 
     void SetApplicationTitle(const QString& title) { appTitle_ = title; }
-    void SetTemplateDocPath(const QString& path) { templateDocPath_ = path; }
+    void SetTemplateDocPath(const QString& path) { templateDocPaths_ = {path}; }
+    // The places the template is looked for at each export, the first found
+    // counting.
+    void SetTemplateDocPaths(const QStringList& paths) { templateDocPaths_ = paths; }
 
     // "Datei in MS Excel": a new workbook with the protocol.
     void sbExcelClick(const QList<ProtocolRow>& rows);
@@ -103,7 +106,7 @@ class OfficeExports {
     platform::IModalRunner& modal_;
     QWidget* window_ = nullptr;
     QString appTitle_;
-    QString templateDocPath_;
+    QStringList templateDocPaths_;
 
     // The running export, on the window's thread.
     bool busy_ = false;

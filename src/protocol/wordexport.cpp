@@ -3,6 +3,7 @@
 #include "protocol/officetext.h"
 #include "timing/formatting.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QScopeGuard>
 
@@ -76,6 +77,26 @@ bool TWordExport::sbWordClick(const QList<ProtocolRow>& rows) {
 
 QString TWordExport::WordFileName() const {
     return FileStamp(clock_.Now()) + QStringLiteral(".doc");
+}
+
+QString FindTemplateDoc(const QStringList& paths) {
+    for (const QString& path : paths) {
+        if (QFileInfo(path).isFile()) {
+            return path;
+        }
+    }
+    return paths.value(0);
+}
+
+QString NoTemplateHint(const QStringList& paths) {
+    QStringList places;
+    for (const QString& path : paths) {
+        places.append(QStringLiteral("„") + QDir::toNativeSeparators(path) + QStringLiteral("“"));
+    }
+    return QStringLiteral(
+               "Datei in MS Word: keine Vorlage gefunden.\nDie Vorlage wird hier gesucht, die "
+               "erste vorhandene zählt:\n") +
+           places.join(QLatin1Char('\n'));
 }
 
 QString WordProtocolText(const QList<ProtocolRow>& rows) {

@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -47,6 +48,14 @@ class TWordExport {
     platform::IAutomation& automation_;
     const platform::ILocalClock& clock_;
 };
+
+// The first of paths that exists, else the first of them (the place a
+// template is missed at); empty without paths.
+QString FindTemplateDoc(const QStringList& paths);
+
+// The hint of the disabled "Datei in MS Word" when no template was found at
+// paths: where the template is looked for.
+QString NoTemplateHint(const QStringList& paths);
 
 // The text handed to the word processor: every cell of every row, header
 // first, each followed by one TAB; rows are not separated otherwise. Unpaired

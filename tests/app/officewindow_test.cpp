@@ -354,6 +354,41 @@ TEST_F(HeadlessOffice, ExportsSaveIntoTheDocumentsFolderAndSayWhere) {
     EXPECT_TRUE(RunTool("antiword", {doc}).contains("Rennprotokoll"));
 }
 
+TEST_F(HeadlessOffice, ShippedTemplateHeadsTheDocument) {
+    // The template the build puts beside the program (this test's program
+    // stands in a folder of its own).
+    const QString shipped = QCoreApplication::applicationDirPath() + "/pistavo.doc";
+    ASSERT_TRUE(QFile::exists(shipped)) << "no template beside the program";
+    ASSERT_TRUE(QFile::copy(shipped, dir.filePath("pistavo.doc")));
+    form->PanelProtokoll->UpdateProtocolCommands();
+    clock.Set(QDateTime(QDate(2026, 5, 1), QTime(9, 5, 7)));
+    AnswerMessage();
+    Export("sbWord");
+    ASSERT_EQ(messages.size(), 1);
+    const QString doc = dir.filePath("docs/2026-05-01-09-05.doc");
+    const QStringList table = DocumentTableRows(doc);
+    ASSERT_EQ(table.size(), kRows.size() + 1) << table.join('\n').toStdString();
+
+    // "Zeitenprotokoll" heads the pages, above the table, and nothing else
+    // came with the template.
+    const QString html = dir.filePath("docs/kopf.html");
+    {
+        auto word = office->CreateObject("Word.Basic");
+        word->Call("AppMinimize");
+        word->Call("FileOpen", {doc});
+        word->Call("FileSaveAs", {html});
+        word->Call("AppClose");
+    }
+    QFile page(html);
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(page.readAll());
+    const qsizetype header = text.indexOf("<div title=\"header\">");
+    ASSERT_GE(header, 0) << text.toStdString();
+    EXPECT_LT(header, text.indexOf("Zeitenprotokoll", header));
+    EXPECT_LT(text.indexOf("Zeitenprotokoll", header), text.indexOf("<table"));
+    EXPECT_EQ(text.count("Zeitenprotokoll"), 2) << "title and head only";
+}
+
 TEST_F(HeadlessOffice, StoppedOfficeIsEndedOnCancelWhileTheWindowGoesOn) {
     AnswerMessage();
     Export("sbExcel");  // the office runs now
