@@ -17,8 +17,11 @@ bool TExcel::Connect() {
     try {
         application = automation_.GetActiveObject(kServer);
     } catch (const platform::EAutomationError& error) {
-        if (error.Kind() == platform::AutomationFailure::Cancelled) {
-            throw;  // the operator stopped the export: no office is started now
+        // Stopped by the operator, or an office that hung (and was ended):
+        // no other office is started behind the user's back; he is told.
+        if (error.Kind() == platform::AutomationFailure::Cancelled ||
+            error.Kind() == platform::AutomationFailure::NoAnswer) {
+            throw;
         }
         try {
             application = automation_.CreateObject(kServer);

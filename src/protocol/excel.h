@@ -23,7 +23,8 @@ class TExcel : public QObject {
 
     // Attaches to a running spreadsheet application, else starts one, and
     // makes it visible. False (and nothing else changed but ConnectError)
-    // when neither works. A cancelled export is thrown on.
+    // when neither works. A cancel, or an office that did not answer, is
+    // thrown on.
     bool Connect();
     // Why the last Connect could not start the application.
     const std::optional<platform::EAutomationError>& ConnectError() const { return connectError_; }

@@ -133,6 +133,19 @@ TEST_F(OfficeExportsTest, SpreadsheetFailuresAreToldInGerman) {
     EXPECT_TRUE(shown[1].text.startsWith("LibreOffice Calc wurde während des Exports beendet."));
 }
 
+TEST_F(OfficeExportsTest, RunningOfficeThatHungIsToldNotReplaced) {
+    automation.running.insert("Excel.Application");
+    automation.failAt = 0;  // attaching
+    automation.failKind = AutomationFailure::NoAnswer;
+    AnswerBoxes(1);
+    exports.sbExcelClick(kRows);
+    WaitForEnd();
+    EXPECT_EQ(automation.Lines(), QStringList{"Excel.Application (active)"});
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0].text.startsWith("LibreOffice Calc hat nicht rechtzeitig geantwortet"))
+        << shown[0].text.toStdString();
+}
+
 TEST_F(OfficeExportsTest, HiddenOfficeSaysWhereTheToolbarDocumentWent) {
     QFile(docs.filePath("pistavo.doc")).open(QIODevice::WriteOnly);
     automation.showsWindows = false;
