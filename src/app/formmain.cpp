@@ -7,6 +7,7 @@
 #include "app/fdlgyesno.h"
 #include "app/journalkeeper.h"
 #include "app/programpaths.h"
+#include "protocol/restoredrows.h"
 #include "serial/barrierwiring.h"
 #include "serial/connectionhint.h"
 
@@ -132,6 +133,12 @@ TFormMain::TFormMain(const AppServices& services, QWidget* parent)
         services_.stateFolder, *PanelProtokoll,
         [this](const QString& question, YesNoDefault def) { return AskYesNo(question, def); },
         [this](const QString& text) { ShowErrorBox(text); });
+    journalKeeper_->OnRestored = [this](ProtocolJournalKeeper&,
+                                        const std::vector<ProtocolRow>& rows) {
+        if (const auto highest = HighestStartNumber(rows)) {
+            Participant->ContinueAfter(*highest);
+        }
+    };
 }
 
 TFormMain::~TFormMain() {
@@ -272,8 +279,8 @@ void TFormMain::CreateLeftColumn(QWidget* parent) {
 }
 
 void TFormMain::CreateRightPart(QWidget* parent) {
-    fileDialogs_ = std::make_unique<ProtocolFileDialogs>(
-        *services_.modal, QFileInfo(services_.programPath).absolutePath(), applicationTitle_);
+    fileDialogs_ = std::make_unique<ProtocolFileDialogs>(*services_.modal, applicationTitle_,
+                                                         services_.documentsFolder);
     fileDialogs_->OnConfirmReplace = [this](ProtocolFileDialogs&, const QString& fileName) {
         return FDlgYesNo->Ask(*services_.modal,
                               ReplaceQuestion(fileName, FDlgYesNo->LabelQuestion->fontMetrics(),

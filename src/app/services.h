@@ -34,8 +34,8 @@ struct AppServices {
     // Full path of the program file: its name gives the application title,
     // the settings key, the help file and the template document.
     QString programPath;
-    // The user's documents folder: the protocol page goes there until a
-    // protocol has been saved elsewhere.
+    // The user's documents folder: the file dialogs first open there, and
+    // the protocol page goes there until a protocol has been saved elsewhere.
     QString documentsFolder;
     // The user's own data folder of the program ($XDG_DATA_HOME/pistavo): a
     // Word template there comes before the one the program ships with.
