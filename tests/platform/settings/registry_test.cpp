@@ -92,7 +92,12 @@ INSTANTIATE_TEST_SUITE_P(
                       "\"D\"=hex(4):01,02\r\n"},
         RoundTripCase{"LongBinaryWrapped", "L", Raw(RegType::Binary, kLongBytes),
                       "\"L\"=hex:5a,5a"},
-        RoundTripCase{"DefaultValue", "", RegValue::String("d"), "@=\"d\"\r\n"}),
+        RoundTripCase{"DefaultValue", "", RegValue::String("d"), "@=\"d\"\r\n"},
+        // The "=" that ends the name is found after the quoted name.
+        RoundTripCase{"NameWithEqualsAndContinuedHex", "a=b", Raw(RegType::Binary, kLongBytes),
+                      "\"a=b\"=hex:5a,5a"},
+        RoundTripCase{"NameLookingLikeHexData", "x\"=hex:", Raw(RegType::Binary, kLongBytes),
+                      "\"x\\\"=hex:\"=hex:5a,5a"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(RegistryText, LongHexLinesAreWrappedAndEveryLineStaysShort) {
@@ -233,11 +238,11 @@ TEST_F(FileRegistryTest, UnreadableLinesAreKeptReportedAndCopiedBeforeTheFirstCh
     EXPECT_EQ(Leftovers(), QStringList({"HKEY_CURRENT_USER.reg", "HKEY_CURRENT_USER.reg.lock"}));
 
     key->WriteValue("Port", RegValue::Dword(5));
-    key->WriteValue("Alg", RegValue::Dword(1));
+    key->WriteValue("Alg", RegValue::Dword(1));  // takes the place of the line that did not read
     EXPECT_EQ(ReadBytes(File()),
               "Windows Registry Editor Version 5.00\r\n\r\n"
               "[HKEY_CURRENT_USER\\Software\\pistavo]\r\n\"Port\"=dword:00000005\r\n"
-              "\"Alg\"=dword:\r\n\"Acc\"=dword:00000002\r\n\"Alg\"=dword:00000001\r\n");
+              "\"Alg\"=dword:00000001\r\n\"Acc\"=dword:00000002\r\n");
     // One dated copy of the file as it was, however many writes follow.
     const QStringList copies =
         QDir(dir_.filePath("cfg")).entryList({"HKEY_CURRENT_USER-*.reg"}, QDir::Files);
@@ -271,6 +276,10 @@ TEST_P(RegistryDocumentEdit, ChangesOnlyTheLinesOfTheValue) {
     EXPECT_EQ(doc.Text().toStdString(), c.expected.toStdString());
     EXPECT_FALSE(doc.SetValue(c.key, "v", RegValue::Dword(1)));
     EXPECT_EQ(RegistryHive::Value(*doc.Hive().FindKey(c.key), "V")->AsDword(), 1u);
+    // What the next start reads.
+    const RegistryDocument again = RegistryDocument::Parse(doc.Text());
+    EXPECT_EQ(again.Hive(), doc.Hive());
+    EXPECT_FALSE(again.IsUnreadable(c.key, "V"));
 }
 
 #define SEC "[HKEY_CURRENT_USER\\Software\\a]\r\n"
@@ -290,8 +299,34 @@ INSTANTIATE_TEST_SUITE_P(
                      HDR SEC "\r\n[HKEY_CURRENT_USER\\Software]\r\n\"V\"=dword:00000001\r\n\r\n"},
         DocumentCase{"HeaderAddedToAFileWithout", "garbage\n", "Software\\a",
                      HDR "garbage\r\n\r\n" SEC "\"V\"=dword:00000001\r\n\r\n"},
-        DocumentCase{"UnreadableValueOfTheSameNameStays", HDR SEC "\"V\"=dword:zz90\r\n",
-                     "Software\\a", HDR SEC "\"V\"=dword:zz90\r\n\"V\"=dword:00000001\r\n"}),
+        // A typo in a value's line: the new line takes its place, so that
+        // the next start reads the file cleanly.
+        DocumentCase{"UnreadableLineOfTheValueIsReplaced",
+                     HDR SEC "\"W\"=dword:2\r\n\"v\"=dword:0000000x\r\n\"X\"=dword:3\r\n",
+                     "Software\\a",
+                     HDR SEC "\"W\"=dword:2\r\n\"v\"=dword:00000001\r\n\"X\"=dword:3\r\n"},
+        DocumentCase{"ReadableLineWinsOverAnUnreadableOne",
+                     HDR SEC "\"V\"=dword:7\r\n\"V\"=dword:zz\r\n", "Software\\a",
+                     HDR SEC "\"V\"=dword:00000001\r\n\"V\"=dword:zz\r\n"},
+        DocumentCase{"UnreadableLineOfAnotherKeyStays",
+                     HDR SEC "\r\n[HKEY_CURRENT_USER\\Software\\b]\r\n\"V\"=dword:zz\r\n",
+                     "Software\\a",
+                     HDR SEC "\"V\"=dword:00000001\r\n\r\n[HKEY_CURRENT_USER\\Software\\b]\r\n"
+                             "\"V\"=dword:zz\r\n"},
+        // A hex list left open at the end of the file would take the next
+        // line in: an empty line ends it first.
+        DocumentCase{"HexListOpenAtTheEnd", HDR SEC "\"B\"=hex:01,02,\\\r\n", "Software\\a",
+                     HDR SEC "\"B\"=hex:01,02,\\\r\n\r\n\"V\"=dword:00000001\r\n"},
+        DocumentCase{"HexListOpenAtTheEndWithoutLineEnd", HDR SEC "\"B\"=hex:01,02,\\",
+                     "Software\\a", HDR SEC "\"B\"=hex:01,02,\\\r\n\r\n\"V\"=dword:00000001\r\n"},
+        DocumentCase{"HexListOpenBeforeAnotherKey",
+                     HDR SEC "\r\n[HKEY_CURRENT_USER\\Software\\b]\r\n\"B\"=hex:01,\\",
+                     "Software\\b",
+                     HDR SEC "\r\n[HKEY_CURRENT_USER\\Software\\b]\r\n\"B\"=hex:01,\\\r\n\r\n"
+                             "\"V\"=dword:00000001\r\n"},
+        DocumentCase{"NewKeyAfterAnOpenHexList", HDR SEC "\"B\"=hex:01,\\", "Software\\c",
+                     HDR SEC "\"B\"=hex:01,\\\r\n\r\n[HKEY_CURRENT_USER\\Software\\c]\r\n"
+                             "\"V\"=dword:00000001\r\n\r\n"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 struct TextValueCase {
