@@ -19,6 +19,8 @@
 
 #include <atomic>
 
+#include <sys/stat.h>
+
 namespace {
 
 constexpr const char* kKey = "\\Software\\pistavo";
@@ -174,6 +176,42 @@ TEST_F(StartupTest, ATypoCostsOnlyItsValueAndIsMendedByTheShutDown) {
     QFile copy(dir.filePath(QStringLiteral("cfg/") + copies()[0]));
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
     EXPECT_EQ(copy.readAll(), original);
+}
+
+// A settings file that is a named pipe: the start neither blocks nor reads
+// it and says so in German; the shut-down reports that it cannot save and
+// leaves the pipe as it is.
+TEST_F(StartupTest, ASettingsFileThatIsAPipeNeitherBlocksNorIsReplaced) {
+    QDir().mkpath(dir.filePath(QStringLiteral("cfg")));
+    const QString file = dir.filePath(QStringLiteral("cfg/HKEY_CURRENT_USER.reg"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+    platform::FileRegistry fileRegistry(file);
+    services.registry = &fileRegistry;
+    QStringList texts;
+    const auto record = [&](QDialog& dialog) {
+        if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+            texts << box->text();
+        }
+        return int(QDialog::Accepted);
+    };
+    modal.Push(record);
+    Build();
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts[0].contains(QStringLiteral("kann nicht gelesen werden")))
+        << texts[0].toStdString();
+    EXPECT_TRUE(texts[0].contains(QString::fromUtf8("keine gewöhnliche Datei")))
+        << texts[0].toStdString();
+    EXPECT_EQ(form->Settings.Laps, 5);  // the default
+    modal.Push(record);
+    form->FormDestroy();
+    form.reset();
+    services.registry = &registry;
+    ASSERT_EQ(texts.size(), 2);
+    EXPECT_TRUE(texts[1].contains(QString::fromUtf8("keine gewöhnliche Datei")))
+        << texts[1].toStdString();
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(file).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 // No message, but the lamp says why nothing triggers, and the port is

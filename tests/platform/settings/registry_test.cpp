@@ -12,8 +12,10 @@
 #include <ostream>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
+#include <functional>
 #include <thread>
 
 using namespace platform;
@@ -409,6 +411,139 @@ TEST_F(FileRegistryTest, SymlinkedFileIsWrittenThroughToItsTarget) {
     EXPECT_TRUE(QFileInfo(File()).isSymLink());
     EXPECT_TRUE(ReadBytes(real).contains("\"V\"=dword:00000001")) << ReadBytes(real).toStdString();
     EXPECT_EQ(QDir(dir_.filePath("dotfiles")).entryList(QDir::Files), QStringList{"pistavo.reg"});
+}
+
+// What stands at the settings file's place when it is no regular file.
+struct NonRegularCase {
+    const char* label;
+    // Puts it at path (dir: a scratch folder beside it); false if the
+    // system does not allow it.
+    std::function<bool(const QString& path, const QString& dir)> make;
+    const char* reason;  // part of the German message
+    bool tryWrite = true;
+};
+
+// Shown in test listings by its label.
+void PrintTo(const NonRegularCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class NonRegularSettingsFile : public ::testing::TestWithParam<NonRegularCase> {
+  protected:
+    QTemporaryDir dir_;
+};
+
+// Read: at once, without blocking or filling the memory, with the reason in
+// German. Write: refused with that reason; what stands there stays, a link
+// included.
+TEST_P(NonRegularSettingsFile, IsNeitherReadNorReplaced) {
+    const NonRegularCase& c = GetParam();
+    const QString file = dir_.filePath("HKEY_CURRENT_USER.reg");
+    ASSERT_TRUE(c.make(file, dir_.path()));
+    struct stat before {};
+    ASSERT_EQ(::lstat(QFile::encodeName(file).constData(), &before), 0);
+
+    FileRegistry reg(file);
+    EXPECT_EQ(reg.OpenKey("\\Software\\pistavo", false), nullptr);
+    EXPECT_TRUE(reg.ReadIssues().failure.contains(QString::fromUtf8(c.reason)))
+        << reg.ReadIssues().failure.toStdString();
+    EXPECT_TRUE(reg.ReadIssues().lines.isEmpty());
+
+    if (c.tryWrite) {
+        QString message;
+        try {
+            reg.OpenKey("\\Software\\pistavo", true)->WriteValue("Port", RegValue::Dword(1));
+        } catch (const ERegistryError& e) {
+            message = e.Message();
+        }
+        EXPECT_TRUE(message.contains(QString::fromUtf8(c.reason))) << message.toStdString();
+    }
+    struct stat after {};
+    ASSERT_EQ(::lstat(QFile::encodeName(file).constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+}
+
+bool MakeFifo(const QString& path) {
+    return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, NonRegularSettingsFile,
+    ::testing::Values(
+        NonRegularCase{"Fifo", [](const QString& p, const QString&) { return MakeFifo(p); },
+                       "keine gewöhnliche Datei"},
+        NonRegularCase{"Folder", [](const QString& p, const QString&) { return QDir().mkpath(p); },
+                       "ein Ordner"},
+        // Read only: a write through it would replace the system's device.
+        NonRegularCase{"LinkToDevZero",
+                       [](const QString& p, const QString&) { return QFile::link("/dev/zero", p); },
+                       "Verweis auf /dev/zero", false},
+        NonRegularCase{"LinkToAFifo",
+                       [](const QString& p, const QString& d) {
+                           return MakeFifo(d + "/pipe") && QFile::link(d + "/pipe", p);
+                       },
+                       "der Verweis bleibt"},
+        NonRegularCase{"TooLarge",
+                       [](const QString& p, const QString&) {
+                           QFile f(p);
+                           // Sparse: takes no room on the disk.
+                           return f.open(QIODevice::WriteOnly) && f.resize(129LL * 1024 * 1024);
+                       },
+                       "größer als 128 MB"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// Opening several keys at start reads the file once; a change by another
+// program is seen at the next open.
+TEST_F(FileRegistryTest, FileIsReadAgainOnlyWhenItChanged) {
+    QDir().mkpath(dir_.filePath("cfg"));
+    WriteBytes(File(), HDR SEC "\"V\"=dword:00000001\r\n");
+    FileRegistry reg(File());
+    EXPECT_EQ(reg.OpenKey("\\Software\\a", false)->ReadValue("V")->AsDword(), 1u);
+    FileRegistry other(File());
+    other.OpenKey("\\Software\\a", true)->WriteValue("V", RegValue::Dword(2));
+    EXPECT_EQ(reg.OpenKey("\\Software\\a", false)->ReadValue("V")->AsDword(), 2u);
+    // Its own write is what the next open reads.
+    reg.OpenKey("\\Software\\a", true)->WriteValue("V", RegValue::Dword(3));
+    EXPECT_EQ(reg.OpenKey("\\Software\\a", false)->ReadValue("V")->AsDword(), 3u);
+    EXPECT_EQ(other.OpenKey("\\Software\\a", false)->ReadValue("V")->AsDword(), 3u);
+}
+
+// All values of a shut-down in one write; a bad name ends the saving there,
+// with the values before it written.
+TEST_F(FileRegistryTest, WriteValuesWritesUpToABadName) {
+    FileRegistry reg(File());
+    auto key = reg.OpenKey("\\Software\\a", true);
+    QString message;
+    try {
+        key->WriteValues({{"A", RegValue::Dword(1)},
+                          {"B", RegValue::Dword(2)},
+                          {"bad\x01", RegValue::Dword(3)},
+                          {"C", RegValue::Dword(4)}});
+    } catch (const ERegistryError& e) {
+        message = e.Message();
+    }
+    EXPECT_TRUE(message.startsWith("Failed to set data for 'bad")) << message.toStdString();
+    FileRegistry reader(File());
+    auto read = reader.OpenKey("\\Software\\a", false);
+    EXPECT_EQ(read->ReadValue("A")->AsDword(), 1u);
+    EXPECT_EQ(read->ReadValue("B")->AsDword(), 2u);
+    EXPECT_FALSE(read->ReadValue("C").has_value());
+}
+
+// A file of lone UTF-16 halves (only a UTF-16 file can hold them) is written
+// back as UTF-16, every line as it was.
+TEST_F(FileRegistryTest, Utf16FileWithLoneSurrogatesKeepsItsLines) {
+    QDir().mkpath(dir_.filePath("cfg"));
+    QString text = QString::fromUtf8(HDR SEC "\"S\"=\"x\"\r\n");
+    text += QChar(0xD800);
+    text += QStringLiteral("\r\n");
+    WriteBytes(File(), "\xFF\xFE" + Utf16Le(text));
+    FileRegistry reg(File());
+    reg.OpenKey("\\Software\\a", true)->WriteValue("V", RegValue::Dword(1));
+    const QString after = DecodeRegistryFile(ReadBytes(File()));
+    EXPECT_TRUE(after.contains(QChar(0xD800)));
+    EXPECT_TRUE(after.contains("\"V\"=dword:00000001"));
 }
 
 TEST_F(FileRegistryTest, FirstAccessRemovesTemporaryFilesOfInterruptedWrites) {
