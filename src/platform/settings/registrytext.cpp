@@ -101,19 +101,51 @@ std::optional<RegValue> ParseData(const QString& data) {
     if (data.mid(pos, 1) != QLatin1String(":")) {
         return std::nullopt;
     }
-    QString list = data.mid(pos + 1);
-    list.remove(QLatin1Char(' '));
-    list.remove(QLatin1Char('\t'));
-    if (list.isEmpty()) {
-        return value;
-    }
-    for (const QString& item : list.split(QLatin1Char(','))) {
-        bool ok = false;
-        const uint b = item.toUInt(&ok, 16);
-        if (!ok || item.isEmpty() || item.size() > 2 || item.startsWith(QLatin1Char('+'))) {
+    // Bytes of one or two hex digits between commas, blanks anywhere; read
+    // in place, as a large file holds millions of them.
+    const auto digit = [](QChar c) -> int {
+        const char16_t u = c.unicode();
+        if (u >= u'0' && u <= u'9') {
+            return u - u'0';
+        }
+        if (u >= u'a' && u <= u'f') {
+            return u - u'a' + 10;
+        }
+        if (u >= u'A' && u <= u'F') {
+            return u - u'A' + 10;
+        }
+        return -1;
+    };
+    value.data.reserve((data.size() - pos) / 3 + 1);
+    int digits = 0;
+    int byte = 0;
+    bool any = false;  // anything but blanks after the colon
+    for (qsizetype i = pos + 1; i < data.size(); ++i) {
+        const QChar c = data[i];
+        if (c.isSpace()) {
+            continue;
+        }
+        any = true;
+        if (c == QLatin1Char(',')) {
+            if (digits == 0) {
+                return std::nullopt;
+            }
+            value.data.append(static_cast<char>(byte));
+            digits = 0;
+            byte = 0;
+            continue;
+        }
+        const int d = digit(c);
+        if (d < 0 || ++digits > 2) {
             return std::nullopt;
         }
-        value.data.append(static_cast<char>(b));
+        byte = byte * 16 + d;
+    }
+    if (any) {
+        if (digits == 0) {
+            return std::nullopt;  // a trailing comma
+        }
+        value.data.append(static_cast<char>(byte));
     }
     return value;
 }
@@ -193,9 +225,14 @@ std::optional<ParsedValue> ParseValueLine(const QString& line) {
 // A hex list may go on over the next lines; only such a value continues.
 bool IsHexData(const QString& line) {
     const auto part = ParseNamePart(line);
-    return part && line.mid(part->equals + 1)
-                       .trimmed()
-                       .startsWith(QLatin1String("hex"), Qt::CaseInsensitive);
+    if (!part) {
+        return false;
+    }
+    qsizetype pos = part->equals + 1;
+    while (pos < line.size() && line[pos].isSpace()) {
+        ++pos;
+    }
+    return QStringView(line).mid(pos).startsWith(QLatin1String("hex"), Qt::CaseInsensitive);
 }
 
 }  // namespace
