@@ -58,13 +58,13 @@ FileStamp StampOf(const struct stat& st) {
 // Why a file that is there is no settings file to read or replace; empty
 // for a regular file.
 QString NotARegularFile(const QString& path, const struct stat& st) {
-    QString what = S_ISDIR(st.st_mode) ? QStringLiteral("ein Ordner")
-                                       : QStringLiteral(
-                                             "keine gewöhnliche Datei (etwa ein "
-                                             "Gerät oder eine Pipe)");
     if (S_ISREG(st.st_mode)) {
         return {};
     }
+    const QString what =
+        S_ISDIR(st.st_mode)
+            ? QStringLiteral("ein Ordner")
+            : QStringLiteral("keine gewöhnliche Datei (etwa ein Gerät oder eine Pipe)");
     struct stat link {};
     if (::lstat(LocalPath(path).c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
         return QStringLiteral(
