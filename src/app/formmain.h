@@ -78,8 +78,8 @@ class TFormMain final : public QMainWindow,
     void ClockTimer() { run_->ClockTimer(); }
     void bExitClick() { close(); }
     void bHelpClick();
-    void Drucker1Click();
-    void Label8Click();
+    void mPrinterSetupClick();
+    void LogoLinkClick();
     void TimerDateTimer();
     void UpdateProtocolCommands() override;
     void sbExcelClick();
@@ -91,13 +91,13 @@ class TFormMain final : public QMainWindow,
     void LedSignalClick();
 
     // Controls, named as the window's own.
-    QWidget* Panel1 = nullptr;
+    QWidget* PanelHeader = nullptr;
     QPushButton* bCFG = nullptr;
     QPushButton* bHelp = nullptr;
     QPushButton* bBeenden = nullptr;
-    QLabel* Label8 = nullptr;
-    QLabel* Label5 = nullptr;
-    QLabel* Label6 = nullptr;
+    QLabel* LabelLogoVelquor = nullptr;
+    QLabel* LabelLogoPistavo = nullptr;
+    QLabel* LabelLogoDomain = nullptr;
     QFrame* PanelLeft = nullptr;
     TimePanels* PanelTimerOwner = nullptr;
     QFrame* PanelButtons = nullptr;
@@ -106,24 +106,24 @@ class TFormMain final : public QMainWindow,
     TColorButton* bSTOP = nullptr;
     TColorButton* bRESET = nullptr;
     ParticipantEntry* Participant = nullptr;  // seStartN, editStartN, bDB
-    QLabel* Label9 = nullptr;
+    QLabel* LabelBarrier = nullptr;
     TLed* LedSignal = nullptr;
     QLabel* LabelGesperrt = nullptr;
     QLabel* PanelDate = nullptr;
-    ProtocolPanel* PanelProtokoll = nullptr;  // toolbar, SortGrid1 and its popup menu
+    ProtocolPanel* PanelProtokoll = nullptr;  // toolbar, GridProtokoll and its popup menu
 
-    QMenuBar* MainMenu1 = nullptr;
-    QMenu* HideMenu1 = nullptr;
+    QMenuBar* KeyMenuBar = nullptr;
+    QMenu* KeyMenu = nullptr;
     QAction* mStart = nullptr;
     QAction* mLap = nullptr;
     QAction* mStop = nullptr;
     QAction* mReset = nullptr;
-    QAction* Gesperrt1 = nullptr;
-    QAction* EinstellunGen1 = nullptr;
-    QAction* Hilfe1 = nullptr;
-    QAction* Drucker1 = nullptr;
-    QAction* Beenden1 = nullptr;
-    QAction* mHilfe = nullptr;
+    QAction* mBarrierLock = nullptr;
+    QAction* mSettings = nullptr;
+    QAction* mHelp = nullptr;
+    QAction* mPrinterSetup = nullptr;
+    QAction* mExit = nullptr;
+    QAction* mHelpF1 = nullptr;
 
     QTimer* Clock = nullptr;
     QTimer* TimerDate = nullptr;
@@ -133,7 +133,7 @@ class TFormMain final : public QMainWindow,
     std::uint32_t PortWord() const { return portWord_; }  // ports found at start
 
     TCfgDialog* CfgDialog = nullptr;  // built at its first use, then kept
-    TCfgDialog& SettingsDialog();      // builds CfgDialog when needed
+    TCfgDialog& SettingsDialog();     // builds CfgDialog when needed
     TFDlgYesNo* FDlgYesNo = nullptr;
     // Chosen in the printer setup, used for printing; made on first use.
     QPrinter& Printer();
