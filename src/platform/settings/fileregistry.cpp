@@ -189,6 +189,38 @@ KeySnapshot SnapshotOf(const RegistryDocument& doc, const QString& path) {
     return KeySnapshot{key ? *key : RegistryHive::Key{path, {}, {}}, doc.UnreadableNames(path)};
 }
 
+// Whether the newest dated copy beside the file already holds every one of
+// lines: then the user's lines are kept, and a file whose unreadable lines
+// are not the program's own does not leave one more copy at every close.
+bool DatedCopyHolds(const QString& file, const QStringList& lines) {
+    const QFileInfo info(file);
+    const QStringList copies = info.absoluteDir().entryList(
+        {info.completeBaseName() + QStringLiteral("-*.") + info.suffix()}, QDir::Files,
+        QDir::Time);  // newest first
+    if (copies.isEmpty()) {
+        return false;
+    }
+    QString ignored;
+    const auto contents =
+        ReadWholeFile(info.absoluteDir().filePath(copies.first()), std::nullopt, &ignored);
+    if (!contents || !contents->exists) {
+        return false;
+    }
+    QSet<QString> kept;
+    for (QString line : DecodeRegistryFile(contents->bytes).split(QLatin1Char('\n'))) {
+        if (line.endsWith(QLatin1Char('\r'))) {
+            line.chop(1);
+        }
+        kept.insert(line);
+    }
+    for (const QString& line : lines) {
+        if (!kept.contains(line)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // A dated copy of a file's old bytes beside it, made before the first write
 // that changes a file holding lines the store cannot read.
 void KeepDatedCopy(const QString& file, const QByteArray& bytes, const QString& failText) {
@@ -329,7 +361,7 @@ KeySnapshot UpdateFile(State& state, const QString& keyPath,
         ForgetFile(state);
     }
     RegistryDocument& doc = ReadDocument(state, *contents);
-    const bool hadUnreadable = !doc.UnreadableLines().isEmpty();
+    const QStringList unreadable = state.copied ? QStringList() : doc.UnreadableText();
     if (!change(doc)) {
         return SnapshotOf(doc, keyPath);
     }
@@ -346,8 +378,10 @@ KeySnapshot UpdateFile(State& state, const QString& keyPath,
     } forget{state};
     // Also when the change mends the lines that did not read: the copy keeps
     // them as the user wrote them.
-    if (hadUnreadable && !state.copied) {
-        KeepDatedCopy(file, state.bytes, failText);
+    if (!unreadable.isEmpty() && !state.copied) {
+        if (!DatedCopyHolds(file, unreadable)) {
+            KeepDatedCopy(file, state.bytes, failText);
+        }
         state.copied = true;
         state.bytes.clear();
     }

@@ -170,9 +170,12 @@ QString DecodeRegistryFile(const QByteArray& bytes);
 // and a crash never leaves a torn file. Lines the store cannot read are kept
 // as they are and reported through ReadIssues; before the first write that
 // changes a file holding such lines, a dated copy of it is kept beside it
-// ("HKEY_CURRENT_USER-2026-05-01-09-30-00.reg"). A symbolic link is written
-// through to its target. The first access removes temporary files that
-// interrupted writes left in the folder.
+// ("HKEY_CURRENT_USER-2026-05-01-09-30-00.reg") unless the newest copy holds
+// them all already. The file is parsed once and read again only when it has
+// changed. Only a regular file of at most 128 MB is read or replaced; a
+// symbolic link is written through to its target only when that is a
+// regular file (or does not exist yet). The first access removes temporary
+// files that interrupted writes left in the folder.
 class FileRegistry final : public IRegistry {
   public:
     explicit FileRegistry(QString filePath);

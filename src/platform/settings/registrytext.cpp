@@ -401,6 +401,16 @@ QList<int> RegistryDocument::UnreadableLines() const {
     return numbers;
 }
 
+QStringList RegistryDocument::UnreadableText() const {
+    QStringList lines;
+    for (const Entry& entry : entries_) {
+        if (entry.kind == Kind::Unreadable) {
+            lines += entry.lines;
+        }
+    }
+    return lines;
+}
+
 QString RegistryDocument::Text() const {
     QString out;
     if (!hasHeader_) {

@@ -35,6 +35,9 @@ class RegistryDocument {
     // value continued over several lines, its first line.
     QList<int> UnreadableLines() const;
 
+    // The lines that could not be read, as they stand in the text.
+    QStringList UnreadableText() const;
+
     // False when the text did not start with the editor's header line.
     bool HasHeader() const { return hasHeader_; }
 

@@ -413,6 +413,30 @@ TEST_F(FileRegistryTest, SymlinkedFileIsWrittenThroughToItsTarget) {
     EXPECT_EQ(QDir(dir_.filePath("dotfiles")).entryList(QDir::Files), QStringList{"pistavo.reg"});
 }
 
+// A line that is not the program's own stays unreadable from start to
+// start; its copy is kept once, not at every close. A line the copies do not
+// hold yet gets a copy of its own.
+TEST_F(FileRegistryTest, UnreadableForeignLineIsCopiedOnceAcrossStarts) {
+    QDir().mkpath(dir_.filePath("cfg"));
+    WriteBytes(File(), HDR SEC "\"Other\"=dword:zz\r\n");
+    const auto copies = [&] {
+        return QDir(dir_.filePath("cfg")).entryList({"HKEY_CURRENT_USER-*.reg"}, QDir::Files);
+    };
+    for (int run = 1; run <= 3; ++run) {
+        FileRegistry reg(File());
+        reg.OpenKey("\\Software\\a", true)->WriteValue("Left", RegValue::Dword(run));
+        EXPECT_EQ(copies().size(), 1) << run;
+    }
+    QByteArray edited = ReadBytes(File());
+    edited += "\"Typo\"=dword:1x\r\n";
+    WriteBytes(File(), edited);
+    FileRegistry reg(File());
+    reg.OpenKey("\\Software\\a", true)->WriteValue("Left", RegValue::Dword(9));
+    ASSERT_EQ(copies().size(), 2);
+    EXPECT_TRUE(ReadBytes(dir_.filePath("cfg/" + copies()[0])).contains("dword:1x") ||
+                ReadBytes(dir_.filePath("cfg/" + copies()[1])).contains("dword:1x"));
+}
+
 // What stands at the settings file's place when it is no regular file.
 struct NonRegularCase {
     const char* label;
