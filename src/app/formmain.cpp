@@ -7,6 +7,8 @@
 #include "app/fdlgyesno.h"
 #include "app/journalkeeper.h"
 #include "app/programpaths.h"
+#include "platform/desktop/designfonts.h"
+#include "protocol/restoredrows.h"
 #include "serial/barrierwiring.h"
 #include "serial/connectionhint.h"
 
@@ -33,7 +35,7 @@ QFont PixelFont(const QString& family, int pixels, bool bold) {
 // A logo part: the coloured text over a black copy shifted 2 px right and down.
 QLabel* LogoPart(QWidget* parent, const char* name, const QString& text, const QColor& color,
                  int pixels, int x, int y) {
-    const QFont font = ArialFont(pixels, true);
+    const QFont font = platform::ArialFont(pixels, true);
     auto* shadow = new QLabel(text, parent);
     shadow->setObjectName(QString::fromLatin1(name) + QStringLiteral("Shadow"));
     shadow->setFont(font);
@@ -132,6 +134,12 @@ TFormMain::TFormMain(const AppServices& services, QWidget* parent)
         services_.stateFolder, *PanelProtokoll,
         [this](const QString& question, YesNoDefault def) { return AskYesNo(question, def); },
         [this](const QString& text) { ShowErrorBox(text); });
+    journalKeeper_->OnRestored = [this](ProtocolJournalKeeper&,
+                                        const std::vector<ProtocolRow>& rows) {
+        if (const auto highest = HighestStartNumber(rows)) {
+            Participant->ContinueAfter(*highest);
+        }
+    };
 }
 
 TFormMain::~TFormMain() {
@@ -205,7 +213,7 @@ void TFormMain::CreateLeftColumn(QWidget* parent) {
         auto* button = new TColorButton(caption, PanelButtons);
         button->setObjectName(QString::fromLatin1(name));
         button->setGeometry(x, y, 136, 30);
-        button->setFont(ArialFont(19, true));
+        button->setFont(platform::ArialFont(19, true));
         button->setToolTip(hint);
         button->SetTextColor(text);
         return button;
@@ -240,7 +248,7 @@ void TFormMain::CreateLeftColumn(QWidget* parent) {
     LabelBarrier->setObjectName(QStringLiteral("LabelBarrier"));
     LabelBarrier->setGeometry(3, 166, 32, 22);
     LabelBarrier->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    LabelBarrier->setFont(ArialFont(19, true));
+    LabelBarrier->setFont(platform::ArialFont(19, true));
     LabelBarrier->hide();
     LedSignal = new TLed(PanelButtons);
     LedSignal->setObjectName(QStringLiteral("LedSignal"));
@@ -255,7 +263,7 @@ void TFormMain::CreateLeftColumn(QWidget* parent) {
     LabelGesperrt = new QLabel(QStringLiteral("Gesperrt"), PanelButtons);
     LabelGesperrt->setObjectName(QStringLiteral("LabelGesperrt"));
     LabelGesperrt->setGeometry(54, 166, 75, 22);
-    LabelGesperrt->setFont(ArialFont(19, false));
+    LabelGesperrt->setFont(platform::ArialFont(19, false));
     LabelGesperrt->hide();
 
     auto* buttonsLayout = new QVBoxLayout(PanelButtons);
@@ -265,15 +273,15 @@ void TFormMain::CreateLeftColumn(QWidget* parent) {
     PanelDate->setObjectName(QStringLiteral("PanelDate"));
     PanelDate->setFixedHeight(32);
     PanelDate->setAlignment(Qt::AlignCenter);
-    PanelDate->setFont(ArialFont(27, true));
+    PanelDate->setFont(platform::ArialFont(27, true));
     PanelDate->setFrameStyle(QFrame::Panel | QFrame::Raised);
     PanelDate->setStyleSheet(QStringLiteral("color: black;"));
     buttonsLayout->addWidget(PanelDate);
 }
 
 void TFormMain::CreateRightPart(QWidget* parent) {
-    fileDialogs_ = std::make_unique<ProtocolFileDialogs>(
-        *services_.modal, QFileInfo(services_.programPath).absolutePath(), applicationTitle_);
+    fileDialogs_ = std::make_unique<ProtocolFileDialogs>(*services_.modal, applicationTitle_,
+                                                         services_.documentsFolder);
     fileDialogs_->OnConfirmReplace = [this](ProtocolFileDialogs&, const QString& fileName) {
         return FDlgYesNo->Ask(*services_.modal,
                               ReplaceQuestion(fileName, FDlgYesNo->LabelQuestion->fontMetrics(),

@@ -1,6 +1,7 @@
 #include "app/journalkeeper.h"
 
 #include "protocol/protocolpanel.h"
+#include "protocol/restoredrows.h"
 
 namespace {
 
@@ -45,6 +46,8 @@ ProtocolJournalKeeper::~ProtocolJournalKeeper() {
 }
 
 void ProtocolJournalKeeper::AfterShow() {
+    // A save killed half-way left its temporary file beside its target.
+    panel_.RemoveInterruptedSaves();
     if (folder_.isEmpty()) {
         return;
     }
@@ -75,8 +78,12 @@ void ProtocolJournalKeeper::OfferEarlierSessions() {
             orphan.KeepAside();
             continue;
         }
-        const auto& rows = replay.store.Rows();
-        panel_.RestoreRows(std::vector<ProtocolRow>(rows.begin() + 1, rows.end()));
+        const auto& replayed = replay.store.Rows();
+        std::vector<ProtocolRow> rows(replayed.begin() + 1, replayed.end());
+        CloseOpenRun(rows);
+        panel_.RestoreRows(rows);
+        if (OnRestored)
+            OnRestored(*this, rows);
         // The old journal goes only once the rows are safe in the new one.
         if (journal_ && journal_->Flush()) {
             orphan.Remove();

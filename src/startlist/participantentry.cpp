@@ -1,5 +1,6 @@
 #include "participantentry.h"
 
+#include "platform/desktop/designfonts.h"
 #include "startlist/startlist.h"
 #include "timing/runcontroller.h"
 
@@ -37,10 +38,7 @@ constexpr int kVisibleEntries = 10;
 constexpr int kStartNumberMaxChars = 7;
 
 QFont NameFont() {
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(19);
-    font.setBold(true);
-    return font;
+    return platform::ArialFont(19, true);
 }
 
 bool IsAsciiLetterOrDigit(QChar c) {
@@ -198,6 +196,13 @@ NameBoxStyle ParticipantEntry::Style() const {
 void ParticipantEntry::SetParticipantEnabled(bool enabled) {
     seStartN_->setEnabled(enabled);
     editStartN_->setEnabled(enabled);
+}
+
+void ParticipantEntry::ContinueAfter(int highest) {
+    const std::int64_t next = std::int64_t{highest} + 1;
+    if (StartNumber() < next) {
+        seStartN_->setValue(ClampStartNumber(next));
+    }
 }
 
 void ParticipantEntry::NextParticipant() {

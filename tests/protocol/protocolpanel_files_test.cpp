@@ -52,9 +52,11 @@ INSTANTIATE_TEST_SUITE_P(
     Entries, ProtocolPanelSave,
     ::testing::Values(
         SaveCase{"TabText", 0, "results.txt", "results.txt", false},
-        // The name's own extension wins over the entry left selected.
-        SaveCase{"CsvNameUnderTextEntry", 0, "results.csv", "results.csv", true},
-        SaveCase{"TxtNameUnderCsvEntry", 1, "results.TXT", "results.TXT", false},
+        // The entry wins over the typed name's extension: "x.doc" under the
+        // text entry is tab text, and no office is started.
+        SaveCase{"CsvNameUnderTextEntry", 0, "results.csv", "results.csv", false},
+        SaveCase{"DocNameUnderTextEntry", 0, "results.doc", "results.doc", false},
+        SaveCase{"TxtNameUnderCsvEntry", 1, "results.TXT", "results.TXT", true},
         SaveCase{"OtherExtensionTakesTheEntry", 1, "results.dat", "results.dat", true},
         SaveCase{"SemicolonText", 1, "results.csv", "results.csv", true},
         SaveCase{"BareNameGetsTheEntrysExtension", 1, "results", "results.csv", true}),
@@ -321,7 +323,13 @@ TEST_P(ProtocolPanelLoad, GivesTheRowsOfTheFileReader) {
     }
     ASSERT_EQ(changes.size(), 1u);
     EXPECT_EQ(changes[0].kind, ProtocolChange::Kind::Replace);
-    EXPECT_EQ(changes[0].rows, *expected);
+    // The rows a load names: the loaded store's, shared rather than copied.
+    std::vector<ProtocolRow> named = changes[0].rows;
+    if (changes[0].source) {
+        const auto& loaded = changes[0].source->Rows();
+        named.assign(loaded.begin() + 1, loaded.end());
+    }
+    EXPECT_EQ(named, *expected);
     EXPECT_FALSE(panel->HasUnsavedRows());
 }
 
