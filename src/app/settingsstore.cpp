@@ -115,16 +115,18 @@ void LoadSettings(platform::IRegistry& registry, const QString& keyPath, TSettin
         settings.LastDir = *lastDir;
     }
     // The results window's place: all four or none.
-    const Reader r(*key);
-    const auto left = r.Number("WertungLeft");
-    const auto top = r.Number("WertungTop");
-    const auto width = r.Number("WertungWidth");
-    const auto height = r.Number("WertungHeight");
-    if (left && top && width && height) {
-        settings.WertungLeft = static_cast<std::int32_t>(*left);
-        settings.WertungTop = static_cast<std::int32_t>(*top);
-        settings.WertungWidth = static_cast<std::int32_t>(*width);
-        settings.WertungHeight = static_cast<std::int32_t>(*height);
+    std::optional<std::uint32_t> bounds[4];
+    const char* const names[] = {"WertungLeft", "WertungTop", "WertungWidth", "WertungHeight"};
+    for (int i = 0; i < 4; ++i) {
+        if (const auto value = key->ReadValue(QLatin1String(names[i]))) {
+            bounds[i] = value->AsDword();
+        }
+    }
+    if (bounds[0] && bounds[1] && bounds[2] && bounds[3]) {
+        settings.WertungLeft = static_cast<std::int32_t>(*bounds[0]);
+        settings.WertungTop = static_cast<std::int32_t>(*bounds[1]);
+        settings.WertungWidth = static_cast<std::int32_t>(*bounds[2]);
+        settings.WertungHeight = static_cast<std::int32_t>(*bounds[3]);
     }
     key->Close();
 }
