@@ -569,7 +569,7 @@ INSTANTIATE_TEST_SUITE_P(
                      18,
                      {},
                      {24},
-                     {25}},
+                     {29}},  // after the program's own 23 values
         // A text that does not read counts as missing, which for a text
         // means empty: the default stays and the reading goes on.
         HandEditCase{"MissingQuote",
@@ -588,7 +588,7 @@ INSTANTIATE_TEST_SUITE_P(
                      18,
                      {},
                      {23},
-                     {24}},
+                     {28}},
         HandEditCase{"DeletionLines",
                      [](QStringList& l) {
                          Replace(l, "\"Acc\"", "\"Acc\"=-");
@@ -598,7 +598,7 @@ INSTANTIATE_TEST_SUITE_P(
                      18,
                      [](TSettings& s) { s.Acc = StartUpDefaults().Acc; },
                      {10, 23},
-                     {24}},
+                     {28}},
         HandEditCase{"HandWrittenBackslashesAndOtherPrograms",
                      [](QStringList& l) {
                          Replace(l, "\"Sound2\"", "\"Sound2\"=\"C:\\Windows\\media\\ding.wav\"");
