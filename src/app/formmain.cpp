@@ -6,6 +6,7 @@
 #include "app/journalkeeper.h"
 #include "app/programpaths.h"
 #include "app/resultswiring.h"
+#include "app/spectatorwiring.h"
 #include "platform/base/tickcount.h"
 #include "platform/desktop/help.h"
 #include "platform/desktop/modal.h"
@@ -172,6 +173,7 @@ TFormMain::TFormMain(const AppServices& services, QWidget* parent)
         [this](const QString& question, YesNoDefault def) { return AskYesNo(question, def); },
         [this](const QString& text) { ShowErrorBox(text); });
     results_ = std::make_unique<ResultsWiring>(*this, services_, *journalKeeper_);
+    spectator_ = std::make_unique<SpectatorWiring>(*this, services_, *results_);
 }
 
 TFormMain::~TFormMain() {
@@ -179,6 +181,7 @@ TFormMain::~TFormMain() {
     // events reach are still there.
     delete ComPort;
     ComPort = nullptr;
+    spectator_.reset();      // gives the results their handlers back
     results_.reset();        // gives the journal back its handler
     journalKeeper_.reset();  // before the panel it listens to
 }
@@ -424,7 +427,8 @@ void TFormMain::FormDestroy() {
     }
     destroyed_ = true;
     journalKeeper_->Finish();
-    results_->Finish();  // also puts the results window's place into Settings
+    results_->Finish();    // also puts the results window's place into Settings
+    spectator_->Finish();  // the display's screen and the page's folder too
     // A failed write is shown and ends the saving; the port is closed anyway.
     Settings.LastDir = fileDialogs_->LastFolder();
     RunCommandGuarded(
@@ -589,6 +593,9 @@ void TFormMain::ApplyRunControls(const RunControls& c) {
     } else if (!c.clockRunning && Clock->isActive()) {
         Clock->stop();
     }
+    if (OnRunControlsApplied) {
+        OnRunControlsApplied();
+    }
 }
 
 void TFormMain::SetRunFocus(FocusTarget target) {
@@ -680,6 +687,9 @@ void TFormMain::FocusPanelLeft() {
 
 void TFormMain::ShowTime(std::int32_t ms) {
     PanelTimerOwner->ShowOnPanel(DisplayPanel::Time, ms);
+    if (OnTimeShown) {
+        OnTimeShown(ms);
+    }
 }
 
 void TFormMain::ShowSpeed(std::int32_t s) {

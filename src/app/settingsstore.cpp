@@ -145,6 +145,17 @@ void LoadSettings(platform::IRegistry& registry, const QString& keyPath, TSettin
         settings.WertungWidth = static_cast<std::int32_t>(*width);
         settings.WertungHeight = static_cast<std::int32_t>(*height);
     }
+    // The spectator display's values, each on its own.
+    if (const auto screen = r.Text("AnzeigeBildschirm")) {
+        settings.AnzeigeBildschirm = *screen;
+    }
+    if (const auto seconds = r.Number("AnzeigeSekunden");
+        seconds && *seconds >= 1 && *seconds <= 300) {
+        settings.AnzeigeSekunden = static_cast<std::int32_t>(*seconds);
+    }
+    if (const auto folder = r.Text("SeiteOrdner")) {
+        settings.SeiteOrdner = *folder;
+    }
     key->Close();
 }
 
@@ -176,6 +187,9 @@ void SaveSettings(platform::IRegistry& registry, const QString& keyPath, const T
         {"WertungTop", Number(settings.WertungTop)},
         {"WertungWidth", Number(settings.WertungWidth)},
         {"WertungHeight", Number(settings.WertungHeight)},
+        {"AnzeigeBildschirm", RegValue::String(settings.AnzeigeBildschirm)},
+        {"AnzeigeSekunden", Number(settings.AnzeigeSekunden)},
+        {"SeiteOrdner", RegValue::String(settings.SeiteOrdner)},
     };
     for (const auto& [name, value] : values) {
         key->WriteValue(QLatin1String(name), value);  // a failure ends the saving

@@ -34,7 +34,9 @@ class ISettingsTarget {
 // a text of a wrong type) ends the reading silently, and every value after it
 // keeps what it had. LastDir and the results window's bounds (WertungLeft,
 // WertungTop, WertungWidth, WertungHeight), stored after them, are read in
-// any case.
+// any case, and so are the spectator display's screen (AnzeigeBildschirm)
+// and seconds (AnzeigeSekunden, 1..300) and the results page's folder
+// (SeiteOrdner), stored after those.
 void LoadSettings(platform::IRegistry& registry, const QString& keyPath, TSettings& settings,
                   ISettingsTarget& target);
 
@@ -43,8 +45,8 @@ void LoadSettings(platform::IRegistry& registry, const QString& keyPath, TSettin
 // every line read. Shown once, after the start-up sequence.
 QString UnreadableSettingsNotice(const platform::IRegistry& registry);
 
-// Writes all eighteen values and then LastDir and the results window's
-// bounds, creating the key when needed; the window bounds
+// Writes all eighteen values and then LastDir, the results window's
+// bounds and the spectator display's values, creating the key when needed; the window bounds
 // and the lock time come from target. Throws platform::ERegistryError when
 // the key cannot be created or a value cannot be written; the values after
 // that one are not written.

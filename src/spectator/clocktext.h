@@ -1,0 +1,62 @@
+#pragma once
+
+#include "display/timepanels.h"
+
+#include <QColor>
+#include <QPixmap>
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+
+namespace spectator {
+
+// The running time in large letters, "012,34" like the main window's time
+// panel: seconds in three places, leading zeros in the dim colour. Each
+// character has a cell of its own and only cells whose character or colour
+// changed are repainted, by copying a picture drawn once per size and
+// colour; a 10 ms clock thus repaints two small cells most of the time.
+class ClockText final : public QWidget {
+    Q_OBJECT
+  public:
+    static constexpr int kCells = 6;  // three seconds digits, comma, two hundredths digits
+
+    explicit ClockText(QWidget* parent = nullptr);
+
+    void SetColors(const DigitColors& colors, const QColor& background);
+    void SetPixelSize(int pixelSize);
+    // Milliseconds, as the main window's time panel takes them.
+    void SetValue(std::int32_t ms);
+    std::int32_t Value() const { return value_; }
+    // What the cells show, e.g. "012,34".
+    QString Text() const;
+
+    int PaintCount() const { return paintCount_; }
+    QSize sizeHint() const override;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    struct Cell {
+        QChar ch = QLatin1Char('0');
+        bool lit = false;
+        bool operator==(const Cell&) const = default;
+    };
+    QRect CellRect(int index) const;
+    const QPixmap& Picture(const Cell& cell);
+    void DropPictures();
+
+    DigitColors colors_;
+    QColor background_ = Qt::black;
+    int pixelSize_ = 48;
+    QSize cellSize_;
+    std::int32_t value_ = 0;
+    std::array<Cell, kCells> cells_{};
+    // Pictures of '0'..'9' and ',' in the dim and the lit colour.
+    std::array<std::array<QPixmap, 11>, 2> pictures_{};
+    int paintCount_ = 0;
+};
+
+}  // namespace spectator
