@@ -2,6 +2,7 @@
 
 #include "display/colors.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QLabel>
@@ -265,6 +266,18 @@ void SpectatorWindow::ShowStandings(const StandingsPage& page, int index, int co
     Views->setCurrentIndex(static_cast<int>(Show::Standings));
 }
 
+bool SpectatorWindow::event(QEvent* event) {
+    // Some window managers (and the offscreen platform) activate a window
+    // that is shown or made full-screen despite its hints; the keyboard goes
+    // straight back to the window the operator works in.
+    if (event->type() == QEvent::WindowActivate && parentWidget()) {
+        if (QWidget* main = parentWidget()->window(); main->isVisible()) {
+            main->activateWindow();
+        }
+    }
+    return QWidget::event(event);
+}
+
 void SpectatorWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     ApplySizes();
@@ -281,6 +294,13 @@ void SpectatorWindow::mouseDoubleClickEvent(QMouseEvent*) {
 
 void SpectatorWindow::closeEvent(QCloseEvent* event) {
     event->accept();
+    // Closed while the platform still counted it active: the keyboard goes
+    // to the main window rather than to nowhere.
+    if (parentWidget() && (isActiveWindow() || !QApplication::activeWindow())) {
+        if (QWidget* main = parentWidget()->window(); main->isVisible()) {
+            main->activateWindow();
+        }
+    }
     if (OnClosed) {
         OnClosed(*this);
     }

@@ -84,6 +84,7 @@ class SpectatorWindow final : public QWidget {
     StandingsView* Standings = nullptr;
 
   protected:
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
