@@ -199,9 +199,11 @@ void SpectatorDisplay::OpenWindow(const QString& screenName, const QScreen* main
     if (QGuiApplication::screens().size() > 1 && screen) {
         // Placed on the screen first: the window manager makes a window
         // full-screen on the screen that holds it.
-        window_->showNormal();
+        // showFullScreen() would also ask for the keyboard.
+        window_->setWindowState(window_->windowState() & ~Qt::WindowFullScreen);
         window_->setGeometry(screen->geometry());
-        window_->showFullScreen();
+        window_->setWindowState(window_->windowState() | Qt::WindowFullScreen);
+        window_->show();
     } else {
         if (screen && !window_->isVisible()) {
             const QRect available = screen->availableGeometry();
@@ -226,11 +228,9 @@ void SpectatorDisplay::ToggleFullScreen() {
     if (!window_) {
         return;
     }
-    if (window_->isFullScreen()) {
-        window_->showNormal();
-    } else {
-        window_->showFullScreen();
-    }
+    // The state alone: showFullScreen() would also ask for the keyboard.
+    window_->setWindowState(window_->windowState() ^ Qt::WindowFullScreen);
+    window_->show();
 }
 
 void SpectatorDisplay::SetColors(const DigitColors& time, const QColor& background) {
