@@ -2,13 +2,16 @@
 // window system QT_QPA_PLATFORM names; run under Xvfb with "xcb" to see the
 // costs a real X server adds. Prints, for the idle window and for a run that
 // is timing, the process's CPU time, its wake-ups, its write calls and the
-// digits' repaints per second; then the resident memory with no rows and
-// with a protocol of 100,000 rows loaded.
+// digits' repaints per second; then the same run with the spectator display
+// "Anzeige" full-screen beside it, whose clock must cost less than the main
+// window's; then the resident memory with no rows and with a protocol of
+// 100,000 rows loaded.
 //
 //   window_bench [seconds per phase, default 20] [clock: skip the memory figures]
 //   PISTAVO_XSERVER_PID: the X server's pid, to add its CPU time.
 #include "app/fakeservices.h"
 #include "app/formmain.h"
+#include "app/spectatorwiring.h"
 #include "app/windowsystem.h"
 #include "benchtable.h"
 #include "platform/base/tickcount.h"
@@ -135,6 +138,23 @@ int main(int argc, char** argv) {
     const Phase running = Measure(*form, seconds, serverPid, ticks);
     form->mStopClick();
 
+    // The same run with the spectator display full-screen on this screen.
+    fakes.modal.PushResult(QDialog::Accepted);  // "Reset ?" when STOP was not yet due
+    form->bRESETClick();
+    form->Settings.Laps = 0;
+    SpectatorWiring& spectator = form->Spectator();
+    spectator.Open();
+    spectator.Display().ToggleFullScreen();
+    Wait(1500);
+    form->mStartClick();
+    Wait(500);
+    const spectator::ClockText& clockText = *spectator.Display().Window()->Clock;
+    const int clockPaints0 = clockText.PaintCount();
+    const Phase withDisplay = Measure(*form, seconds, serverPid, ticks);
+    const double clockPaints =
+        (clockText.PaintCount() - clockPaints0) / static_cast<double>(seconds);
+    form->mStopClick();
+
     const std::string b = "display clock (" + platform + ", " + std::to_string(seconds) + " s)";
     bench::Row(b, "program CPU, run timing", bench::Fixed(running.cpuPercent, 2) + " % of a core",
                "idle window " + bench::Fixed(idle.cpuPercent, 2) + " %",
@@ -152,6 +172,26 @@ int main(int argc, char** argv) {
                bench::Fixed(running.ticksPerSecond, 1) + " ticks/s");
     bench::Row(b, "digit repaints per second", bench::Fixed(running.repaintsPerSecond, 1),
                "idle " + bench::Fixed(idle.repaintsPerSecond, 1));
+    // Each clock's cost above the floor of an empty 10 ms timer: the main
+    // window's digits alone, then what the display's clock adds to them.
+    const double mainClock = running.cpuPercent - emptyTimer.cpuPercent;
+    const double displayClock = withDisplay.cpuPercent - running.cpuPercent;
+    const double perTickUs = perTick * 1e4;
+    bench::Row(b,
+               "spectator display clock, CPU per tick (full screen " +
+                   std::to_string(clockText.window()->width()) + "x" +
+                   std::to_string(clockText.window()->height()) + ")",
+               bench::Fixed(displayClock * perTickUs, 0) + " us",
+               "main window's clock " + bench::Fixed(mainClock * perTickUs, 0) + " us",
+               bench::Ratio(displayClock, mainClock), "< 1x");
+    if (serverPid > 0) {
+        bench::Row(b, "X server CPU, run timing with the display",
+                   bench::Fixed(withDisplay.serverPercent, 2) + " % of a core",
+                   "main window alone " + bench::Fixed(running.serverPercent, 2) + " %",
+                   bench::Ratio(withDisplay.serverPercent, running.serverPercent));
+    }
+    bench::Row(b, "spectator clock repaints per second", bench::Fixed(clockPaints, 1),
+               "main digits " + bench::Fixed(running.repaintsPerSecond, 1));
     bench::Row(b, "wake-ups per second", bench::Fixed(running.wakeUpsPerSecond, 1),
                "idle " + bench::Fixed(idle.wakeUpsPerSecond, 1));
     bench::Row(b, "write calls (X requests) per second", bench::Fixed(running.writesPerSecond, 1),
