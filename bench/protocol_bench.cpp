@@ -165,7 +165,7 @@ int main(int argc, char** argv) {
     Compare("write HTML page", page, bench::TimeMs([&] { CopyFile(html, copy, true); }),
             QFileInfo(html).size(), true);
 
-    const auto copyClip = bench::TimeMs([&] { panel->Copy1Click(); });
+    const auto copyClip = bench::TimeMs([&] { panel->mCopyAllClick(); });
     {
         QFile out(clip);
         if (out.open(QIODevice::WriteOnly)) {

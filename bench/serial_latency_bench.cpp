@@ -245,7 +245,7 @@ int main(int argc, char** argv) {
 
     runSituation("idle window", {}, 0, "p99 < 100 us");
 
-    ProtocolGrid& grid = panel.SortGrid1();
+    ProtocolGrid& grid = panel.Grid();
     int row = 0;
     double repaintMs = 0;
     int repaints = 0;

@@ -124,8 +124,8 @@ TCfgDialog::TCfgDialog(std::uint32_t portWord, platform::IModalRunner& modal, QW
     }
     colorGrid->setRowStretch(4, 1);
 
-    ColorDialog1 = new QColorDialog(this);
-    ColorDialog1->setObjectName(QStringLiteral("ColorDialog1"));
+    ColorDialog = new QColorDialog(this);
+    ColorDialog->setObjectName(QStringLiteral("ColorDialog"));
 
     OKBtn = new QPushButton(QStringLiteral("OK"), this);
     OKBtn->setObjectName(QStringLiteral("OKBtn"));
@@ -187,9 +187,9 @@ void TCfgDialog::cbColor1Change(TColorBox& sender, int index) {
     if (index != TColorBox::kUserIndex) {
         return;
     }
-    ColorDialog1->setCurrentColor(QColorFromTColor(sender.UserColor()));
-    if (modal_.Exec(*ColorDialog1) == QDialog::Accepted) {
-        sender.SetSelected(TColorFromQColor(ColorDialog1->currentColor()));
+    ColorDialog->setCurrentColor(QColorFromTColor(sender.UserColor()));
+    if (modal_.Exec(*ColorDialog) == QDialog::Accepted) {
+        sender.SetSelected(TColorFromQColor(ColorDialog->currentColor()));
     }
 }
 

@@ -64,7 +64,7 @@ class TCfgDialog : public QDialog {
     TColorBox* cbColor1 = nullptr;
     TColorBox* cbColor2 = nullptr;
     TColorBox* cbColor3 = nullptr;
-    QColorDialog* ColorDialog1 = nullptr;
+    QColorDialog* ColorDialog = nullptr;
     QPushButton* OKBtn = nullptr;
     QPushButton* CancelBtn = nullptr;
 

@@ -48,11 +48,11 @@ TFDlgYesNo::TFDlgYesNo(const QString& title, QWidget* mainWindow)
     Icon->setGeometry(8, 8, 32, 32);
     Icon->setPixmap(QuestionIconPixmap());
 
-    Label1 = new QLabel(QStringLiteral("?"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(45, 4, 169, 49);
-    Label1->setAlignment(Qt::AlignCenter);
-    Label1->setWordWrap(true);
+    LabelQuestion = new QLabel(QStringLiteral("?"), this);
+    LabelQuestion->setObjectName(QStringLiteral("LabelQuestion"));
+    LabelQuestion->setGeometry(45, 4, 169, 49);
+    LabelQuestion->setAlignment(Qt::AlignCenter);
+    LabelQuestion->setWordWrap(true);
 
     OKBtn = new QPushButton(QStringLiteral("Ja"), this);
     OKBtn->setObjectName(QStringLiteral("OKBtn"));
@@ -77,7 +77,7 @@ QPushButton* TFDlgYesNo::DefaultPushButton() const {
 
 bool TFDlgYesNo::Ask(platform::IModalRunner& modal, const QString& question,
                      YesNoDefault defaultButton) {
-    Label1->setText(question);
+    LabelQuestion->setText(question);
     FitQuestion();
     default_ = defaultButton;
     DefaultPushButton()->setDefault(true);
@@ -90,8 +90,9 @@ void TFDlgYesNo::FitQuestion() {
     // The designed size holds a short question; a longer one (three or four
     // wrapped lines) grows the dialog downwards instead of being cut off.
     constexpr int kLabelHeight = 49;
-    const int extra = std::max(0, Label1->heightForWidth(Label1->width()) - kLabelHeight);
-    Label1->setGeometry(45, 4, 169, kLabelHeight + extra);
+    const int extra =
+        std::max(0, LabelQuestion->heightForWidth(LabelQuestion->width()) - kLabelHeight);
+    LabelQuestion->setGeometry(45, 4, 169, kLabelHeight + extra);
     OKBtn->move(30, 60 + extra);
     CancelBtn->move(117, 60 + extra);
     setFixedSize(222, 94 + extra);

@@ -26,7 +26,7 @@ class TFDlgYesNo final : public QDialog {
              YesNoDefault defaultButton = YesNoDefault::Yes);
     YesNoDefault DefaultButton() const { return default_; }
 
-    QLabel* Label1 = nullptr;
+    QLabel* LabelQuestion = nullptr;
     QLabel* Icon = nullptr;
     QPushButton* OKBtn = nullptr;
     QPushButton* CancelBtn = nullptr;

@@ -80,8 +80,8 @@ class TFormMain final : public QMainWindow,
     void ClockTimer() { run_->ClockTimer(); }
     void bExitClick() { close(); }
     void bHelpClick();
-    void Drucker1Click();
-    void Label8Click();
+    void mPrinterSetupClick();
+    void LogoLinkClick();
     void TimerDateTimer();
     void UpdateProtocolCommands() override;
     void sbExcelClick();
@@ -93,13 +93,13 @@ class TFormMain final : public QMainWindow,
     void LedSignalClick();
 
     // Controls, named as the window's own.
-    QWidget* Panel1 = nullptr;
+    QWidget* PanelHeader = nullptr;
     QPushButton* bCFG = nullptr;
     QPushButton* bHelp = nullptr;
     QPushButton* bBeenden = nullptr;
-    QLabel* Label8 = nullptr;
-    QLabel* Label5 = nullptr;
-    QLabel* Label6 = nullptr;
+    QLabel* LabelLogoVelquor = nullptr;
+    QLabel* LabelLogoPistavo = nullptr;
+    QLabel* LabelLogoDomain = nullptr;
     QFrame* PanelLeft = nullptr;
     TimePanels* PanelTimerOwner = nullptr;
     QFrame* PanelButtons = nullptr;
@@ -108,24 +108,24 @@ class TFormMain final : public QMainWindow,
     TColorButton* bSTOP = nullptr;
     TColorButton* bRESET = nullptr;
     ParticipantEntry* Participant = nullptr;  // seStartN, editStartN, bDB
-    QLabel* Label9 = nullptr;
+    QLabel* LabelBarrier = nullptr;
     TLed* LedSignal = nullptr;
     QLabel* LabelGesperrt = nullptr;
     QLabel* PanelDate = nullptr;
-    ProtocolPanel* PanelProtokoll = nullptr;  // toolbar, SortGrid1 and its popup menu
+    ProtocolPanel* PanelProtokoll = nullptr;  // toolbar, GridProtokoll and its popup menu
 
-    QMenuBar* MainMenu1 = nullptr;
-    QMenu* HideMenu1 = nullptr;
+    QMenuBar* KeyMenuBar = nullptr;
+    QMenu* KeyMenu = nullptr;
     QAction* mStart = nullptr;
     QAction* mLap = nullptr;
     QAction* mStop = nullptr;
     QAction* mReset = nullptr;
-    QAction* Gesperrt1 = nullptr;
-    QAction* EinstellunGen1 = nullptr;
-    QAction* Hilfe1 = nullptr;
-    QAction* Drucker1 = nullptr;
-    QAction* Beenden1 = nullptr;
-    QAction* mHilfe = nullptr;
+    QAction* mBarrierLock = nullptr;
+    QAction* mSettings = nullptr;
+    QAction* mHelp = nullptr;
+    QAction* mPrinterSetup = nullptr;
+    QAction* mExit = nullptr;
+    QAction* mHelpF1 = nullptr;
 
     QTimer* Clock = nullptr;
     QTimer* TimerDate = nullptr;

@@ -3,6 +3,7 @@
 #include "app/formmain.h"
 #include "app/journalkeeper.h"
 #include "app/windowbounds.h"
+#include "protocol/orphanjournal.h"
 #include "protocol/protocoljournal.h"
 #include "protocol/protocolpanel.h"
 #include "startlist/participantentry.h"
@@ -64,7 +65,7 @@ ResultsWiring::ResultsWiring(TFormMain& window, const AppServices& services,
         {QKeySequence(Qt::Key_F4), main_.mLap},
         {QKeySequence(Qt::Key_F9), main_.mStop},
         {QKeySequence(Qt::ALT | Qt::Key_0), main_.mReset},
-        {QKeySequence(Qt::Key_F12), main_.Gesperrt1},
+        {QKeySequence(Qt::Key_F12), main_.mBarrierLock},
     };
     for (const auto& [key, action] : forwarded) {
         QPointer<QAction> target = action;

@@ -120,22 +120,22 @@ TimePanels::TimePanels(QWidget* panelLeft) : QFrame(panelLeft) {
         const int left = kDigitLefts[index];
         // Hundreds and tens are mostly leading zeros, so they start dim.
         const bool leading = i < 2;
-        timeDigits_[index] = MakeDigit(panelTimer_, QStringLiteral("Digit%1").arg(4 + i), left,
+        timeDigits_[index] = MakeDigit(panelTimer_, QStringLiteral("DigitTime%1").arg(i), left,
                                        leading ? kDesignDim : yellow);
-        speedDigits_[index] = MakeDigit(panelSpeed_, QStringLiteral("Digit%1").arg(14 + i), left,
+        speedDigits_[index] = MakeDigit(panelSpeed_, QStringLiteral("DigitSpeed%1").arg(i), left,
                                         leading ? kDesignDim : lime);
     }
 
     const Qt::Alignment topLeft = Qt::AlignLeft | Qt::AlignTop;
     const Qt::Alignment centred = Qt::AlignHCenter | Qt::AlignTop;
-    timeLabels_[0] = MakeLabel(panelTimer_, "LabSec", QStringLiteral(","), QRect(160, 33, 25, 81),
-                               TimesFont(64), topLeft, yellow);
-    timeLabels_[1] = MakeLabel(panelTimer_, "Lab_sek", QStringLiteral("Sek."),
+    timeLabels_[0] = MakeLabel(panelTimer_, "LabelTimeComma", QStringLiteral(","),
+                               QRect(160, 33, 25, 81), TimesFont(64), topLeft, yellow);
+    timeLabels_[1] = MakeLabel(panelTimer_, "LabelTimeSeconds", QStringLiteral("Sek."),
                                QRect(60, 98, 40, 22), ArialFont(19), centred, yellow);
-    timeLabels_[2] = MakeLabel(panelTimer_, "Lab_100", QStringLiteral("100"),
+    timeLabels_[2] = MakeLabel(panelTimer_, "LabelTimeHundredths", QStringLiteral("100"),
                                QRect(214, 98, 33, 22), ArialFont(19), centred, yellow);
-    speedLabels_[0] = MakeLabel(panelSpeed_, "LabSec2", QStringLiteral(","), QRect(160, 33, 25, 81),
-                                TimesFont(64), topLeft, lime);
+    speedLabels_[0] = MakeLabel(panelSpeed_, "LabelSpeedComma", QStringLiteral(","),
+                                QRect(160, 33, 25, 81), TimesFont(64), topLeft, lime);
     speedLabels_[1] = MakeLabel(panelSpeed_, "LabelSpeed", QStringLiteral("Km/h"),
                                 QRect(55, 98, 48, 22), ArialFont(19), centred, lime);
 }

@@ -76,7 +76,7 @@ class TimePanels : public QFrame {
     void SetSpeedShown(bool shown);
     bool SpeedShown() const { return speedShown_; }
 
-    // index 0..4 from the left: Digit4..Digit8 or Digit14..Digit18.
+    // index 0..4 from the left: DigitTime0..DigitTime4 or DigitSpeed0..DigitSpeed4.
     TDigit& Digit(DisplayPanel panel, int index) const;
     QFrame& Panel(DisplayPanel panel) const {
         return panel == DisplayPanel::Time ? *panelTimer_ : *panelSpeed_;
@@ -87,8 +87,8 @@ class TimePanels : public QFrame {
     QFrame* panelSpeed_ = nullptr;
     std::array<TDigit*, 5> timeDigits_{};
     std::array<TDigit*, 5> speedDigits_{};
-    std::array<QLabel*, 3> timeLabels_{};   // LabSec, Lab_sek, Lab_100
-    std::array<QLabel*, 2> speedLabels_{};  // LabSec2, LabelSpeed
+    std::array<QLabel*, 3> timeLabels_{};   // LabelTimeComma, LabelTimeSeconds, LabelTimeHundredths
+    std::array<QLabel*, 2> speedLabels_{};  // LabelSpeedComma, LabelSpeed
     DigitColors timeColors_{0x404040, 0x00FFFF};
     DigitColors speedColors_{0x404040, 0x00FF00};
     bool speedShown_ = true;

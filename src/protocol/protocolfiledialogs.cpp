@@ -80,10 +80,10 @@ ProtocolFileDialogs::ProtocolFileDialogs(platform::IModalRunner& modal, const QS
 
 ProtocolFileDialogs::~ProtocolFileDialogs() = default;
 
-QFileDialog& ProtocolFileDialogs::SaveDialog1() {
+QFileDialog& ProtocolFileDialogs::SaveDialog() {
     if (!save_) {
         save_ = std::make_unique<QFileDialog>();
-        save_->setObjectName(QStringLiteral("SaveDialog1"));
+        save_->setObjectName(QStringLiteral("SaveDialog"));
         // Qt's own dialog speaks German with the program, where a desktop's
         // native one would follow the desktop's language.
         save_->setOption(QFileDialog::DontUseNativeDialog, true);
@@ -100,10 +100,10 @@ QFileDialog& ProtocolFileDialogs::SaveDialog1() {
     return *save_;
 }
 
-QFileDialog& ProtocolFileDialogs::OpenDialog1() {
+QFileDialog& ProtocolFileDialogs::OpenDialog() {
     if (!open_) {
         open_ = std::make_unique<QFileDialog>();
-        open_->setObjectName(QStringLiteral("OpenDialog1"));
+        open_->setObjectName(QStringLiteral("OpenDialog"));
         open_->setOption(QFileDialog::DontUseNativeDialog, true);
         open_->setAcceptMode(QFileDialog::AcceptOpen);
         open_->setFileMode(QFileDialog::ExistingFile);
@@ -136,7 +136,7 @@ void ProtocolFileDialogs::Used(const QString& fileName) {
 
 std::optional<ProtocolFileDialogs::SaveChoice> ProtocolFileDialogs::ExecSave(
     const QString& proposedName) {
-    QFileDialog& dialog = SaveDialog1();
+    QFileDialog& dialog = SaveDialog();
     dialog.setDirectory(StartFolder());
     dialog.selectFile(proposedName);
     for (;;) {
@@ -181,7 +181,7 @@ std::optional<ProtocolFileDialogs::SaveChoice> ProtocolFileDialogs::ExecSave(
 }
 
 std::optional<QString> ProtocolFileDialogs::ExecOpen() {
-    QFileDialog& dialog = OpenDialog1();
+    QFileDialog& dialog = OpenDialog();
     dialog.setDirectory(StartFolder());
     if (modal_.Exec(dialog) != QDialog::Accepted) {
         return std::nullopt;

@@ -32,8 +32,8 @@ class ProtocolFileDialogs {
     ~ProtocolFileDialogs();
 
     // The dialogs, built on first use.
-    QFileDialog& SaveDialog1();
-    QFileDialog& OpenDialog1();
+    QFileDialog& SaveDialog();
+    QFileDialog& OpenDialog();
     bool SaveDialogBuilt() const { return save_ != nullptr; }
     bool OpenDialogBuilt() const { return open_ != nullptr; }
 

@@ -112,7 +112,7 @@ Qt::ItemFlags ProtocolModel::flags(const QModelIndex& index) const {
 
 ProtocolGrid::ProtocolGrid(ProtocolModel& model, QWidget* parent)
     : QTableView(parent), model_(model) {
-    setObjectName(QStringLiteral("SortGrid1"));
+    setObjectName(QStringLiteral("GridProtokoll"));
     setModel(&model_);
 
     QFont font(QStringLiteral("Courier"));

@@ -39,7 +39,7 @@ class ProtocolModel final : public QAbstractTableModel {
     ProtocolStore store_;
 };
 
-// The grid `SortGrid1`: fixed 22-pixel rows, whole-row range selection, no
+// The grid `GridProtokoll`: fixed 22-pixel rows, whole-row range selection, no
 // editing or sorting, a vertical scroll bar only. Rows are counted as in the
 // store: row 0 is the header, data rows start at 1.
 class ProtocolGrid final : public QTableView {

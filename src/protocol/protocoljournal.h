@@ -1,7 +1,9 @@
 #pragma once
 
-#include "protocol/protocolhistory.h"
-#include "protocol/protocolstore.h"
+// The journal's record format and the recovery of a crashed session's
+// journal are declared apart; this header brings the whole journal.
+#include "protocol/journalrecord.h"
+#include "protocol/orphanjournal.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -14,31 +16,6 @@
 #include <memory>
 #include <mutex>
 #include <thread>
-#include <vector>
-
-// The crash-safe record of the protocol. Every change is appended to a
-// journal file of this program's session as one line: the change as compact
-// JSON (UTF-8), a blank, its CRC-32 in eight hex digits, LF. A line that a
-// crash cut short or a damaged one ends the replay there, so a torn journal
-// gives the protocol as it stood after the last complete change.
-
-std::uint32_t Crc32(const QByteArray& bytes);
-
-// One journal line: the session header or a change.
-QByteArray JournalHeaderRecord(qint64 pid);
-QByteArray EncodeJournalRecord(const ProtocolChange& change);
-
-struct JournalReplay {
-    bool valid = false;    // the file starts with a journal header
-    bool complete = true;  // false: a torn or damaged line ended the replay
-    int changes = 0;       // complete changes replayed
-    ProtocolStore store;   // the protocol after them
-    ProtocolSavedState saved;
-    // Rows that were never saved: what a recovery would bring back.
-    bool HasUnsavedRows() const { return valid && saved.Unsaved() && !store.IsBlank(); }
-};
-
-JournalReplay ReplayJournal(const QByteArray& bytes);
 
 // "$XDG_STATE_HOME/pistavo", else "~/.local/state/pistavo".
 QString DefaultJournalFolder();
@@ -98,36 +75,3 @@ class ProtocolJournal final : public QObject {
     bool stop_ = false;
     std::thread worker_;
 };
-
-// A journal that a program left behind without closing it: it crashed, was
-// killed or lost its power. Holds the file's lock while it exists, so two
-// programs starting together never both offer it.
-class OrphanJournal {
-  public:
-    // Orphans in folder, newest first. Journals of running programs are
-    // left alone.
-    static std::vector<OrphanJournal> Find(const QString& folder);
-
-    OrphanJournal(OrphanJournal&& other) noexcept;
-    OrphanJournal& operator=(OrphanJournal&& other) noexcept;
-    ~OrphanJournal();
-
-    const QString& FilePath() const { return path_; }
-    const JournalReplay& Replay() const { return replay_; }
-
-    // Renames it to "kept-..." (nothing is destroyed) or removes it.
-    bool KeepAside();
-    bool Remove();
-
-  private:
-    OrphanJournal(int fd, QString path, JournalReplay replay);
-    void Release();
-
-    int fd_ = -1;
-    QString path_;
-    JournalReplay replay_;
-};
-
-// The name a journal at path is kept aside under: "session-" becomes
-// "kept-"; a number is added when that name is taken.
-QString KeptJournalPath(const QString& path);

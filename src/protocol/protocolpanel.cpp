@@ -85,27 +85,28 @@ ProtocolPanel::ProtocolPanel(ProtocolServices services, AskYesNoFn askYesNo, QWi
     layout->addWidget(bar);
     layout->addWidget(grid_, 1);
 
-    popupMenu1_ = new QMenu(this);
-    popupMenu1_->setObjectName(QStringLiteral("PopupMenu1"));
-    strokadelete_ = popupMenu1_->addAction(QStringLiteral("Markierte Zeile entfernen"));
-    strokadelete_->setObjectName(QStringLiteral("Strokadelete"));
-    strokadelete_->setEnabled(false);
-    copy1_ = popupMenu1_->addAction(QStringLiteral("Alles kopieren"));
-    copy1_->setObjectName(QStringLiteral("Copy1"));
-    undo1_ = popupMenu1_->addAction(QStringLiteral("Rückgängig"));
-    undo1_->setObjectName(QStringLiteral("Undo1"));
-    undo1_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    gridPopupMenu_ = new QMenu(this);
+    gridPopupMenu_->setObjectName(QStringLiteral("GridPopupMenu"));
+    deleteRow_ = gridPopupMenu_->addAction(QStringLiteral("Markierte Zeile entfernen"));
+    deleteRow_->setObjectName(QStringLiteral("mDeleteRow"));
+    deleteRow_->setEnabled(false);
+    copyAll_ = gridPopupMenu_->addAction(QStringLiteral("Alles kopieren"));
+    copyAll_->setObjectName(QStringLiteral("mCopyAll"));
+    undoItem_ = gridPopupMenu_->addAction(QStringLiteral("Rückgängig"));
+    undoItem_->setObjectName(QStringLiteral("mUndo"));
+    undoItem_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
     // The key works anywhere in the window, not only while the menu is open.
-    undo1_->setShortcutContext(Qt::WindowShortcut);
-    undo1_->setEnabled(false);
-    addAction(undo1_);
+    undoItem_->setShortcutContext(Qt::WindowShortcut);
+    undoItem_->setEnabled(false);
+    addAction(undoItem_);
     grid_->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(grid_, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { popupMenu1_->popup(grid_->viewport()->mapToGlobal(pos)); });
+    connect(grid_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        gridPopupMenu_->popup(grid_->viewport()->mapToGlobal(pos));
+    });
 
-    connect(strokadelete_, &QAction::triggered, this, [this] { StrokadeleteClick(); });
-    connect(copy1_, &QAction::triggered, this, [this] { Copy1Click(); });
-    connect(undo1_, &QAction::triggered, this, [this] { UndoClick(); });
+    connect(deleteRow_, &QAction::triggered, this, [this] { mDeleteRowClick(); });
+    connect(copyAll_, &QAction::triggered, this, [this] { mCopyAllClick(); });
+    connect(undoItem_, &QAction::triggered, this, [this] { UndoClick(); });
     connect(sbLoad_, &QToolButton::clicked, this, [this] { sbLoadClick(); });
     connect(sbSave_, &QToolButton::clicked, this, [this] { sbSaveClick(); });
     connect(sbPrint_, &QToolButton::clicked, this, [this] { sbPrintClick(*sbPrint_); });
@@ -167,7 +168,7 @@ bool ProtocolPanel::AskDefaultNo(const QString& question) {
 }
 
 void ProtocolPanel::UpdateUndo() {
-    undo1_->setEnabled(!undo_.Empty());
+    undoItem_->setEnabled(!undo_.Empty());
 }
 
 void ProtocolPanel::AddProtocolRow(const QString& c0, const QString& c1, const QString& c2) {
@@ -225,7 +226,7 @@ void ProtocolPanel::sbCLSClick() {
     UpdateProtocolCommands();
 }
 
-void ProtocolPanel::StrokadeleteClick() {
+void ProtocolPanel::mDeleteRowClick() {
     if (!askYesNo_ || !askYesNo_(QStringLiteral("Zeile löschen ?"))) {
         return;
     }
@@ -293,7 +294,7 @@ void ProtocolPanel::MarkSaved() {
     Changed(ProtocolChange::SavedMark());
 }
 
-void ProtocolPanel::Copy1Click() {
+void ProtocolPanel::mCopyAllClick() {
     services_.clipboard.SetText(ProtocolClipboardText(Store()));
 }
 
@@ -436,7 +437,7 @@ bool ProtocolPanel::WriteProtocolPage(const QString& fileName) {
 }
 
 void ProtocolPanel::SetDeleteRowEnabled(bool enabled) {
-    strokadelete_->setEnabled(enabled);
+    deleteRow_->setEnabled(enabled);
 }
 
 void ProtocolPanel::SetWordEnabled(bool enabled) {

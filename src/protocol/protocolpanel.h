@@ -44,7 +44,7 @@ struct ProtocolServices {
 };
 
 // The right-hand part of the main window (`PanelProtokoll`): the caption bar
-// with the seven protocol buttons and the grid `SortGrid1` with its popup menu.
+// with the seven protocol buttons and the grid `GridProtokoll` with its popup menu.
 class ProtocolPanel final : public QWidget {
     Q_OBJECT
   public:
@@ -70,7 +70,7 @@ class ProtocolPanel final : public QWidget {
 
     const ProtocolStore& Store() const { return model_.Store(); }
     int RowCount() const { return Store().RowCount(); }  // header included
-    ProtocolGrid& SortGrid1() { return *grid_; }
+    ProtocolGrid& Grid() { return *grid_; }
 
     // Appends a protocol row (an all-empty last row is filled) and updates
     // the commands.
@@ -86,8 +86,8 @@ class ProtocolPanel final : public QWidget {
     void LayoutFinishedRun(int topRow);
 
     void sbCLSClick();
-    void StrokadeleteClick();
-    void Copy1Click();
+    void mDeleteRowClick();
+    void mCopyAllClick();
     void sbSaveClick();
     void sbLoadClick();
     // Replaces the protocol with the file's rows; a file that cannot be
@@ -171,11 +171,11 @@ class ProtocolPanel final : public QWidget {
     QToolButton* sbExcel_ = nullptr;
     QToolButton* sbWord_ = nullptr;
     QToolButton* sbHTML_ = nullptr;
-    QMenu* popupMenu1_ = nullptr;
+    QMenu* gridPopupMenu_ = nullptr;
     QMenu* printMenu_ = nullptr;
-    QAction* strokadelete_ = nullptr;
-    QAction* copy1_ = nullptr;
-    QAction* undo1_ = nullptr;
+    QAction* deleteRow_ = nullptr;
+    QAction* copyAll_ = nullptr;
+    QAction* undoItem_ = nullptr;
     ProtocolUndo undo_;
     ProtocolSavedState saved_;
 };

@@ -140,6 +140,11 @@ ScoringRule RuleFromName(const QString& name) {
     return ScoringRule::BestRun;
 }
 
+// Qt binds a null QString as SQL NULL; an empty text stays a text.
+QVariant Text(const QString& text) {
+    return text.isNull() ? QVariant(QStringLiteral("")) : QVariant(text);
+}
+
 bool CreateSchema(Connection& c) {
     return c.Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS info ("
                                  "key TEXT PRIMARY KEY, value TEXT NOT NULL)")) &&
@@ -155,7 +160,7 @@ bool CreateSchema(Connection& c) {
 
 bool PutInfo(Connection& c, const QString& key, const QVariant& value) {
     return c.Exec(QStringLiteral("INSERT OR REPLACE INTO info (key, value) VALUES (?, ?)"),
-                  {key, value.toString()});
+                  {Text(key), Text(value.toString())});
 }
 
 bool PutSettings(Connection& c, const EventSettings& s) {
@@ -170,24 +175,24 @@ bool PutSettings(Connection& c, const EventSettings& s) {
 bool PutParticipant(Connection& c, int number, const ParticipantInfo& p) {
     return c.Exec(QStringLiteral("INSERT OR REPLACE INTO participants (number, name, class, car, "
                                  "club) VALUES (?, ?, ?, ?, ?)"),
-                  {number, p.name, p.className, p.car, p.club});
+                  {number, Text(p.name), Text(p.className), Text(p.car), Text(p.club)});
 }
 
 bool PutRun(Connection& c, const QString& key, const RunEntry& e) {
     if (e.IsDefault()) {
-        return c.Exec(QStringLiteral("DELETE FROM runs WHERE key = ?"), {key});
+        return c.Exec(QStringLiteral("DELETE FROM runs WHERE key = ?"), {Text(key)});
     }
     return c.Exec(QStringLiteral("INSERT OR REPLACE INTO runs (key, pylons, gates, status) VALUES "
                                  "(?, ?, ?, ?)"),
-                  {key, e.pylons, e.gates, QString::fromLatin1(StatusName(e.status))});
+                  {Text(key), e.pylons, e.gates, QString::fromLatin1(StatusName(e.status))});
 }
 
 bool PutMerge(Connection& c, const QString& className, const QString& into) {
     if (into.isEmpty()) {
-        return c.Exec(QStringLiteral("DELETE FROM merges WHERE class = ?"), {className});
+        return c.Exec(QStringLiteral("DELETE FROM merges WHERE class = ?"), {Text(className)});
     }
     return c.Exec(QStringLiteral("INSERT OR REPLACE INTO merges (class, target) VALUES (?, ?)"),
-                  {className, into});
+                  {Text(className), Text(into)});
 }
 
 bool PutAll(Connection& c, const EventData& data, bool unsaved) {
@@ -350,7 +355,9 @@ EventStore::EventStore(QString path) : path_(std::move(path)) {}
 
 std::unique_ptr<EventStore> EventStore::Open(const QString& path, QString* error) {
     std::unique_ptr<EventStore> store(new EventStore(path));
-    if (path.isEmpty()) {
+    // The file is made with the first change: a session that never uses the
+    // result list leaves nothing behind.
+    if (path.isEmpty() || !QFileInfo::exists(path)) {
         return store;
     }
     Connection c(path, false);
@@ -380,8 +387,8 @@ EventStore::~EventStore() = default;
 // a failed write the whole data are written instead, so nothing is missed.
 bool EventStore::WriteChange(const std::function<bool(Connection&)>& put) {
     unsaved_ = true;
-    if (path_.isEmpty() || failing_) {
-        return false;
+    if (path_.isEmpty() || failing_ || !QFileInfo::exists(path_)) {
+        return false;  // WriteAll makes the file whole
     }
     Connection c(path_, false);
     if (!(c.IsOpen() && c.Db().transaction())) {
@@ -499,7 +506,7 @@ void EventStore::MergeFrom(const EventData& data) {
 
 void EventStore::MarkSaved() {
     unsaved_ = false;
-    if (!path_.isEmpty()) {
+    if (!path_.isEmpty() && QFileInfo::exists(path_)) {
         Connection c(path_, false);
         if (!(c.IsOpen() && PutInfo(c, QStringLiteral("unsaved"), 0))) {
             failing_ = true;
@@ -511,7 +518,7 @@ void EventStore::Finish() {
     if (path_.isEmpty()) {
         return;
     }
-    if (!unsaved_) {
+    if (!unsaved_ && QFileInfo::exists(path_)) {
         QFile::remove(path_);
     }
     path_.clear();

@@ -42,9 +42,10 @@ class Connection;  // one open event file
 // The working event data of this session.
 class EventStore {
   public:
-    // Opens or creates the working file; nullptr and a German reason when
-    // that fails. An empty path keeps the data in memory only (tests of the
-    // window, a journal folder that could not be made).
+    // Opens the working file, reading what it holds; the file is made with
+    // the first change. nullptr and a German reason when an existing file
+    // cannot be opened. An empty path keeps the data in memory only (tests
+    // of the window, no journal folder).
     static std::unique_ptr<EventStore> Open(const QString& path, QString* error = nullptr);
     ~EventStore();
     EventStore(const EventStore&) = delete;

@@ -78,6 +78,10 @@ std::vector<ProtocolRun> ExtractRuns(int rowCount, const ProtocolCells& cell) {
     std::vector<ProtocolRun> runs;
     QHash<int, int> lapsSoFar;       // start number -> runs seen
     QHash<QString, int> equalSoFar;  // identity without counter -> runs seen
+    // A run takes five rows or more; room for that many saves the regrowing.
+    const qsizetype expected = rowCount / 5 + 1;
+    runs.reserve(static_cast<std::size_t>(expected));
+    equalSoFar.reserve(expected);
     bool open = false;
     const auto close = [&] {
         if (!open) {

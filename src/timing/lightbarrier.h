@@ -75,7 +75,7 @@ class LightBarrier {
 
     // LedSignal red with "Gesperrt", or green with "Frei".
     std::function<void(LightBarrier& sender, bool locked)> OnBarrierChange;
-    // Label9, LedSignal and LabelGesperrt shown and Gesperrt1 enabled, or
+    // LabelBarrier, LedSignal and LabelGesperrt shown and mBarrierLock enabled, or
     // not; also called when the port is lost or back (see Lost).
     std::function<void(LightBarrier& sender, bool visible)> OnIndicators;
 

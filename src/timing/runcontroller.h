@@ -38,7 +38,7 @@ struct RunControls {
     bool clockRunning = false;
     bool cfgEnabled = true;          // bCFG
     bool participantEnabled = true;  // seStartN and editStartN
-    bool deleteRowEnabled = false;   // Strokadelete, off until the first RESET or load
+    bool deleteRowEnabled = false;   // mDeleteRow, off until the first RESET or load
 };
 
 // Everything a run command does outside its own state, provided by the main

@@ -78,7 +78,7 @@ TEST_F(DesktopTest, PrintWithoutAPrinterSaysSoAndWhereThePageIs) {
 TEST_F(DesktopTest, LogoWithoutABrowserShowsTheAddress) {
     shell.result = false;
     ExpectErrorBox();
-    QTest::mouseClick(form->Label8, Qt::LeftButton);
+    QTest::mouseClick(form->LabelLogoVelquor, Qt::LeftButton);
     EXPECT_EQ(errors, QStringList{"Auf diesem Rechner ist kein Webbrowser eingerichtet. Die "
                                   "Webseite lautet:\n" +
                                   QString::fromLatin1(TFormMain::kMakerUrl)});

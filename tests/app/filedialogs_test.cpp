@@ -69,7 +69,7 @@ TEST_F(FileDialogsWindowTest, ReplacingAFileIsAskedWithNeinAsDefault) {
     QString question;
     modal.Push([&](QDialog& dialog) {
         auto& ask = dynamic_cast<TFDlgYesNo&>(dialog);
-        question = ask.Label1->text();
+        question = ask.LabelQuestion->text();
         EXPECT_TRUE(ask.CancelBtn->isDefault());
         EXPECT_FALSE(ask.OKBtn->isDefault());
         return int(QDialog::Rejected);  // "Nein"

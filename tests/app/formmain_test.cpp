@@ -26,15 +26,15 @@ TEST_F(WindowTest, StartsReadyWithTheDocumentedControls) {
     EXPECT_EQ(form->bSTART->Face(), std::optional<TColor>(0x008000));
     EXPECT_TRUE(form->mStart->isEnabled());
     EXPECT_FALSE(form->mLap->isEnabled());
-    EXPECT_FALSE(form->Gesperrt1->isEnabled());
-    EXPECT_TRUE(form->EinstellunGen1->isEnabled());
+    EXPECT_FALSE(form->mBarrierLock->isEnabled());
+    EXPECT_TRUE(form->mSettings->isEnabled());
     EXPECT_EQ(form->bSTART->geometry(), QRect(2, 71, 136, 30));
     EXPECT_EQ(form->bRESET->geometry(), QRect(146, 167, 136, 30));
     EXPECT_EQ(form->ApplicationTitle(), "pistavo");
     EXPECT_EQ(form->SettingsKeyPath(), "\\Software\\pistavo");
     EXPECT_TRUE(form->HelpFile().endsWith("/pistavo.hlp"));
     EXPECT_TRUE(form->TemplateDocPath().endsWith("/pistavo.doc"));
-    EXPECT_FALSE(form->MainMenu1->isVisible());
+    EXPECT_FALSE(form->KeyMenuBar->isVisible());
 }
 
 TEST_F(WindowTest, WholeRunByMouseAndKeys) {
@@ -130,7 +130,7 @@ TEST_F(WindowTest, ConfirmationDialogLooksAsDocumented) {
     EXPECT_EQ(dialog->size(), QSize(222, 94));
     EXPECT_EQ(dialog->OKBtn->text(), "Ja");
     EXPECT_EQ(dialog->CancelBtn->text(), "Nein");
-    EXPECT_TRUE(dialog->Label1->wordWrap());
+    EXPECT_TRUE(dialog->LabelQuestion->wordWrap());
 }
 
 // A question of several lines grows the dialog: every line of it shows, and
@@ -143,7 +143,7 @@ TEST_F(WindowTest, ConfirmationDialogShowsALongQuestionWhole) {
                          "Wiederherstellen?"),
           QStringLiteral("Reset ?")}) {
         modal.Push([&](QDialog&) {
-            const QLabel* label = dialog->Label1;
+            const QLabel* label = dialog->LabelQuestion;
             EXPECT_GE(label->height(), label->heightForWidth(label->width()))
                 << question.toStdString();
             EXPECT_GE(dialog->OKBtn->y(), label->geometry().bottom()) << question.toStdString();
@@ -172,7 +172,7 @@ TEST_F(WindowTest, ConfirmationDialogAnswersWithItsButtonsAndEscape) {
     for (const Case& c : cases) {
         QTimer::singleShot(0, dialog, c.act);
         EXPECT_EQ(dialog->Ask(real, QStringLiteral("Frage ?")), c.expected);
-        EXPECT_EQ(dialog->Label1->text(), "Frage ?");
+        EXPECT_EQ(dialog->LabelQuestion->text(), "Frage ?");
     }
 }
 
@@ -186,7 +186,7 @@ TEST_F(WindowTest, HelpPrinterSetupAndLogo) {
     Key(Qt::Key_D, Qt::AltModifier);
     EXPECT_EQ(modal.Shown(), QStringList{"QPrintDialog"});
 
-    QTest::mouseClick(form->Label5, Qt::LeftButton);
+    QTest::mouseClick(form->LabelLogoPistavo, Qt::LeftButton);
     EXPECT_EQ(shell.opened, QStringList{QString::fromLatin1(TFormMain::kMakerUrl)});
 }
 
@@ -215,7 +215,7 @@ namespace {
 // The delete command follows the runs and loading across the grid's own
 // enabling: off from start-up and during a run, on after RESET or a load.
 TEST_F(WindowTest, RowDeletionFollowsRunsAndLoadingAndHandsTheFocusToStart) {
-    auto* remove = form->findChild<QAction*>(QStringLiteral("Strokadelete"));
+    auto* remove = form->findChild<QAction*>(QStringLiteral("mDeleteRow"));
     ASSERT_NE(remove, nullptr);
     EXPECT_FALSE(remove->isEnabled());
     Key(Qt::Key_F5);
@@ -224,7 +224,7 @@ TEST_F(WindowTest, RowDeletionFollowsRunsAndLoadingAndHandsTheFocusToStart) {
     Key(Qt::Key_0, Qt::AltModifier);
     EXPECT_TRUE(remove->isEnabled());
 
-    form->PanelProtokoll->SortGrid1().SelectRows(1, 1);
+    form->PanelProtokoll->Grid().SelectRows(1, 1);
     form->PanelLeft->setFocus();
     Answer(true);
     remove->trigger();

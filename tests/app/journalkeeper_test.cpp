@@ -46,7 +46,7 @@ class JournalWindowTest : public WindowTest {
     void AnswerNoting(bool yes) {
         modal.Push([this, yes](QDialog& dialog) {
             if (auto* q = dynamic_cast<TFDlgYesNo*>(&dialog)) {
-                asked.append(q->Label1->text());
+                asked.append(q->LabelQuestion->text());
                 defaults.append(q->CancelBtn->isDefault() ? "Nein" : "Ja");
             }
             return yes ? QDialog::Accepted : QDialog::Rejected;
@@ -215,8 +215,7 @@ TEST_P(JournalRecover, OffersUnsavedRowsOfAnEarlierSession) {
     Build();
     // Offered, or gone without a question: either way the start-up step ran.
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return c.asks ? modal.Pending() == 0 : Entries(StateFolder()).size() == 1; },
-        10000));
+        [&] { return c.asks ? modal.Pending() == 0 : Entries(StateFolder()).size() == 1; }, 10000));
     QCoreApplication::processEvents();
     if (!c.asks) {
         EXPECT_TRUE(asked.isEmpty());
@@ -352,7 +351,8 @@ TEST_F(JournalWindowTest, AFullDiskIsShownOnceAndTheRowsFollowLater) {
     ASSERT_TRUE(journal.Flush());
     QFile file(journal.FilePath());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(ReplayJournal(file.readAll()).store.AllRows(), form->PanelProtokoll->Store().AllRows());
+    EXPECT_EQ(ReplayJournal(file.readAll()).store.AllRows(),
+              form->PanelProtokoll->Store().AllRows());
 }
 
 }  // namespace

@@ -167,10 +167,10 @@ TEST_F(ParticipantWindowTest, FinishedRunIsOnTopAndSelectedAndCommandsFollowTheR
     EXPECT_EQ(Rows().Cell(2, 5), "    30");
     int top = 0;
     int bottom = 0;
-    ASSERT_TRUE(form->PanelProtokoll->SortGrid1().SelectedRange(top, bottom));
+    ASSERT_TRUE(form->PanelProtokoll->Grid().SelectedRange(top, bottom));
     EXPECT_EQ(top, 1);
     EXPECT_EQ(bottom, 5);
-    EXPECT_EQ(form->PanelProtokoll->SortGrid1().columnWidth(0), 100);
+    EXPECT_EQ(form->PanelProtokoll->Grid().columnWidth(0), 100);
 }
 
 }  // namespace

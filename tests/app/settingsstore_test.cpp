@@ -219,7 +219,9 @@ TEST(SaveSettings, WritesEveryValueInOrderWithWindowBoundsAndLockInterval) {
     settings.LastDir = "/home/op/Rennen";
     SaveSettings(registry, kKey, settings, target);
 
-    EXPECT_EQ(registry.Writes(), kWriteOrder + QStringList{"LastDir"});
+    const QStringList afterTheEighteen{"LastDir", "WertungLeft", "WertungTop", "WertungWidth",
+                                       "WertungHeight"};
+    EXPECT_EQ(registry.Writes(), kWriteOrder + afterTheEighteen);
     const auto* key = registry.Hive().FindKey("Software\\pistavo");
     ASSERT_NE(key, nullptr);
     auto number = [&](const char* name) {
@@ -297,6 +299,10 @@ TEST_F(SettingsRoundTrip, FirstShutDownStoresAllValuesAndTheNextStartReadsThemBa
         target.bounds = QRect(5, 6, 1000, 800);
         target.interval = 600000;
         settings.LastDir = QString::fromUtf8("/home/jürgen/Läufe 2026");
+        settings.WertungLeft = -30;  // on a screen left of the main one
+        settings.WertungTop = 20;
+        settings.WertungWidth = 800;
+        settings.WertungHeight = 500;
         SaveSettings(registry, kKey, settings, target);
     }
     const auto hive = platform::ParseRegistryText([&] {
@@ -306,7 +312,8 @@ TEST_F(SettingsRoundTrip, FirstShutDownStoresAllValuesAndTheNextStartReadsThemBa
     }());
     ASSERT_TRUE(hive.has_value());
     ASSERT_NE(hive->FindKey("Software\\pistavo"), nullptr);
-    EXPECT_EQ(hive->FindKey("Software\\pistavo")->values.size(), 19);  // 18 and LastDir
+    // 18, LastDir and the results window's four bounds.
+    EXPECT_EQ(hive->FindKey("Software\\pistavo")->values.size(), 23);
 
     FileRegistry registry(File());
     TSettings next = StartUpDefaults();
@@ -320,6 +327,8 @@ TEST_F(SettingsRoundTrip, FirstShutDownStoresAllValuesAndTheNextStartReadsThemBa
     expected.WaitStart = 600000;
     ExpectSameSettings(next, expected);
     EXPECT_EQ(next.LastDir, settings.LastDir);
+    EXPECT_EQ(QRect(next.WertungLeft, next.WertungTop, next.WertungWidth, next.WertungHeight),
+              QRect(-30, 20, 800, 500));
     EXPECT_EQ(target.log, QStringList({"ComPort 2", "Left 5", "Top 6", "Width 1000", "Height 800",
                                        "Interval 600000"}));
 }

@@ -138,13 +138,13 @@ TEST_F(StartupTest, AStoredPortThatCannotOpenStaysSilentShowsGetrenntAndIsTakenW
     EXPECT_TRUE(modal.Shown().isEmpty());
     EXPECT_FALSE(form->ComPort->Connected());
     EXPECT_EQ(form->Settings.Port, 3) << "kept, so the next start tries again";
-    EXPECT_TRUE(form->Label9->isVisible());
+    EXPECT_TRUE(form->LabelBarrier->isVisible());
     EXPECT_EQ(form->LabelGesperrt->text(), "Getrennt");
     EXPECT_EQ(form->LedSignal->Kind(), TLedKind::lkYellow);
     EXPECT_EQ(form->LedSignal->toolTip(),
               "COM3 (kein Gerät zugeordnet) lässt sich nicht öffnen: Gerät nicht vorhanden – "
               "neuer Versuch jede Sekunde");
-    EXPECT_FALSE(form->Gesperrt1->isEnabled());
+    EXPECT_FALSE(form->mBarrierLock->isEnabled());
     Key(Qt::Key_F12);
     EXPECT_EQ(form->LabelGesperrt->text(), "Getrennt");
 
@@ -156,7 +156,7 @@ TEST_F(StartupTest, AStoredPortThatCannotOpenStaysSilentShowsGetrenntAndIsTakenW
     EXPECT_EQ(form->LabelGesperrt->text(), "Gesperrt");
     EXPECT_EQ(form->LedSignal->Kind(), TLedKind::lkRed);
     EXPECT_EQ(form->LedSignal->toolTip(), "F12");
-    EXPECT_TRUE(form->Gesperrt1->isEnabled());
+    EXPECT_TRUE(form->mBarrierLock->isEnabled());
     form->FormDestroy();
 }
 
@@ -194,7 +194,7 @@ TEST_F(StartupTest, ABarrierLostDuringARunIsShownAndComesBackAsItWas) {
     EXPECT_TRUE(form->LedSignal->isVisible());
     EXPECT_EQ(form->LedSignal->Kind(), TLedKind::lkYellow);
     EXPECT_EQ(form->LedSignal->toolTip(), "Verbindung zu COM1 verloren – wird neu verbunden");
-    EXPECT_FALSE(form->Gesperrt1->isEnabled());
+    EXPECT_FALSE(form->mBarrierLock->isEnabled());
     form->LedSignal->OnClick(*form->LedSignal);
     EXPECT_EQ(form->LabelGesperrt->text(), "Getrennt");
     Key(Qt::Key_F5);
@@ -205,7 +205,7 @@ TEST_F(StartupTest, ABarrierLostDuringARunIsShownAndComesBackAsItWas) {
     ASSERT_TRUE(PumpUntil([&] { return form->ComPort->Connected(); }));
     EXPECT_EQ(form->LabelGesperrt->text(), "Frei");
     EXPECT_EQ(form->LedSignal->Kind(), TLedKind::lkGreen);
-    EXPECT_TRUE(form->Gesperrt1->isEnabled());
+    EXPECT_TRUE(form->mBarrierLock->isEnabled());
     EXPECT_TRUE(modal.Shown().isEmpty());
     form->FormDestroy();
 }
@@ -217,7 +217,7 @@ TEST_F(StartupTest, AStoredPortOpensAndF12FreesTheBarrier) {
     EXPECT_EQ(form->PortWord(), 0x00010001u);
     EXPECT_TRUE(form->ComPort->Connected());
     EXPECT_TRUE(form->LedSignal->isVisible());
-    EXPECT_TRUE(form->Gesperrt1->isEnabled());
+    EXPECT_TRUE(form->mBarrierLock->isEnabled());
     EXPECT_EQ(form->LedSignal->Kind(), TLedKind::lkRed);
     EXPECT_EQ(form->LabelGesperrt->text(), "Gesperrt");
     Key(Qt::Key_F12);

@@ -35,7 +35,7 @@ class WindowTest : public ::testing::Test {
     void Answer(bool yes) {
         modal.Push([this, yes](QDialog& dialog) {
             if (auto* q = dynamic_cast<TFDlgYesNo*>(&dialog)) {
-                asked.append(q->Label1->text());
+                asked.append(q->LabelQuestion->text());
             }
             return yes ? QDialog::Accepted : QDialog::Rejected;
         });

@@ -71,20 +71,20 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LayoutCase{"PanelTimerOwner", "", {0, 0, 288, 248}},
                       LayoutCase{"PanelTimer", "PanelTimerOwner", {0, 0, 288, 122}},
                       LayoutCase{"PanelSpeed", "PanelTimerOwner", {0, 124, 288, 122}},
-                      LayoutCase{"Digit4", "PanelTimer", {8, 3, 45, 89}},
-                      LayoutCase{"Digit5", "PanelTimer", {56, 3, 45, 89}},
-                      LayoutCase{"Digit6", "PanelTimer", {104, 3, 45, 89}},
-                      LayoutCase{"Digit7", "PanelTimer", {184, 3, 45, 89}},
-                      LayoutCase{"Digit8", "PanelTimer", {232, 3, 45, 89}},
-                      LayoutCase{"LabSec", "PanelTimer", {160, 33, 25, 81}},
-                      LayoutCase{"Lab_sek", "PanelTimer", {60, 98, 40, 22}},
-                      LayoutCase{"Lab_100", "PanelTimer", {214, 98, 33, 22}},
-                      LayoutCase{"Digit14", "PanelSpeed", {8, 3, 45, 89}},
-                      LayoutCase{"Digit15", "PanelSpeed", {56, 3, 45, 89}},
-                      LayoutCase{"Digit16", "PanelSpeed", {104, 3, 45, 89}},
-                      LayoutCase{"Digit17", "PanelSpeed", {184, 3, 45, 89}},
-                      LayoutCase{"Digit18", "PanelSpeed", {232, 3, 45, 89}},
-                      LayoutCase{"LabSec2", "PanelSpeed", {160, 33, 25, 81}},
+                      LayoutCase{"DigitTime0", "PanelTimer", {8, 3, 45, 89}},
+                      LayoutCase{"DigitTime1", "PanelTimer", {56, 3, 45, 89}},
+                      LayoutCase{"DigitTime2", "PanelTimer", {104, 3, 45, 89}},
+                      LayoutCase{"DigitTime3", "PanelTimer", {184, 3, 45, 89}},
+                      LayoutCase{"DigitTime4", "PanelTimer", {232, 3, 45, 89}},
+                      LayoutCase{"LabelTimeComma", "PanelTimer", {160, 33, 25, 81}},
+                      LayoutCase{"LabelTimeSeconds", "PanelTimer", {60, 98, 40, 22}},
+                      LayoutCase{"LabelTimeHundredths", "PanelTimer", {214, 98, 33, 22}},
+                      LayoutCase{"DigitSpeed0", "PanelSpeed", {8, 3, 45, 89}},
+                      LayoutCase{"DigitSpeed1", "PanelSpeed", {56, 3, 45, 89}},
+                      LayoutCase{"DigitSpeed2", "PanelSpeed", {104, 3, 45, 89}},
+                      LayoutCase{"DigitSpeed3", "PanelSpeed", {184, 3, 45, 89}},
+                      LayoutCase{"DigitSpeed4", "PanelSpeed", {232, 3, 45, 89}},
+                      LayoutCase{"LabelSpeedComma", "PanelSpeed", {160, 33, 25, 81}},
                       LayoutCase{"LabelSpeed", "PanelSpeed", {55, 98, 48, 22}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -102,16 +102,16 @@ TEST_F(PanelsFixture, DesignDigitsAndCaptions) {
     EXPECT_EQ(panels.Digit(DisplayPanel::Time, 0).ColorOn(), QColor(64, 64, 64));
     EXPECT_EQ(panels.Digit(DisplayPanel::Time, 2).ColorOn(), QColor(255, 255, 0));
     EXPECT_EQ(panels.Digit(DisplayPanel::Speed, 4).ColorOn(), QColor(0, 255, 0));
-    EXPECT_EQ(&panels.Digit(DisplayPanel::Speed, 0), &Find<TDigit>("Digit14"));
+    EXPECT_EQ(&panels.Digit(DisplayPanel::Speed, 0), &Find<TDigit>("DigitSpeed0"));
 
-    const QLabel& comma = Find<QLabel>("LabSec");
+    const QLabel& comma = Find<QLabel>("LabelTimeComma");
     EXPECT_EQ(comma.text(), QStringLiteral(","));
     EXPECT_EQ(comma.font().pixelSize(), 64);
     EXPECT_TRUE(comma.font().bold());
     EXPECT_FALSE(comma.autoFillBackground());
-    EXPECT_EQ(Find<QLabel>("LabSec2").text(), QStringLiteral(","));
-    EXPECT_EQ(Find<QLabel>("Lab_sek").text(), QStringLiteral("Sek."));
-    EXPECT_EQ(Find<QLabel>("Lab_100").text(), QStringLiteral("100"));
+    EXPECT_EQ(Find<QLabel>("LabelSpeedComma").text(), QStringLiteral(","));
+    EXPECT_EQ(Find<QLabel>("LabelTimeSeconds").text(), QStringLiteral("Sek."));
+    EXPECT_EQ(Find<QLabel>("LabelTimeHundredths").text(), QStringLiteral("100"));
     const QLabel& kmh = Find<QLabel>("LabelSpeed");
     EXPECT_EQ(kmh.text(), QStringLiteral("Km/h"));
     EXPECT_EQ(kmh.font().pixelSize(), 19);
@@ -215,12 +215,12 @@ TEST_F(PanelsFixture, ApplyDisplayColorsColoursEverything) {
             EXPECT_EQ(digit.Color(), c0);
         }
     }
-    for (const char* name : {"LabSec", "Lab_sek", "Lab_100"}) {
+    for (const char* name : {"LabelTimeComma", "LabelTimeSeconds", "LabelTimeHundredths"}) {
         EXPECT_EQ(Find<QLabel>(name).palette().color(QPalette::WindowText),
                   QColorFromTColor(settings.C2))
             << name;
     }
-    for (const char* name : {"LabSec2", "LabelSpeed"}) {
+    for (const char* name : {"LabelSpeedComma", "LabelSpeed"}) {
         EXPECT_EQ(Find<QLabel>(name).palette().color(QPalette::WindowText),
                   QColorFromTColor(settings.C3))
             << name;

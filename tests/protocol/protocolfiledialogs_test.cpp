@@ -80,15 +80,15 @@ TEST_F(FileDialogsTest, EachDialogIsBuiltOnFirstUseWithItsSettings) {
     EXPECT_TRUE(fresh.OpenDialogBuilt());
     EXPECT_FALSE(fresh.SaveDialogBuilt());
     EXPECT_EQ(FileDialogsAlive(), before + 1);
-    const QFileDialog& open = fresh.OpenDialog1();
-    EXPECT_EQ(open.objectName(), "OpenDialog1");
+    const QFileDialog& open = fresh.OpenDialog();
+    EXPECT_EQ(open.objectName(), "OpenDialog");
     EXPECT_EQ(open.fileMode(), QFileDialog::ExistingFile);
     EXPECT_EQ(open.nameFilters(), ProtocolFileDialogs::OpenFilters());
     EXPECT_EQ(open.defaultSuffix(), "txt");
     EXPECT_TRUE(open.isSizeGripEnabled());
 
-    const QFileDialog& save = fresh.SaveDialog1();
-    EXPECT_EQ(save.objectName(), "SaveDialog1");
+    const QFileDialog& save = fresh.SaveDialog();
+    EXPECT_EQ(save.objectName(), "SaveDialog");
     EXPECT_EQ(save.acceptMode(), QFileDialog::AcceptSave);
     EXPECT_EQ(save.nameFilters(), ProtocolFileDialogs::SaveFilters());
     EXPECT_EQ(save.defaultSuffix(), "txt");
@@ -157,8 +157,8 @@ TEST_F(FileDialogsTest, BothDialogsFollowTheFolderLastChosenInEither) {
 TEST_F(FileDialogsTest, SaveDialogOffersTheTypeLastSaved) {
     Choose(Path("races/a.csv"), 0);
     ASSERT_EQ(dialogs.ExecSave("x")->type, ProtocolFileDialogs::SaveType::Semicolon);
-    EXPECT_EQ(dialogs.SaveDialog1().selectedNameFilter(), "MS Excel (*.csv)");
-    EXPECT_EQ(dialogs.SaveDialog1().defaultSuffix(), "csv");
+    EXPECT_EQ(dialogs.SaveDialog().selectedNameFilter(), "MS Excel (*.csv)");
+    EXPECT_EQ(dialogs.SaveDialog().defaultSuffix(), "csv");
 }
 
 TEST_F(FileDialogsTest, ReplacingAnExistingFileIsAskedAndNeinGoesBackToTheDialog) {

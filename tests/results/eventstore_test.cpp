@@ -135,6 +135,7 @@ TEST(EventStore, AFailedWriteIsReportedOnceAndTheDataStay) {
     const QString path = dir.filePath("s.wertung");
     auto store = EventStore::Open(path);
     ASSERT_TRUE(store);
+    store->SetRunEntry("k0", {1, 0, RunStatus::Auto});  // the file is made
     int reports = 0;
     store->OnWriteFailed = [&](EventStore&, const QString& reason) {
         ++reports;
@@ -146,7 +147,32 @@ TEST(EventStore, AFailedWriteIsReportedOnceAndTheDataStay) {
     store->SetRunEntry("k", {1, 0, RunStatus::Auto});
     store->SetRunEntry("k2", {2, 0, RunStatus::Auto});
     EXPECT_EQ(reports, 1);
-    EXPECT_EQ(store->Data().runs.size(), 2);
+    EXPECT_EQ(store->Data().runs.size(), 3);
+}
+
+}  // namespace
+
+namespace {
+
+// The order a session meets: a start list first, then the settings and the
+// entries; each one on the disk before the next.
+TEST(EventStore, AStartListThenSettingsAndEntriesAllReachTheFile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("session-9.wertung");
+    auto store = EventStore::Open(path);
+    ASSERT_TRUE(store);
+    EXPECT_FALSE(QFile::exists(path)) << "made with the first change";
+    // Texts that were never set (null, not just empty) are stored as empty.
+    store->SetParticipants({{1, {"Anna", "A", QString(), QString()}}, {3, {"Cleo", "B", {}, {}}}});
+    EventSettings s;
+    s.rule = ScoringRule::SumOfN;
+    store->SetSettings(s);
+    store->SetRunEntry("1|Anna|9:00.00|0", {1, 0, RunStatus::Auto});
+    store->SetRunEntry("2|Ben|9:01.00|0", {0, 0, RunStatus::NotFinished});
+    const auto read = ReadEventFile(path);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(*read, store->Data());
+    EXPECT_TRUE(EventFileUnsaved(path));
 }
 
 }  // namespace

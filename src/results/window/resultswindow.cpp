@@ -59,7 +59,10 @@ ResultsWindow::ResultsWindow(ResultsServices services, const ProtocolStore& prot
     RunTable->setItemDelegateForColumn(RunsModel::Status, new StatusDelegate(RunTable));
     RunTable->setSelectionBehavior(QAbstractItemView::SelectItems);
     RunTable->setSelectionMode(QAbstractItemView::SingleSelection);
-    RunTable->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    // Arrow keys move without opening editors; typing, F2, a double click edit.
+    RunTable->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                              QAbstractItemView::AnyKeyPressed |
+                              QAbstractItemView::SelectedClicked);
     RunTable->verticalHeader()->hide();
     RunTable->horizontalHeader()->setStretchLastSection(true);
     Tabs->addTab(RunTable, QStringLiteral("Läufe"));
@@ -145,7 +148,9 @@ QWidget* ResultsWindow::BuildParticipants() {
          QStringLiteral("Fahrzeug"), QStringLiteral("Verein")});
     ParticipantTable->verticalHeader()->hide();
     ParticipantTable->horizontalHeader()->setStretchLastSection(true);
-    ParticipantTable->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    ParticipantTable->setEditTriggers(
+        QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+        QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
     connect(ParticipantTable, &QTableWidget::cellChanged, this,
             [this](int row, int column) { ParticipantEdited(row, column); });
     layout->addWidget(ParticipantTable, 1);
