@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QScreen>
 #include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -144,6 +145,9 @@ int main(int argc, char** argv) {
     form->Settings.Laps = 0;
     SpectatorWiring& spectator = form->Spectator();
     spectator.Open();
+    // The whole screen, also where no window manager makes it full-screen.
+    spectator::SpectatorWindow& display = *spectator.Display().Window();
+    display.setGeometry(display.screen()->geometry());
     spectator.Display().ToggleFullScreen();
     Wait(1500);
     form->mStartClick();

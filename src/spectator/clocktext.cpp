@@ -27,36 +27,63 @@ void ClockText::SetColors(const DigitColors& colors, const QColor& background) {
     update();
 }
 
+namespace {
+
+// The hundredths at three fifths of the seconds' height.
+int SmallPixelSize(int pixelSize) {
+    return std::max(1, pixelSize * 3 / 5);
+}
+
+QSize CellSize(const QFontMetrics& metrics) {
+    int width = 0;
+    for (char c : {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', ','}) {
+        width = std::max(width, metrics.horizontalAdvance(QLatin1Char(c)));
+    }
+    return QSize(width, metrics.height());
+}
+
+}  // namespace
+
 void ClockText::SetPixelSize(int pixelSize) {
     if (pixelSize == pixelSize_ && cellSize_.isValid()) {
         return;
     }
     pixelSize_ = pixelSize;
-    const QFontMetrics metrics(ArialFont(pixelSize_));
-    int width = 0;
-    for (char c : {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', ','}) {
-        width = std::max(width, metrics.horizontalAdvance(QLatin1Char(c)));
-    }
-    cellSize_ = QSize(width, metrics.height());
+    const QFontMetrics large(ArialFont(pixelSize_));
+    const QFontMetrics small(ArialFont(SmallPixelSize(pixelSize_)));
+    cellSize_ = CellSize(large);
+    smallCellSize_ = CellSize(small);
+    baselineShift_ = large.ascent() - small.ascent();  // one baseline for both
     DropPictures();
     updateGeometry();
     update();
 }
 
 void ClockText::DropPictures() {
-    for (auto& set : pictures_) {
-        set.fill(QPixmap());
+    for (auto& sized : pictures_) {
+        for (auto& set : sized) {
+            set.fill(QPixmap());
+        }
     }
 }
 
+QSize ClockText::TextSize() const {
+    return QSize(cellSize_.width() * 3 + smallCellSize_.width() * 3, cellSize_.height());
+}
+
 QSize ClockText::sizeHint() const {
-    return QSize(cellSize_.width() * kCells, cellSize_.height());
+    return TextSize();
 }
 
 QRect ClockText::CellRect(int index) const {
-    const int left = (width() - cellSize_.width() * kCells) / 2;
-    const int top = (height() - cellSize_.height()) / 2;
-    return QRect(left + index * cellSize_.width(), top, cellSize_.width(), cellSize_.height());
+    const QSize text = TextSize();
+    const int left = (width() - text.width()) / 2;
+    const int top = (height() - text.height()) / 2;
+    if (!Small(index)) {
+        return QRect(left + index * cellSize_.width(), top, cellSize_.width(), cellSize_.height());
+    }
+    return QRect(left + 3 * cellSize_.width() + (index - 3) * smallCellSize_.width(),
+                 top + baselineShift_, smallCellSize_.width(), smallCellSize_.height());
 }
 
 void ClockText::SetValue(std::int32_t ms) {
@@ -87,19 +114,22 @@ QString ClockText::Text() const {
     return text;
 }
 
-const QPixmap& ClockText::Picture(const Cell& cell) {
-    const int index = cell.ch == QLatin1Char(',') ? 10 : cell.ch.digitValue();
-    QPixmap& picture = pictures_[cell.lit ? 1 : 0][index];
+const QPixmap& ClockText::Picture(int index) {
+    const Cell& cell = cells_[index];
+    const bool small = Small(index);
+    const int glyph = cell.ch == QLatin1Char(',') ? 10 : cell.ch.digitValue();
+    QPixmap& picture = pictures_[small ? 1 : 0][cell.lit ? 1 : 0][glyph];
     if (picture.isNull()) {
+        const QSize size = small ? smallCellSize_ : cellSize_;
         const qreal ratio = devicePixelRatioF();
-        picture = QPixmap(cellSize_ * ratio);
+        picture = QPixmap(size * ratio);
         picture.setDevicePixelRatio(ratio);
         picture.fill(background_);
         QPainter p(&picture);
         p.setRenderHint(QPainter::TextAntialiasing);
-        p.setFont(ArialFont(pixelSize_));
+        p.setFont(ArialFont(small ? SmallPixelSize(pixelSize_) : pixelSize_));
         p.setPen(QColorFromTColor(cell.lit ? colors_.lit : colors_.dim));
-        p.drawText(QRect(QPoint(0, 0), cellSize_), Qt::AlignCenter, QString(cell.ch));
+        p.drawText(QRect(QPoint(0, 0), size), Qt::AlignCenter, QString(cell.ch));
     }
     return picture;
 }
@@ -107,16 +137,19 @@ const QPixmap& ClockText::Picture(const Cell& cell) {
 void ClockText::paintEvent(QPaintEvent* event) {
     ++paintCount_;
     QPainter p(this);
-    const QRect text(CellRect(0).topLeft(), sizeHint());
-    // Only the margins around the text are filled; the cells are copies.
-    const QRegion margins = event->region() - text;
+    QRegion cells;
+    for (int i = 0; i < kCells; ++i) {
+        cells += CellRect(i);
+    }
+    // Only what lies around the cells is filled; the cells are copies.
+    const QRegion margins = event->region() - cells;
     for (const QRect& r : margins) {
         p.fillRect(r, background_);
     }
     for (int i = 0; i < kCells; ++i) {
         const QRect cell = CellRect(i);
         if (event->region().intersects(cell)) {
-            p.drawPixmap(cell.topLeft(), Picture(cells_[i]));
+            p.drawPixmap(cell.topLeft(), Picture(i));
         }
     }
 }

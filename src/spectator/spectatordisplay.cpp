@@ -17,6 +17,11 @@ namespace {
 
 // How often the window looks whether a view's time is over or a page turns.
 constexpr int kTurnCheckMs = 500;
+// The display's clock follows the main window's ticks, but repaints at most
+// 25 times a second: its digits are large, so every repaint moves a lot of
+// pixels to the X server, and a television (itself often 50 ms behind)
+// shows nothing more at a higher rate. The time at STOP is shown at once.
+constexpr std::int64_t kClockFrameMs = 40;
 
 }  // namespace
 
@@ -80,7 +85,11 @@ void SpectatorDisplay::TimeShown(std::int32_t ms) {
         return;
     }
     if (shown_ == Show::Running) {
-        window_->ShowTime(ms);
+        const std::int64_t now = Now();
+        if (now - lastClockPaint_ >= kClockFrameMs) {
+            window_->ShowTime(ms);
+            lastClockPaint_ = now;
+        }
     } else if (shown_ == Show::Finished && !finished_) {
         window_->ShowFinished(schedule_.Current(), std::nullopt, ms);
     }
@@ -147,6 +156,7 @@ void SpectatorDisplay::Refresh() {
             if (shown_ != show) {
                 window_->ShowRunning(schedule_.Current());
                 window_->ShowTime(lastMs_);
+                lastClockPaint_ = now;
             }
             break;
         case Show::Finished:

@@ -100,6 +100,7 @@ class SpectatorDisplay final : public QObject {
     Schedule schedule_;
     bool timing_ = false;
     std::int32_t lastMs_ = 0;
+    std::int64_t lastClockPaint_ = 0;
     bool stopPending_ = false;  // a STOP whose run the next recompute names
     std::optional<QString> stoppedKey_;
     std::optional<FinishedRun> finished_;
