@@ -189,10 +189,14 @@ int main(int argc, char** argv) {
                "main window's clock " + bench::Fixed(mainClock * perTickUs, 0) + " us",
                bench::Ratio(displayClock, mainClock), "< 1x");
     if (serverPid > 0) {
-        bench::Row(b, "X server CPU, run timing with the display",
-                   bench::Fixed(withDisplay.serverPercent, 2) + " % of a core",
-                   "main window alone " + bench::Fixed(running.serverPercent, 2) + " %",
-                   bench::Ratio(withDisplay.serverPercent, running.serverPercent));
+        // What each clock makes the X server do: the main window's against
+        // its idle state, the display's on top of the main window's.
+        const double mainServer = running.serverPercent - idle.serverPercent;
+        const double displayServer = withDisplay.serverPercent - running.serverPercent;
+        bench::Row(b, "spectator display clock, X server CPU",
+                   bench::Fixed(displayServer, 2) + " % of a core",
+                   "main window's clock " + bench::Fixed(mainServer, 2) + " %",
+                   bench::Ratio(displayServer, mainServer), "< 1x");
     }
     bench::Row(b, "spectator clock repaints per second", bench::Fixed(clockPaints, 1),
                "main digits " + bench::Fixed(running.repaintsPerSecond, 1));
