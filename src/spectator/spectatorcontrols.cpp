@@ -58,6 +58,10 @@ SpectatorControls::SpectatorControls(platform::IModalRunner& modal, QWidget* par
     grid->addWidget(bPageFolder, 1, 4);
     grid->setColumnStretch(1, 1);
 
+    // A television plugged in or out while the program runs is offered at once.
+    const auto relist = [this] { ShowScreens(cbScreen->currentData().toString()); };
+    connect(qApp, &QGuiApplication::screenAdded, this, relist);
+    connect(qApp, &QGuiApplication::screenRemoved, this, relist);
     connect(cbScreen, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (!filling_ && index >= 0 && OnScreenChosen) {
             OnScreenChosen(*this, cbScreen->itemData(index).toString());
