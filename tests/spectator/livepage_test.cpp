@@ -3,9 +3,11 @@
 #include "spectator/livepage.h"
 #include "spectator/pagewriter.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -104,7 +106,11 @@ TEST(PageWriter, AReaderPollingTheFileNeverSeesHalfAPage) {
     {
         PageWriter writer(std::chrono::milliseconds(0));
         std::atomic<int> written = 0;
-        QObject::connect(&writer, &PageWriter::Written, [&](const QString&) { ++written; });
+        std::atomic<int> onGuiThread = 0;
+        QObject::connect(&writer, &PageWriter::Written, [&](const QString&) {
+            ++written;
+            onGuiThread += QThread::currentThread() == qApp->thread();
+        });
         // Pages of very different lengths, so a torn read would show.
         for (int i = 0; i < 200; ++i) {
             PageContent c = Sample();
@@ -115,6 +121,7 @@ TEST(PageWriter, AReaderPollingTheFileNeverSeesHalfAPage) {
             writer.Flush();
         }
         EXPECT_EQ(written, 200);
+        EXPECT_EQ(onGuiThread, 0);  // every page was written off the GUI thread
     }
     done = true;
     reader.join();

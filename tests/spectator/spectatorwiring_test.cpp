@@ -121,6 +121,19 @@ TEST_F(SpectatorWindowTest, FollowsATimedRunAndKeepsTheKeyboardWithTheMainWindow
     EXPECT_EQ(QApplication::activeWindow(), form.get());
 }
 
+TEST_F(SpectatorWindowTest, WithOneScreenItIsAWindowThatF11MakesFullScreen) {
+    ASSERT_EQ(QGuiApplication::screens().size(), 1);
+    Key(Qt::Key_F8);
+    KeyboardStaysWithTheMainWindow();
+    ASSERT_TRUE(Shown());
+    EXPECT_FALSE(Shown()->windowState() & Qt::WindowFullScreen);
+    Key(Qt::Key_F11);  // in the main window, which keeps the keyboard
+    EXPECT_TRUE(Shown()->windowState() & Qt::WindowFullScreen);
+    KeyboardStaysWithTheMainWindow();
+    Key(Qt::Key_F11);
+    EXPECT_FALSE(Shown()->windowState() & Qt::WindowFullScreen);
+}
+
 TEST_F(SpectatorWindowTest, ClosingItChangesNothingElse) {
     form->Settings.Laps = 0;
     Key(Qt::Key_F8);
