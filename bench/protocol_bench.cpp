@@ -45,7 +45,7 @@ ProtocolRow RowNumber(int i) {
 }
 
 struct Services {
-    explicit Services(const QString& dir) : dialogs(modal, dir, QStringLiteral("pistavo")) {}
+    explicit Services(const QString& dir) : dialogs(modal, QStringLiteral("pistavo"), dir) {}
     platform::FakeModalRunner modal;
     platform::SystemClipboard clipboard;
     platform::FakeShell shell;

@@ -1,15 +1,19 @@
 // The result list at the scale of a big event: 1,000 participants with 10
 // runs each (about 70,000 protocol rows, as the run controller writes them),
 // every tenth run with a penalty or a status. Recomputes the whole list from
-// the protocol store, as the results window does after every change.
+// the protocol store, as the results window does after every change; then
+// the same in the shown results window, with its tables and ranked view.
 #include "benchtable.h"
 
+#include "app/fakeservices.h"
 #include "protocol/protocolstore.h"
 #include "results/runs.h"
 #include "results/scoring.h"
+#include "results/window/resultswindow.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QPrinter>
 
 namespace {
 
@@ -63,26 +67,37 @@ void Fill(ProtocolStore& store, results::EventData& event) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    QApplication app(argc, argv);
     ProtocolStore store;
     results::EventData event;
     Fill(store, event);
+    const std::string scale = "result list, " + std::to_string(kParticipants) + " x " +
+                              std::to_string(kRuns) + " runs (" +
+                              std::to_string(store.RowCount() - 1) + " rows)";
 
-    std::vector<double> times;
     std::size_t ranked = 0;
-    for (int i = 0; i < 15; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        const auto runs = results::ExtractRuns(
-            store.RowCount(), [&](int col, int row) { return store.CellView(col, row); });
-        const results::ResultList list = results::ComputeResults(runs, event);
-        times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
-        ranked = list.overall.classified.size();
-    }
-    const bench::Spread spread = bench::SpreadOf(times);
-    bench::Row("result list, " + std::to_string(kParticipants) + " x " + std::to_string(kRuns) +
-                   " runs (" + std::to_string(store.RowCount() - 1) + " rows)",
-               "recompute min / median / max (" + std::to_string(ranked) + " ranked)", spread.Ms(),
-               "", "", "< 50 ms");
+    const bench::Spread compute = bench::TimeMs(
+        [&] {
+            const auto runs = results::ExtractRuns(
+                store.RowCount(), [&](int col, int row) { return store.CellView(col, row); });
+            ranked = results::ComputeResults(runs, event).overall.classified.size();
+        },
+        15, 2);
+    bench::Row(scale, "recompute min / median / max (" + std::to_string(ranked) + " ranked)",
+               compute.Ms(), "", "", "< 50 ms");
+
+    // The window after a change: runs table, participants, ranked view.
+    FakeAppServices fakes;
+    QPrinter printer;
+    auto events = results::EventStore::Open(QString());
+    events->ReplaceAll(event);
+    results::ResultsWindow window(
+        results::ResultsServices{fakes.modal, fakes.clock, PrinterSource(printer), fakes.automation,
+                                 QString(), QStringLiteral("pistavo")},
+        store, *events);
+    window.show();
+    QApplication::processEvents();
+    const bench::Spread shown = bench::TimeMs([&] { window.Recompute(); }, 5, 1);
+    bench::Row(scale, "results window refresh min / median / max", shown.Ms(), "", "", "");
     return 0;
 }

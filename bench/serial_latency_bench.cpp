@@ -153,7 +153,7 @@ int main(int argc, char** argv) {
     platform::FakeClipboard clipboard;
     platform::FakeShell shell;
     platform::FakeLocalClock clock;
-    ProtocolFileDialogs dialogs(modal, dir.path(), QStringLiteral("pistavo"));
+    ProtocolFileDialogs dialogs(modal, QStringLiteral("pistavo"), dir.path());
     QPrinter printer;
     ProtocolPanel panel({modal, clipboard, shell, clock, dialogs, printer},
                         [](const QString&) { return true; });

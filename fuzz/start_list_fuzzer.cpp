@@ -1,10 +1,12 @@
 // Start-list files: any bytes give entries without line ends, and the
 // entries written back as a file (CR LF after each, the file encoding) read
-// back as the same entries.
+// back as the same entries. A list with a header line gives one box entry
+// and one participant per line after it, each entry naming its participant.
 
 #include "fuzzcheck.h"
 #include "platform/base/textcodec.h"
 #include "startlist/startlist.h"
+#include "startlist/startlistcolumns.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -22,6 +24,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             fuzzcheck::Fail("entry holds a line end or NUL", QString(), entry);
         }
         SplitEntryText(entry);  // the name box takes any entry
+    }
+
+    const StartListTable table = ReadStartListTable(entries);
+    if (table.boxEntries.size() != static_cast<qsizetype>(table.participants.size()) ||
+        table.boxEntries.size() != entries.size() - (table.hasHeader ? 1 : 0)) {
+        fuzzcheck::Fail("one box entry and one participant per line", QString(),
+                        table.boxEntries.join(QLatin1Char('|')));
+    }
+    if (table.hasHeader) {
+        for (qsizetype i = 0; i < table.boxEntries.size(); ++i) {
+            const QString& shown = table.boxEntries.at(i);
+            if (!shown.isEmpty() && SplitEntryText(shown).name != table.participants[i].name) {
+                fuzzcheck::Fail("the box shows another name than the list's",
+                                table.participants[i].name, shown);
+            }
+        }
     }
 
     QString text;

@@ -6,9 +6,10 @@
 #include "app/colorbutton.h"
 #include "app/fdlgyesno.h"
 #include "app/journalkeeper.h"
+#include "app/programpaths.h"
 #include "app/resultswiring.h"
 #include "app/spectatorwiring.h"
-#include "app/programpaths.h"
+#include "protocol/restoredrows.h"
 #include "serial/barrierwiring.h"
 #include "serial/connectionhint.h"
 
@@ -134,6 +135,12 @@ TFormMain::TFormMain(const AppServices& services, QWidget* parent)
         services_.stateFolder, *PanelProtokoll,
         [this](const QString& question, YesNoDefault def) { return AskYesNo(question, def); },
         [this](const QString& text) { ShowErrorBox(text); });
+    journalKeeper_->OnRestored = [this](ProtocolJournalKeeper&,
+                                        const std::vector<ProtocolRow>& rows) {
+        if (const auto highest = HighestStartNumber(rows)) {
+            Participant->ContinueAfter(*highest);
+        }
+    };
     results_ = std::make_unique<ResultsWiring>(*this, services_, *journalKeeper_);
     spectator_ = std::make_unique<SpectatorWiring>(*this, services_, *results_);
 }
@@ -278,8 +285,8 @@ void TFormMain::CreateLeftColumn(QWidget* parent) {
 }
 
 void TFormMain::CreateRightPart(QWidget* parent) {
-    fileDialogs_ = std::make_unique<ProtocolFileDialogs>(
-        *services_.modal, QFileInfo(services_.programPath).absolutePath(), applicationTitle_);
+    fileDialogs_ = std::make_unique<ProtocolFileDialogs>(*services_.modal, applicationTitle_,
+                                                         services_.documentsFolder);
     fileDialogs_->OnConfirmReplace = [this](ProtocolFileDialogs&, const QString& fileName) {
         return FDlgYesNo->Ask(*services_.modal,
                               ReplaceQuestion(fileName, FDlgYesNo->LabelQuestion->fontMetrics(),

@@ -18,6 +18,7 @@
 #include <QMainWindow>
 
 #include <memory>
+#include <optional>
 
 class QAction;
 class QFrame;
@@ -157,6 +158,7 @@ class TFormMain final : public QMainWindow,
   protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
@@ -202,6 +204,14 @@ class TFormMain final : public QMainWindow,
     // Settings' Left, Top, Width and Height (outer bounds), fitted to the
     // screen; the frame the system adds is known once the window is shown.
     void ApplyWindowBounds();
+    // The frame the window manager put around the window; none before it
+    // has framed it (and never without a window manager).
+    QMargins FrameMargins() const;
+    // Once framed, the bounds applied before are applied again with the
+    // frame taken off the size; without a frame by the first activation
+    // there is none to wait for.
+    void FrameArrived(bool activated);
+    void NoteShownBounds();
     void LayoutLeftSide();
     QList<ProtocolRow> ProtocolRows() const;
 
@@ -214,6 +224,13 @@ class TFormMain final : public QMainWindow,
     std::uint32_t portWord_ = 0;
     bool destroyed_ = false;
     bool shownOnce_ = false;
+    // The outer bounds given while the window manager had not framed the
+    // window yet: until it has, they are the window's bounds.
+    std::optional<QRect> framePending_;
+    bool frameless_ = false;  // activated without a frame: none is expected
+    // The outer bounds while shown, kept for the settings: once the window
+    // is closed, the window manager has taken its frame away.
+    std::optional<QRect> shownBounds_;
     std::unique_ptr<RunController> run_;
     std::unique_ptr<ProtocolJournalKeeper> journalKeeper_;
     std::unique_ptr<ResultsWiring> results_;

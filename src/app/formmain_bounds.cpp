@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -59,8 +60,14 @@ void TFormMain::SetWindowHeight(std::int32_t height) {
     }
 }
 
+QMargins TFormMain::FrameMargins() const {
+    const QWindow* window = windowHandle();
+    return window ? window->frameMargins() : QMargins();
+}
+
 void TFormMain::ApplyWindowBounds() {
-    const QSize frame = frameGeometry().size() - geometry().size();
+    const QMargins margins = FrameMargins();
+    const QSize frame(margins.left() + margins.right(), margins.top() + margins.bottom());
     const QScreen* screen = ScreenFor(Settings.Left, Settings.Top, Settings.Width, Settings.Height);
     // Stored and design sizes are outer sizes, frame included.
     setMinimumWidth(kDesignWidth - frame.width());
@@ -69,8 +76,55 @@ void TFormMain::ApplyWindowBounds() {
     const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1 << 16, 1 << 16);
     const QRect bounds = FitWindowBounds(Settings.Left, Settings.Top, Settings.Width,
                                          Settings.Height, available, minimum);
-    resize(bounds.size() - frame);
-    move(bounds.topLeft());
+    // The inner rectangle, placed explicitly: move() would go by a frame the
+    // widget may not have caught up with yet.
+    framePending_.reset();
+    setGeometry(bounds.marginsRemoved(margins));
+    // A window manager frames a window only after it is mapped, so at the
+    // first show the frame is not known: the outer size taken as inner one
+    // would make the window one frame larger (and move it by the title bar)
+    // at every start. Until the frame comes these are the window's bounds.
+    framePending_ = margins.isNull() ? std::optional<QRect>(bounds) : std::nullopt;
+    NoteShownBounds();
+}
+
+void TFormMain::NoteShownBounds() {
+    if (!isVisible() || (framePending_ && !frameless_)) {
+        return;
+    }
+    shownBounds_ = geometry().marginsAdded(FrameMargins());
+}
+
+void TFormMain::FrameArrived(bool activated) {
+    if (!framePending_) {
+        return;
+    }
+    if (!FrameMargins().isNull()) {
+        ApplyWindowBounds();
+    } else if (activated && !frameless_) {
+        // No frame by the first activation: most likely none will come, and
+        // the window's own bounds are its outer ones. A frame that still
+        // comes later is taken off the size all the same.
+        frameless_ = true;
+        NoteShownBounds();
+    }
+}
+
+bool TFormMain::event(QEvent* event) {
+    const bool handled = QMainWindow::event(event);
+    switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+            FrameArrived(false);
+            NoteShownBounds();  // also a move or resize by the user
+            break;
+        case QEvent::WindowActivate:
+            FrameArrived(true);
+            break;
+        default:
+            break;
+    }
+    return handled;
 }
 
 void TFormMain::showEvent(QShowEvent* event) {
@@ -88,5 +142,11 @@ void TFormMain::showEvent(QShowEvent* event) {
 }
 
 QRect TFormMain::WindowBounds() const {
-    return frameGeometry();
+    if (framePending_ && !frameless_) {
+        return *framePending_;  // closed before the window manager framed it
+    }
+    if (shownBounds_) {
+        return *shownBounds_;
+    }
+    return geometry().marginsAdded(FrameMargins());
 }

@@ -1,6 +1,7 @@
 #include "app/journalkeeper.h"
 
 #include "protocol/protocolpanel.h"
+#include "protocol/restoredrows.h"
 
 namespace {
 
@@ -82,8 +83,12 @@ void ProtocolJournalKeeper::OfferEarlierSessions() {
             finish(false);
             continue;
         }
-        const auto& rows = replay.store.Rows();
-        panel_.RestoreRows(std::vector<ProtocolRow>(rows.begin() + 1, rows.end()));
+        const auto& replayed = replay.store.Rows();
+        std::vector<ProtocolRow> rows(replayed.begin() + 1, replayed.end());
+        CloseOpenRun(rows);
+        panel_.RestoreRows(rows);
+        if (OnRestored)
+            OnRestored(*this, rows);
         if (Beside.restore)
             Beside.restore(path);
         // The old journal goes only once the rows are safe in the new one.

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class ProtocolPanel;
 
@@ -36,6 +37,11 @@ class ProtocolJournalKeeper {
     // Orderly end: a journal without unsaved rows is removed; one with
     // them (the operator chose to close anyway) is kept aside, not offered.
     void Finish();
+
+    // Rows of earlier sessions went back into the protocol (in front of
+    // what was there), each session's open run closed.
+    std::function<void(ProtocolJournalKeeper& sender, const std::vector<ProtocolRow>& rows)>
+        OnRestored;
 
     // Data kept beside each session's journal (the result list's event
     // data), named after the journal's path: whether an earlier session's

@@ -34,7 +34,7 @@ struct AppServices {
     // Full path of the program file: its name gives the application title,
     // the settings key, the help file and the template document.
     QString programPath;
-    // The user's documents folder: the protocol page goes there until a
-    // protocol has been saved elsewhere.
+    // The user's documents folder: the file dialogs first open there, and
+    // the protocol page goes there until a protocol has been saved elsewhere.
     QString documentsFolder;
 };

@@ -40,11 +40,6 @@ void TrackDefaultSuffix(QFileDialog& dialog) {
         [&dialog](const QString& filter) { dialog.setDefaultSuffix(SuffixOf(filter)); });
 }
 
-bool WritableFolder(const QString& folder) {
-    const QFileInfo info(folder);
-    return info.isDir() && info.isWritable();
-}
-
 }  // namespace
 
 QStringList ProtocolFileDialogs::SaveFilters() {
@@ -55,28 +50,10 @@ QStringList ProtocolFileDialogs::OpenFilters() {
     return {kTextFilter, kCsvFilter};
 }
 
-std::optional<ProtocolFileDialogs::SaveType> ProtocolFileDialogs::TypeOfName(
-    const QString& fileName) {
-    const QString suffix = QFileInfo(fileName).suffix().toLower();
-    if (suffix == QLatin1String("txt")) {
-        return SaveType::Tab;
-    }
-    if (suffix == QLatin1String("csv")) {
-        return SaveType::Semicolon;
-    }
-    if (suffix == QLatin1String("doc")) {
-        return SaveType::Word;
-    }
-    return std::nullopt;
-}
-
-ProtocolFileDialogs::ProtocolFileDialogs(platform::IModalRunner& modal, const QString& programDir,
+ProtocolFileDialogs::ProtocolFileDialogs(platform::IModalRunner& modal,
                                          const QString& programBaseName,
                                          const QString& documentsDir)
-    : modal_(modal),
-      programDir_(programDir),
-      programBaseName_(programBaseName),
-      documentsDir_(documentsDir) {}
+    : modal_(modal), programBaseName_(programBaseName), documentsDir_(documentsDir) {}
 
 ProtocolFileDialogs::~ProtocolFileDialogs() = default;
 
@@ -120,9 +97,6 @@ QString ProtocolFileDialogs::StartFolder() const {
     if (!lastFolder_.isEmpty() && QFileInfo(lastFolder_).isDir()) {
         return lastFolder_;
     }
-    if (WritableFolder(programDir_)) {
-        return programDir_;
-    }
     const QString documents =
         documentsDir_.isEmpty()
             ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
@@ -156,12 +130,10 @@ std::optional<ProtocolFileDialogs::SaveChoice> ProtocolFileDialogs::ExecSave(
         choice.type = entry == 1   ? SaveType::Semicolon
                       : entry == 2 ? SaveType::Word
                                    : SaveType::Tab;
+        // The entry decides the form: "x.csv" under the text entry is tab
+        // text under that name, as the operator chose it.
         if (QFileInfo(choice.fileName).suffix().isEmpty()) {
             choice.fileName += QLatin1Char('.') + SuffixOf(filter);
-        } else if (const auto named = TypeOfName(choice.fileName)) {
-            // "x.csv" under the text entry is meant as semicolon text, not as
-            // tab text behind a misleading name.
-            choice.type = *named;
         }
         // The next save offers the type this one used.
         dialog.selectNameFilter(FilterOf(choice.type));

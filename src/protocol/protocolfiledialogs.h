@@ -11,9 +11,9 @@
 
 // The save dialog of the protocol and the open dialog that the protocol and
 // the start list share. Each is built when it is first shown. Both start in
-// the folder last used with either of them; before any, in the program's
-// folder, or in the user's documents folder when the program's folder
-// cannot be written (an installed program).
+// the folder last used with either of them; before any, in the user's
+// documents folder. The program's own folder is never offered: for a program
+// run from its build folder, files saved there go with the next clean build.
 class ProtocolFileDialogs {
   public:
     // File types of the save dialog, in the order of its filter entries.
@@ -26,9 +26,9 @@ class ProtocolFileDialogs {
 
     // programBaseName: the program file's name without folder and extension,
     // the save dialog's first proposal. documentsDir: the user's documents
-    // folder; empty: the system's.
-    ProtocolFileDialogs(platform::IModalRunner& modal, const QString& programDir,
-                        const QString& programBaseName, const QString& documentsDir = {});
+    // folder; empty: the one the desktop names (XDG).
+    ProtocolFileDialogs(platform::IModalRunner& modal, const QString& programBaseName,
+                        const QString& documentsDir = {});
     ~ProtocolFileDialogs();
 
     // The dialogs, built on first use.
@@ -37,18 +37,19 @@ class ProtocolFileDialogs {
     bool SaveDialogBuilt() const { return save_ != nullptr; }
     bool OpenDialogBuilt() const { return open_ != nullptr; }
 
-    // Shows the save dialog proposing proposedName (no extension). A name
-    // ending in ".txt", ".csv" or ".doc" decides the form; any other name
-    // takes the chosen entry's form, and a name without an extension gets
-    // the entry's. An existing file is replaced only when OnConfirmReplace
-    // agrees; otherwise the dialog comes back for another name.
+    // Shows the save dialog proposing proposedName (no extension). The chosen
+    // entry decides the form, whatever extension the typed name has; a name
+    // without an extension gets the entry's. An existing file is replaced
+    // only when OnConfirmReplace agrees; otherwise the dialog comes back for
+    // another name.
     std::optional<SaveChoice> ExecSave(const QString& proposedName);
 
     // Shows the open dialog; the chosen existing file, or nothing on cancel.
     std::optional<QString> ExecOpen();
 
     // The folder the dialogs start in next (kept in the settings). An empty
-    // or vanished folder falls back to the program's or the documents folder.
+    // or vanished folder falls back to the documents folder, and that, when
+    // missing, to the home folder.
     void SetLastFolder(const QString& folder) { lastFolder_ = folder; }
     const QString& LastFolder() const { return lastFolder_; }
     QString StartFolder() const;
@@ -56,9 +57,6 @@ class ProtocolFileDialogs {
     // The filter entries as the dialogs show them.
     static QStringList SaveFilters();
     static QStringList OpenFilters();
-
-    // The type a file name asks for by its extension, if it is one of ours.
-    static std::optional<SaveType> TypeOfName(const QString& fileName);
 
     // Asked before an existing file is replaced, with its full path; true
     // replaces it. Without a handler the file is replaced.
@@ -68,7 +66,6 @@ class ProtocolFileDialogs {
     void Used(const QString& fileName);
 
     platform::IModalRunner& modal_;
-    QString programDir_;
     QString programBaseName_;
     QString documentsDir_;
     QString lastFolder_;

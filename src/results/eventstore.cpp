@@ -16,6 +16,17 @@ namespace results {
 
 namespace {
 
+QString WriteErrorText(const QSqlQuery& query) {
+    const QString native = query.lastError().nativeErrorCode();
+    if (native == u"13") {  // SQLITE_FULL
+        return QStringLiteral("Der Datenträger ist voll.");
+    }
+    if (native == u"8") {  // SQLITE_READONLY
+        return QStringLiteral("Keine Berechtigung zum Schreiben.");
+    }
+    return QStringLiteral("Die Datei ist keine Wertungsdatei oder beschädigt.");
+}
+
 QString NewConnectionName() {
     static QAtomicInt counter;
     return QStringLiteral("pistavo-event-%1").arg(counter.fetchAndAddRelaxed(1));
@@ -42,7 +53,14 @@ class Connection {
         if (!db.isValid()) {
             error_ = QStringLiteral("Der SQLite-Treiber von Qt fehlt (Paket libqt6sql6-sqlite).");
         } else if (!open_) {
-            error_ = db.lastError().text();
+            // SQLite's own text is English and technical; the operator gets
+            // what it means for the file.
+            const QFileInfo file(path);
+            error_ = !QFileInfo(file.absolutePath()).isDir()
+                         ? QStringLiteral("Der Ordner ist nicht vorhanden.")
+                     : file.exists() && !file.isWritable() && !readOnly
+                         ? QStringLiteral("Keine Berechtigung zum Schreiben.")
+                         : QStringLiteral("Die Datei kann nicht geöffnet werden.");
         }
     }
     ~Connection() {
@@ -65,14 +83,14 @@ class Connection {
     bool Exec(const QString& sql, const QVariantList& values = {}) {
         QSqlQuery query(Db());
         if (!query.prepare(sql)) {
-            error_ = query.lastError().text();
+            error_ = WriteErrorText(query);
             return false;
         }
         for (const QVariant& v : values) {
             query.addBindValue(v);
         }
         if (!query.exec()) {
-            error_ = query.lastError().text();
+            error_ = WriteErrorText(query);
             return false;
         }
         return true;

@@ -126,14 +126,16 @@ QString RunSummary(const ScoredRun& run) {
     return text.trimmed();
 }
 
-std::vector<QStringList> ResultRows(const RankedList& list, const ResultList& all) {
+std::vector<QStringList> ResultRows(const RankedList& list, const ResultList& all, bool withRuns) {
     std::vector<QStringList> rows;
     rows.reserve(list.classified.size() + list.unclassified.size());
     const auto cells = [&](const ParticipantResult& p, const QString& place, const QString& total,
                            const QString& leader, const QString& ahead) {
         QStringList runs;
-        for (const ScoredRun& run : p.runs) {
-            runs.append(RunSummary(run));
+        if (withRuns) {
+            for (const ScoredRun& run : p.runs) {
+                runs.append(RunSummary(run));
+            }
         }
         return QStringList{place,
                            QString::number(p.startNumber),

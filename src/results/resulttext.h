@@ -35,7 +35,10 @@ QString SettingsLine(const EventSettings& settings, const QDate& date);
 // spreadsheet: Platz, Nr., Name, Klasse, Fahrzeug, Verein, Läufe, Ergebnis,
 // Abstand Erster, Abstand Vordermann.
 QStringList ResultColumns();
-std::vector<QStringList> ResultRows(const RankedList& list, const ResultList& all);
+// withRuns false leaves the runs cell empty: the window shows the runs apart
+// and a list of a thousand is made faster without them.
+std::vector<QStringList> ResultRows(const RankedList& list, const ResultList& all,
+                                    bool withRuns = true);
 
 // One run for the lists: "L2 61,20 (58,20 + 3,00)*" (raw time plus
 // penalty, * when it counts), "L3 nicht beendet" and the like.

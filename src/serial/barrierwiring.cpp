@@ -9,7 +9,7 @@ void BindLightBarrier(TComPort& port, LightBarrier& barrier) {
     };
     port.OnCTS = status;
     port.OnDSR = status;
-    port.OnOpen = [&barrier](TComPort&) { barrier.ComPortOpen(); };
+    port.OnOpen = [&barrier](TComPort& sender) { barrier.ComPortOpen(sender.OpenStatus()); };
     port.OnClose = [&barrier](TComPort&) { barrier.ComPortClose(); };
     port.OnLost = [&barrier](TComPort&) { barrier.ComPortLost(); };
 }

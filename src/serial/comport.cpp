@@ -128,6 +128,16 @@ void TComPort::OpenDevice() {
         Configure();
         auto thread = std::make_unique<TComThread>(*this, api_, handle_);
         api_.SetCommMask(handle_, WaitMask(events_));  // its result is not examined
+        // The lines before the worker starts: every change after this word
+        // reaches the handlers, none before it.
+        std::uint32_t lines = 0;
+        if (const auto start = thread->StartStatus()) {
+            lines = *start;
+        } else if (!api_.GetCommModemStatus(handle_, lines)) {
+            lines = 0;
+        }
+        openStatus_ = lines;
+        lastStatus_ = lines;
         thread_ = std::move(thread);
         thread_->Start();
     } catch (...) {

@@ -195,6 +195,10 @@ class TComPort : public QObject {
     // otherwise the lines now. When they cannot be read (the device has
     // gone), the last word that could be.
     std::uint32_t ModemStatus();
+    // The modem-status word of the lines when the port was last opened or
+    // taken back, just before its worker started: the line changes that
+    // reach OnCTS and OnDSR are the ones after it.
+    std::uint32_t OpenStatus() const { return openStatus_; }
     // The uptime tick at which the wait being dispatched completed; nothing
     // outside a dispatch.
     std::optional<std::uint32_t> EventTick() const { return eventTick_; }
@@ -236,6 +240,7 @@ class TComPort : public QObject {
     std::optional<std::uint32_t> eventStatus_;
     std::optional<std::uint32_t> eventTick_;
     std::uint32_t lastStatus_ = 0;
+    std::uint32_t openStatus_ = 0;
 };
 
 // The values the main window's form gives its port: 9600 baud (BaudRateUser

@@ -8,6 +8,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 // The worker of an open port: sleeps in the wait for line events and hands
@@ -25,6 +26,9 @@ class TComThread {
     TComThread& operator=(const TComThread&) = delete;
 
     void Start();
+    // The modem-status word the worker counts line changes from; nothing
+    // when the wait leaves it to the port.
+    std::optional<std::uint32_t> StartStatus() const { return wait_->StartStatus(); }
     // Dispatches the queued completions in order on the calling (message)
     // thread. A handler may destroy the thread; nothing of it is touched
     // after that.

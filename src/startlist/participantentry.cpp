@@ -200,6 +200,13 @@ void ParticipantEntry::SetParticipantEnabled(bool enabled) {
     editStartN_->setEnabled(enabled);
 }
 
+void ParticipantEntry::ContinueAfter(int highest) {
+    const std::int64_t next = std::int64_t{highest} + 1;
+    if (StartNumber() < next) {
+        seStartN_->setValue(ClampStartNumber(next));
+    }
+}
+
 void ParticipantEntry::NextParticipant() {
     const int index = editStartN_->currentIndex();
     if (index < 0) {

@@ -78,6 +78,9 @@ class ParticipantEntry final : public QObject {
     QString NameBoxText() const;
     // After RESET: the next entry of the start list, or the next number.
     void NextParticipant();
+    // Rows holding start numbers up to highest came back into the protocol:
+    // the start number moves past them unless it already is.
+    void ContinueAfter(int highest);
     // Off while a run goes on.
     void SetParticipantEnabled(bool enabled);
 

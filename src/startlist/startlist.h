@@ -16,7 +16,8 @@ constexpr int kMaxStartNumber = 65535;
 // end at CR LF, LF or CR; a final line without line end counts, a line end
 // at the very end opens no further entry; empty lines are entries. The text
 // is Windows-1252 or UTF-8 (a byte-order mark is dropped, never part of the
-// first entry).
+// first entry); without a mark, UTF-8 only when it holds nothing but what a
+// German-speaking user writes (platform::ReadsAsUtf8).
 QStringList StartListEntries(const QByteArray& bytes);
 
 struct StartListRead {

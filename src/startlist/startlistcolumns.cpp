@@ -135,7 +135,9 @@ StartListTable ReadStartListTable(const QStringList& entries) {
                     break;
                 }
                 case Column::Name:
-                    p.name = value;
+                    // As START will write it: control characters (a TAB inside
+                    // quotes) become blanks, so box, protocol and list agree.
+                    p.name = SplitEntryText(u'\t' + value).name;
                     break;
                 case Column::Class:
                     p.className = value;

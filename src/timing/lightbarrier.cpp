@@ -77,7 +77,12 @@ void LightBarrier::LedSignalClick() {
     }
 }
 
-void LightBarrier::ComPortOpen() {
+void LightBarrier::ComPortOpen(std::optional<std::uint32_t> lines) {
+    // A word kept from before a loss would swallow the first change after
+    // it when that change ends where the lines were at the loss.
+    if (lines) {
+        lastStatus_ = *lines;
+    }
     portOpen_ = true;
     lost_ = false;
     if (OnIndicators)

@@ -59,7 +59,10 @@ class LightBarrier {
     void FreeBarrier();
     void TimerGesperrtTimer();
     void LedSignalClick();  // LED click and F12
-    void ComPortOpen();
+    // The port is open (again). lines: the modem-status word it reports
+    // now, from which the filter goes on, so that the next real change
+    // counts exactly once whatever the lines did while the port was away.
+    void ComPortOpen(std::optional<std::uint32_t> lines = std::nullopt);
     void ComPortClose();
     // The chosen port is not held (device gone, or not there at start-up)
     // and is being tried again: the indicators show "Getrennt", F12 does

@@ -105,6 +105,31 @@ TEST_F(FileDialogsWindowTest, FolderLastUsedIsKeptAcrossARestart) {
     EXPECT_EQ(shownIn, (QStringList{QDir::cleanPath(dir.path()), QDir::cleanPath(races.path())}));
 }
 
+// The program's folder (for a program run from the build, build/bin) is no
+// place for results: the first open and save start in the documents folder.
+class FileDialogsFirstUseTest : public FileDialogsWindowTest {
+  protected:
+    void SetUp() override {
+        services.documentsFolder = documents.path();
+        FileDialogsWindowTest::SetUp();
+    }
+    QTemporaryDir documents;
+};
+
+TEST_F(FileDialogsFirstUseTest, FirstOpenAndSaveStartInTheDocumentsFolder) {
+    for (int i = 0; i < 2; ++i) {
+        modal.Push([this](QDialog& dialog) {
+            shownIn << QDir::cleanPath(dynamic_cast<QFileDialog&>(dialog).directory().path());
+            return int(QDialog::Rejected);
+        });
+    }
+    Click("sbLoad");
+    Click("sbSave");
+    const QString expected = QDir::cleanPath(documents.path());
+    EXPECT_EQ(shownIn, (QStringList{expected, expected}));
+    EXPECT_NE(expected, QDir::cleanPath(dir.path())) << "the program's folder";
+}
+
 // Enter in the real, modal yes/no dialog answers "Nein" to the replace
 // question and "Ja" to the others.
 TEST(YesNoDefault, EnterPressesTheDefaultButton) {

@@ -80,7 +80,7 @@ TEST_F(InstalledProgram, FilesLandInTheUsualPlaces) {
          {"share/pistavo/pistavo.hlp", "share/pistavo/anzeige.png", "share/pistavo/unobridge.py", "share/pistavo/unooffice.py",
           "share/applications/de.velquor_pistavo.Pistavo.desktop",
           "share/metainfo/de.velquor_pistavo.Pistavo.metainfo.xml",
-          "share/icons/hicolor/scalable/apps/pistavo.svg"}) {
+          "share/icons/hicolor/scalable/apps/pistavo.svg", "share/man/man1/barrier-sim.1"}) {
         EXPECT_TRUE(QFileInfo(Path(file)).isFile()) << file;
     }
     for (int size : {16, 24, 32, 48, 64, 128, 256}) {
@@ -88,8 +88,30 @@ TEST_F(InstalledProgram, FilesLandInTheUsualPlaces) {
             Path(QStringLiteral("share/icons/hicolor/%1x%1/apps/pistavo.png").arg(size));
         EXPECT_EQ(QImage(icon).size(), QSize(size, size)) << icon.toStdString();
     }
-    // Nothing of the tests or tools comes along.
-    EXPECT_EQ(QDir(Path("bin")).entryList(QDir::Files), QStringList{"pistavo"});
+    // Of the tools only the barrier simulator comes along, with its own help.
+    EXPECT_EQ(QDir(Path("bin")).entryList(QDir::Files, QDir::Name),
+              (QStringList{"barrier-sim", "pistavo"}));
+    const ToolRun help = RunTool(Path("bin/barrier-sim"), {"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.output.startsWith("Usage: barrier-sim")) << help.output.toStdString();
+}
+
+// The installed help tells what the program does now: the questions before
+// unsaved rows are lost, the recovery after a crash, Ctrl+Z, the print
+// preview, the office exports and where the Word template is looked for.
+TEST_F(InstalledProgram, HelpTellsOfSafetyUndoPreviewAndOfficeExports) {
+    QFile file(Path("share/pistavo/pistavo.hlp"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString help = QString::fromUtf8(file.readAll()).simplified();
+    for (const char* text :
+         {"Das Protokoll ist nicht gespeichert. Trotzdem beenden?",
+          "Das Protokoll der letzten Sitzung wurde nicht gespeichert. Wiederherstellen?", "Strg+Z",
+          "Rückgängig", "Druckvorschau", "Datei in MS Excel", "Datei in MS Word", "Zeitenprotokoll",
+          "$XDG_DATA_HOME/pistavo/pistavo.doc"}) {
+        EXPECT_TRUE(help.contains(QString::fromUtf8(text))) << text;
+    }
+    EXPECT_FALSE(
+        help.contains(QStringLiteral("Beim Beenden wird das Protokoll nicht gespeichert")));
 }
 
 TEST_F(InstalledProgram, DesktopEntryAndMetainfoPassTheValidators) {

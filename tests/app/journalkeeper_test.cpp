@@ -183,6 +183,10 @@ struct RecoverCase {
     std::vector<ProtocolChange> changes;
     bool asks;
     bool yes;
+    // The last run had no separator row (timing, or stopped and not reset,
+    // when the session died): restored, it is closed by one.
+    bool closed = false;
+    int nextNumber = 1;  // the start number once restored
 };
 
 void PrintTo(const RecoverCase& c, std::ostream* os) {
@@ -227,7 +231,11 @@ TEST_P(JournalRecover, OffersUnsavedRowsOfAnEarlierSession) {
     EXPECT_EQ(defaults, QStringList{"Ja"});
     const QStringList left = Entries(StateFolder());
     if (c.yes) {
+        if (c.closed) {
+            expected.Append(R("-"));
+        }
         EXPECT_EQ(form->PanelProtokoll->Store().AllRows(), expected.AllRows());
+        EXPECT_EQ(form->Participant->StartNumber(), c.nextNumber);
         EXPECT_TRUE(form->PanelProtokoll->HasUnsavedRows());
         EXPECT_TRUE(form->bSTART->isEnabled());
         EXPECT_EQ(left.size(), 1) << "the old journal's rows are in the new one";
@@ -239,6 +247,7 @@ TEST_P(JournalRecover, OffersUnsavedRowsOfAnEarlierSession) {
         EXPECT_EQ(replay.store.AllRows(), expected.AllRows());
     } else {
         EXPECT_TRUE(form->PanelProtokoll->Store().IsBlank());
+        EXPECT_EQ(form->Participant->StartNumber(), 1);
         EXPECT_EQ(left.filter("kept-").size(), 1) << left.join(' ').toStdString();
         EXPECT_EQ(left.size(), 2);
     }
@@ -246,16 +255,24 @@ TEST_P(JournalRecover, OffersUnsavedRowsOfAnEarlierSession) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, JournalRecover,
-    ::testing::Values(RecoverCase{"Ja", kRun, true, true}, RecoverCase{"Nein", kRun, true, false},
-                      RecoverCase{
-                          "DeletedAndCleared",
-                          Plus(kRun, {ProtocolChange::Appended(R("-")),
-                                      ProtocolChange::Deleted(2, 3), ProtocolChange::Cleared(),
-                                      ProtocolChange::Appended(R(" Nr.:", "8")),
-                                      ProtocolChange::Inserted(1, {R("a"), R("b")})}),
-                          true, true},
-                      RecoverCase{"Saved", Plus(kRun, {ProtocolChange::SavedMark()}), false, false},
-                      RecoverCase{"Empty", {}, false, false}),
+    ::testing::Values(
+        RecoverCase{"Ja", kRun, true, true, true, 8}, RecoverCase{"Nein", kRun, true, false},
+        RecoverCase{"ClosedRun", Plus(kRun, {ProtocolChange::Appended(R("-"))}), true, true, false,
+                    8},
+        RecoverCase{"TimingRun",
+                    Plus({ProtocolChange::Appended(R(" Nr.:", "12", "Udo")),
+                          ProtocolChange::Appended(R("Start:", "9:01.00")),
+                          ProtocolChange::Appended(R("-"))},
+                         {kRun[0], kRun[1], kRun[2]}),
+                    true, true, true, 13},
+        RecoverCase{
+            "DeletedAndCleared",
+            Plus(kRun, {ProtocolChange::Appended(R("-")), ProtocolChange::Deleted(2, 3),
+                        ProtocolChange::Cleared(), ProtocolChange::Appended(R(" Nr.:", "8")),
+                        ProtocolChange::Inserted(1, {R("a"), R("b")})}),
+            true, true, true, 9},
+        RecoverCase{"Saved", Plus(kRun, {ProtocolChange::SavedMark()}), false, false},
+        RecoverCase{"Empty", {}, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(JournalWindowTest, ARestoredSessionGoesBeforeRowsTheNewOneAlreadyHas) {
@@ -272,7 +289,8 @@ TEST_F(JournalWindowTest, ARestoredSessionGoesBeforeRowsTheNewOneAlreadyHas) {
     keeper.AfterShow();
     ASSERT_EQ(asked, QStringList{kRecover});
     EXPECT_EQ(form->PanelProtokoll->Store().Cell(2, 1), "Alt");
-    EXPECT_EQ(form->PanelProtokoll->Store().Cell(0, 2), " Nr.:") << "the run started meanwhile";
+    EXPECT_EQ(form->PanelProtokoll->Store().Cell(0, 2), "-") << "its open run closed";
+    EXPECT_EQ(form->PanelProtokoll->Store().Cell(0, 3), " Nr.:") << "the run started meanwhile";
 }
 
 TEST_F(JournalWindowTest, AStateFolderThatCannotBeMadeIsReportedInGerman) {

@@ -74,7 +74,8 @@ class JournalKillTest : public WindowTest {
 };
 
 // Start a run, take laps, stop, start the next, kill the program, start it
-// again, answer "Ja": every row is back.
+// again, answer "Ja": every row is back, the run that was timing closed by a
+// separator row of its own, and the start number goes on after the last.
 TEST_F(JournalKillTest, RowsOfAKilledProgramComeBackOnJa) {
     std::vector<ProtocolRow> childRows;
     {
@@ -97,7 +98,9 @@ TEST_F(JournalKillTest, RowsOfAKilledProgramComeBackOnJa) {
     EXPECT_EQ(asked, QStringList{"Das Protokoll der letzten Sitzung wurde nicht gespeichert. "
                                  "Wiederherstellen?"});
     const auto& rows = form->PanelProtokoll->Store().Rows();
+    childRows.push_back({QStringLiteral("-"), QString(), QString()});
     EXPECT_EQ(std::vector<ProtocolRow>(rows.begin() + 1, rows.end()), childRows);
+    EXPECT_EQ(form->Participant->StartNumber(), 3);
 }
 
 ProtocolRow NumberedRow(int i) {

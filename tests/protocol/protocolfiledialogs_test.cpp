@@ -64,14 +64,14 @@ class FileDialogsTest : public ::testing::Test {
 
     QTemporaryDir root;
     platform::FakeModalRunner modal;
-    ProtocolFileDialogs dialogs{modal, Path("program"), "pistavo", Path("documents")};
+    ProtocolFileDialogs dialogs{modal, "pistavo", Path("documents")};
     QStringList shownIn;
     QStringList shownName;
 };
 
 TEST_F(FileDialogsTest, EachDialogIsBuiltOnFirstUseWithItsSettings) {
     const int before = FileDialogsAlive();
-    ProtocolFileDialogs fresh(modal, Path("program"), "pistavo");
+    ProtocolFileDialogs fresh(modal, "pistavo");
     EXPECT_EQ(FileDialogsAlive(), before);
     EXPECT_FALSE(fresh.SaveDialogBuilt());
     EXPECT_FALSE(fresh.OpenDialogBuilt());
@@ -98,10 +98,9 @@ TEST_F(FileDialogsTest, EachDialogIsBuiltOnFirstUseWithItsSettings) {
 
 struct StartCase {
     const char* name;
-    const char* last;     // folder stored from the last use, "" = none
-    const char* program;  // the program's folder
-    bool readOnlyProgram;
-    const char* expected;
+    const char* last;       // folder stored from the last use, "" = none
+    const char* documents;  // the user's documents folder
+    const char* expected;   // "~": the home folder
 };
 
 // Shown in test listings by its name rather than as raw bytes.
@@ -111,32 +110,32 @@ void PrintTo(const StartCase& c, std::ostream* os) {
 
 class StartFolder : public FileDialogsTest, public ::testing::WithParamInterface<StartCase> {};
 
-TEST_P(StartFolder, LastUsedElseProgramElseDocuments) {
+// The program's folder ("program", writable, and the process's working
+// folder here) is never where a dialog starts.
+TEST_P(StartFolder, LastUsedElseDocumentsElseHome) {
     const StartCase& c = GetParam();
-    if (c.readOnlyProgram) {
-        if (geteuid() == 0) {
-            GTEST_SKIP() << "every folder is writable for root";
-        }
-        QFile::setPermissions(Path("program"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    }
-    ProtocolFileDialogs d(modal, Path(c.program), "pistavo", Path("documents"));
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(Path("program")));
+    ProtocolFileDialogs d(modal, "pistavo", Path(c.documents));
     d.SetLastFolder(*c.last ? Path(c.last) : QString());
-    EXPECT_EQ(d.StartFolder(), Path(c.expected));
-    Choose(Path("races/a.txt"));
+    const QString expected =
+        QString::fromLatin1(c.expected) == "~" ? QDir::homePath() : Path(c.expected);
+    EXPECT_EQ(d.StartFolder(), expected);
+    Cancel();
     d.ExecOpen();
-    EXPECT_EQ(shownIn.join('|'), Path(c.expected));
-    QFile::setPermissions(Path("program"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    Cancel();
+    d.ExecSave("2026-05-01-09-05");
+    EXPECT_EQ(shownIn, (QStringList{expected, expected}));
+    QDir::setCurrent(before);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, StartFolder,
-    ::testing::Values(StartCase{"LastUsed", "races", "program", false, "races"},
-                      StartCase{"NoneYet", "", "program", false, "program"},
-                      StartCase{"LastUsedVanished", "gone", "program", false, "program"},
-                      StartCase{"ProgramFolderMissing", "", "nowhere", false, "documents"},
-                      StartCase{"ProgramFolderReadOnly", "", "program", true, "documents"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, StartFolder,
+                         ::testing::Values(StartCase{"LastUsed", "races", "documents", "races"},
+                                           StartCase{"NoneYet", "", "documents", "documents"},
+                                           StartCase{"LastUsedVanished", "gone", "documents",
+                                                     "documents"},
+                                           StartCase{"DocumentsMissing", "", "nowhere", "~"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FileDialogsTest, BothDialogsFollowTheFolderLastChosenInEither) {
     Touch(Path("races/list.txt"));
@@ -150,16 +149,54 @@ TEST_F(FileDialogsTest, BothDialogsFollowTheFolderLastChosenInEither) {
     Cancel();
     EXPECT_FALSE(dialogs.ExecOpen());  // a cancel leaves the folder alone
     EXPECT_EQ(shownIn.join('|'),
-              (QStringList{Path("program"), Path("races"), Path("documents")}).join('|'));
+              (QStringList{Path("documents"), Path("races"), Path("documents")}).join('|'));
     EXPECT_EQ(dialogs.LastFolder(), Path("documents"));
 }
 
 TEST_F(FileDialogsTest, SaveDialogOffersTheTypeLastSaved) {
-    Choose(Path("races/a.csv"), 0);
+    Choose(Path("races/a"), 1);
     ASSERT_EQ(dialogs.ExecSave("x")->type, ProtocolFileDialogs::SaveType::Semicolon);
     EXPECT_EQ(dialogs.SaveDialog().selectedNameFilter(), "MS Excel (*.csv)");
     EXPECT_EQ(dialogs.SaveDialog().defaultSuffix(), "csv");
 }
+
+struct SaveTypeCase {
+    const char* name;
+    int entry;  // the file type chosen in the dialog
+    const char* typed;
+    ProtocolFileDialogs::SaveType type;
+    const char* saved;
+};
+
+void PrintTo(const SaveTypeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SaveType : public FileDialogsTest, public ::testing::WithParamInterface<SaveTypeCase> {};
+
+// The chosen entry decides the form, whatever extension the typed name has;
+// a bare name gets the entry's extension.
+TEST_P(SaveType, TheChosenEntryDecidesWhateverTheTypedExtension) {
+    const SaveTypeCase& c = GetParam();
+    Choose(Path(QStringLiteral("races/") + QString::fromLatin1(c.typed)), c.entry);
+    const auto choice = dialogs.ExecSave("x");
+    ASSERT_TRUE(choice);
+    EXPECT_EQ(choice->type, c.type);
+    EXPECT_EQ(choice->fileName, Path(QStringLiteral("races/") + QString::fromLatin1(c.saved)));
+}
+
+using T = ProtocolFileDialogs::SaveType;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SaveType,
+    ::testing::Values(SaveTypeCase{"TextEntryDocName", 0, "x.doc", T::Tab, "x.doc"},
+                      SaveTypeCase{"TextEntryCsvName", 0, "x.csv", T::Tab, "x.csv"},
+                      SaveTypeCase{"CsvEntryTxtName", 1, "x.txt", T::Semicolon, "x.txt"},
+                      SaveTypeCase{"CsvEntryDocName", 1, "x.DOC", T::Semicolon, "x.DOC"},
+                      SaveTypeCase{"WordEntryTxtName", 2, "x.txt", T::Word, "x.txt"},
+                      SaveTypeCase{"CsvEntryBareName", 1, "lauf", T::Semicolon, "lauf.csv"},
+                      SaveTypeCase{"WordEntryBareName", 2, "lauf", T::Word, "lauf.doc"},
+                      SaveTypeCase{"TextEntryOtherName", 0, "lauf.dat", T::Tab, "lauf.dat"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FileDialogsTest, ReplacingAnExistingFileIsAskedAndNeinGoesBackToTheDialog) {
     Touch(Path("races/lauf.txt"));

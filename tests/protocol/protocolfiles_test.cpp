@@ -114,6 +114,11 @@ INSTANTIATE_TEST_SUITE_P(
                  {R("Mayer; Hans", "say \"hi\"", "x")}},
         LoadCase{"Utf8WithByteOrderMark", "utf8_bom.csv", {R("Zoë", "Łódź")}},
         LoadCase{"Windows1252", "cp1252.csv", {R("Müller", "€")}},
+        // No header line to tell the encoding, and bytes that form UTF-8 of
+        // another script: Windows-1252.
+        LoadCase{"Windows1252FormingUtf8",
+                 "cp1252_like_utf8.csv",
+                 {R(" Nr.:", "1", "Strauß’ Team"), R("Start:", "9:05:07")}},
         LoadCase{"SavedTabHeaderIsNoDataRow", "tab_saved.txt", {R("-", " ", " ")}},
         LoadCase{"LastLineWithoutLineEnd", "no_final_line_end.csv", {R("a", "b")}},
         LoadCase{"EmptyFileHasNoRows", "empty_file.txt", {}}),
@@ -302,9 +307,12 @@ INSTANTIATE_TEST_SUITE_P(
                   {R(" ", "a", "b")}},
         BytesCase{"LoneCrInsideALine", "a;\rb\r\r\n", {R("a", "b")}},
         // Only the file's own byte-order mark is dropped, never a cell's U+FEFF.
-        BytesCase{"CellStartingWithByteOrderMark",
-                  "\xEF\xBB\xBF" "a;\xEF\xBB\xBF" "b;c\r\n",
-                  {ProtocolRow{QStringLiteral("a"), QStringLiteral("\uFEFFb"), QStringLiteral("c")}}}),
+        BytesCase{
+            "CellStartingWithByteOrderMark",
+            "\xEF\xBB\xBF"
+            "a;\xEF\xBB\xBF"
+            "b;c\r\n",
+            {ProtocolRow{QStringLiteral("a"), QStringLiteral("\uFEFFb"), QStringLiteral("c")}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Names whose Windows-1252 bytes form valid UTF-8 ("ß’" is DF 92) come back

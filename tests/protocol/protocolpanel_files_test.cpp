@@ -52,9 +52,11 @@ INSTANTIATE_TEST_SUITE_P(
     Entries, ProtocolPanelSave,
     ::testing::Values(
         SaveCase{"TabText", 0, "results.txt", "results.txt", false},
-        // The name's own extension wins over the entry left selected.
-        SaveCase{"CsvNameUnderTextEntry", 0, "results.csv", "results.csv", true},
-        SaveCase{"TxtNameUnderCsvEntry", 1, "results.TXT", "results.TXT", false},
+        // The entry wins over the typed name's extension: "x.doc" under the
+        // text entry is tab text, and no office is started.
+        SaveCase{"CsvNameUnderTextEntry", 0, "results.csv", "results.csv", false},
+        SaveCase{"DocNameUnderTextEntry", 0, "results.doc", "results.doc", false},
+        SaveCase{"TxtNameUnderCsvEntry", 1, "results.TXT", "results.TXT", true},
         SaveCase{"OtherExtensionTakesTheEntry", 1, "results.dat", "results.dat", true},
         SaveCase{"SemicolonText", 1, "results.csv", "results.csv", true},
         SaveCase{"BareNameGetsTheEntrysExtension", 1, "results", "results.csv", true}),

@@ -89,7 +89,7 @@ class ProtocolPrint : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        dialogs = std::make_unique<ProtocolFileDialogs>(modal, dir.path(), "pistavo");
+        dialogs = std::make_unique<ProtocolFileDialogs>(modal, "pistavo", dir.path());
         panel = std::make_unique<ProtocolPanel>(
             ProtocolServices{modal, clipboard, shell, clock, *dialogs, printer},
             [](const QString&) { return true; });

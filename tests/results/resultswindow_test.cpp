@@ -16,13 +16,14 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextBrowser>
 
 #include <gtest/gtest.h>
 
@@ -137,7 +138,10 @@ TEST(ResultsWindow, TimedEnteredKilledRestoredAndPrinted) {
     EXPECT_EQ(RankingOf(list.classes[0], list),
               "1.Anna 61,50 | Ben nicht gewertet: Lauf 2 nicht beendet");
     EXPECT_EQ(RankingOf(list.classes[1], list), "1.Cleo 62,00");
-    EXPECT_TRUE(window.ResultView->toPlainText().contains("Summe der Läufe (2)"));
+    EXPECT_TRUE(window.LabelSettings->text().contains("Summe der Läufe (2)"));
+    // The list shown beside the runs: the overall one first.
+    EXPECT_EQ(window.RankTable->model()->index(1, 2).data().toString(), "Cleo");
+    EXPECT_EQ(window.RankTable->model()->index(1, 5).data().toString(), "+0,50");
 
     // Printed to a PDF through the print button, read back with its layout.
     const QString pdf = QDir(home.path()).filePath("wertung.pdf");

@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <ostream>
 #include <thread>
 
 using namespace platform;
@@ -179,6 +180,66 @@ TEST_F(BarrierRoad, AnEndedSimulatorIsLostAndOnceRestartedTheNextEdgeGoesOn) {
     EXPECT_FALSE(port->Connected());
     EXPECT_FALSE(barrier->IndicatorsVisible());
 }
+
+struct ReconnectCase {
+    const char* name;
+    std::uint32_t linesAtLoss;    // the beam when the simulator ends
+    std::uint32_t linesAtReopen;  // the beam when it is back
+    bool lockRunning;             // the lock time of the START still runs when it is back
+};
+
+void PrintTo(const ReconnectCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class BarrierReconnect : public BarrierRoad, public ::testing::WithParamInterface<ReconnectCase> {};
+
+// The first car after a reconnection counts exactly once, wherever the beam
+// was when the adapter went away and when it came back: the filter goes on
+// from the lines the reopened port reports.
+TEST_P(BarrierReconnect, TheFirstCarAfterAReconnectionCountsOnce) {
+    const ReconnectCase& c = GetParam();
+    settings.WaitStart = c.lockRunning ? 2000 : 0;
+    barrier->ApplyLockTime();
+    ASSERT_TRUE(OpenStoredPort(*port, settings.Port));
+    barrier->LedSignalClick();
+    ASSERT_TRUE(Edge(1000, MS_CTS_ON));  // START
+    ASSERT_EQ(run->State(), RunState::Lapping);
+    if (c.linesAtLoss != MS_CTS_ON) {
+        ASSERT_TRUE(Edge(1100, c.linesAtLoss));
+    }
+    ASSERT_EQ(host.rows.size(), 2u);
+
+    sim.Shutdown();
+    ASSERT_TRUE(PumpUntil([&] { return barrier->Lost(); }));
+    sim.SetLines(c.linesAtReopen);
+    ASSERT_EQ(sim.Listen(socket), QString());
+    ASSERT_TRUE(PumpUntil([&] { return port->Connected(); }));
+    EXPECT_EQ(barrier->LastStatus(), c.linesAtReopen);
+    EXPECT_EQ(barrier->Locked(), c.lockRunning);
+    timer.Advance(2000);
+    ASSERT_FALSE(barrier->Locked());
+    EXPECT_EQ(host.rows.size(), 2u) << "coming back is no car";
+
+    if (c.linesAtReopen != 0) {
+        ASSERT_TRUE(Edge(3900, 0));  // the car in the beam leaves it
+    }
+    ASSERT_TRUE(Edge(4000, MS_CTS_ON));
+    ASSERT_TRUE(Edge(4100, 0));
+    EXPECT_EQ(run->LapCount(), 1);
+    ASSERT_EQ(host.rows.size(), 3u);
+    EXPECT_EQ(host.rows.back().c1, ElapsedText(3000, settings.Acc));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BarrierReconnect,
+    ::testing::Values(ReconnectCase{"OnAtLossOffAtReopen", MS_CTS_ON, 0, false},
+                      ReconnectCase{"OnAtLossOffAtReopenLockRunning", MS_CTS_ON, 0, true},
+                      ReconnectCase{"OffAtLossOffAtReopen", 0, 0, false},
+                      ReconnectCase{"OffAtLossOffAtReopenLockRunning", 0, 0, true},
+                      ReconnectCase{"OffAtLossOnAtReopen", 0, MS_CTS_ON, false},
+                      ReconnectCase{"DsrOnAtLossOffAtReopenLockRunning", MS_DSR_ON, 0, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The window stalls (a modal question, a long load) while two edges come:
 // the second is stamped when it came, not when the window is back.

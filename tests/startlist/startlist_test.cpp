@@ -48,6 +48,16 @@ INSTANTIATE_TEST_SUITE_P(
                  "cp1252.txt",
                  {QStringLiteral("1\tMüller Ärger"), QStringLiteral("2\tStraße €")}},
         FileCase{"Utf8Umlauts", "utf8.txt", {QStringLiteral("1 Jörg"), QStringLiteral("2 Größe")}},
+        // Windows-1252 bytes that form valid UTF-8 of another script ("ß’" is
+        // DF 92, N'Ko in UTF-8); "Ã¤" (C3 A4) alone would read as "ä".
+        FileCase{"Windows1252FormingUtf8OfAnotherScript",
+                 "cp1252_like_utf8.txt",
+                 {QStringLiteral("1\tStrauß’ Team"), QStringLiteral("2\tKÃ¤the")}},
+        // Quotes, the euro, an emoji and a combining accent are ours to write.
+        FileCase{"Utf8PunctuationAndSymbols",
+                 "utf8_symbols.txt",
+                 {QStringLiteral("1 Zoë „Blitz“ €"), QStringLiteral("2 Team \U0001F3C1"),
+                  QStringLiteral("3 Joe\u0308l")}},
         FileCase{"Utf8ByteOrderMarkNotInFirstEntry",
                  "utf8bom.txt",
                  {QStringLiteral("7\tÖzil"), QStringLiteral("8\tÄrger")}}),

@@ -43,7 +43,7 @@ Options:
   -h, --help        this text
 
 Pointing the program at it:
-  PISTAVO_COM1=sim:<socket> build/bin/pistavo
+  PISTAVO_COM1=sim:<socket> pistavo     (or build/bin/pistavo in the source tree)
   then choose "COM1" in "Einstellungen" -> "Lichtschranken:" (or store a port
   override for COM1 as the README describes). If the simulator ends, the
   program shows "Getrennt" and connects again when it is started anew.

@@ -28,8 +28,25 @@ int ByteOf(char16_t c) {
     return -1;
 }
 
-// Valid UTF-8 with at least one multi-byte sequence (pure ASCII is left to
-// Windows-1252, which reads it the same).
+// Characters beyond ASCII that a German-speaking user writes: Latin letters
+// with their accents (also as combining marks), punctuation and symbols,
+// emoji included. Windows-1252 text that happens to form valid UTF-8 almost
+// always decodes to another script or to C1 controls: "Strauß’" (DF 92)
+// reads as N'Ko.
+bool WrittenByOurUsers(char32_t cp) {
+    return (cp >= 0x00A0 && cp <= 0x036F)        // Latin-1 letters to combining accents
+           || (cp >= 0x1E00 && cp <= 0x1EFF)     // Latin Extended Additional
+           || (cp >= 0x2000 && cp <= 0x2BFF)     // punctuation, currency, arrows, symbols
+           || (cp >= 0x2C60 && cp <= 0x2C7F)     // Latin Extended-C
+           || (cp >= 0xA720 && cp <= 0xA7FF)     // Latin Extended-D
+           || (cp >= 0xFB00 && cp <= 0xFB06)     // Latin ligatures
+           || (cp >= 0xFE00 && cp <= 0xFE0F)     // variation selectors of symbols
+           || (cp >= 0x1F000 && cp <= 0x1FAFF);  // emoji and pictographs
+}
+
+// Valid UTF-8 with at least one multi-byte sequence, all of them characters
+// our users write (pure ASCII is left to Windows-1252, which reads it the
+// same).
 bool IsMultiByteUtf8(const QByteArray& bytes) {
     bool multi = false;
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
@@ -65,6 +82,9 @@ bool IsMultiByteUtf8(const QByteArray& bytes) {
         // Reject overlong forms, surrogates and values beyond Unicode.
         static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
         if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+            return false;
+        }
+        if (!WrittenByOurUsers(cp)) {
             return false;
         }
         multi = true;

@@ -27,8 +27,10 @@ int Windows1252Byte(char16_t c);
 bool EncodeWindows1252(QStringView text, QByteArray& out, bool substitute);
 
 // True when DecodeFileText takes bytes without a byte-order mark for UTF-8:
-// valid UTF-8 holding at least one multi-byte sequence. Windows-1252 bytes
-// for which this holds would not read back as the text they were made from.
+// valid UTF-8 holding at least one multi-byte sequence, and nothing beyond
+// ASCII but characters a German-speaking user writes (Latin letters and
+// accents, punctuation, symbols). Windows-1252 bytes for which this holds
+// would not read back as the text they were made from.
 bool ReadsAsUtf8(const QByteArray& bytes);
 
 // Bytes for a whole file: Windows-1252 when it fits and reads back as the
@@ -36,7 +38,7 @@ bool ReadsAsUtf8(const QByteArray& bytes);
 QByteArray EncodeFileText(const QString& text);
 
 // Text of a whole file: UTF-8 when it starts with a byte-order mark (dropped)
-// or is valid UTF-8 holding at least one multi-byte sequence, else Windows-1252.
+// or ReadsAsUtf8 holds, else Windows-1252.
 QString DecodeFileText(const QByteArray& bytes);
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 // The Windows serial-port operations that the light-barrier input needs, as
 // one interface with a Linux backend (termios/ioctl, plus simulator
@@ -157,6 +158,10 @@ class ICommWait {
     // Sets the stop event; it stays set (manual reset). Wakes a blocked
     // Wait; may be repeated while the waiting thread has not yet noticed.
     virtual void Stop() = 0;
+    // The modem-status word the waits count their changes from, when the
+    // wait took it itself before its first Wait; nothing: the lines as the
+    // port reports them before the worker starts.
+    virtual std::optional<std::uint32_t> StartStatus() const { return std::nullopt; }
 };
 
 class ISerialApi {

@@ -59,10 +59,20 @@ struct TtySnapshot {
 
 class TtyWait final : public ICommWait {
   public:
+    // The lines are taken here, before the worker starts, so that the port
+    // can hand the same word to whoever filters its changes: a change after
+    // it is reported, one before it is part of it.
     TtyWait(std::shared_ptr<Device> device, const ITickSource& ticks)
-        : device_(std::move(device)), ticks_(ticks) {}
+        : device_(std::move(device)), ticks_(ticks) {
+        if (Snapshot(device_->Fd(), device_->mask.load(), last_) == 0) {
+            armed_ = true;
+            startStatus_ = last_.status;
+        }
+    }
 
     bool Valid() const { return stop_.Valid(); }
+
+    std::optional<std::uint32_t> StartStatus() const override { return startStatus_; }
 
     WaitOutcome Wait(CommCompletion& completion) override {
         PendingWait pending(*device_);
@@ -235,6 +245,7 @@ class TtyWait final : public ICommWait {
 
     std::shared_ptr<Device> device_;
     const ITickSource& ticks_;
+    std::optional<std::uint32_t> startStatus_;  // set before the worker starts, then only read
     StopEvent stop_;
     std::mutex threadMutex_;
     pthread_t waiter_{};

@@ -2,7 +2,8 @@
 
 #include "protocol/protocolstore.h"
 #include "results/resulttext.h"
-#include "results/window/resultspage.h"
+#include "results/resulttextfile.h"
+#include "results/window/rankmodel.h"
 #include "results/window/runsmodel.h"
 
 #include <QAction>
@@ -13,13 +14,11 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
-#include <QTextBrowser>
 #include <QTimer>
 
 #include <set>
@@ -64,17 +63,20 @@ ResultsWindow::ResultsWindow(ResultsServices services, const ProtocolStore& prot
                               QAbstractItemView::AnyKeyPressed |
                               QAbstractItemView::SelectedClicked);
     RunTable->verticalHeader()->hide();
-    RunTable->horizontalHeader()->setStretchLastSection(true);
+    RunTable->horizontalHeader()->setStretchLastSection(false);
     Tabs->addTab(RunTable, QStringLiteral("Läufe"));
     Tabs->addTab(BuildParticipants(), QStringLiteral("Teilnehmer"));
+    connect(Tabs, &QTabWidget::currentChanged, this, [this](int tab) {
+        if (tab == 1) {
+            FillParticipants();
+        }
+    });
 
-    ResultView = new QTextBrowser(split);
-    ResultView->setObjectName(QStringLiteral("ResultView"));
-    ResultView->setOpenLinks(false);
     split->addWidget(Tabs);
-    split->addWidget(ResultView);
+    split->addWidget(BuildRanking(split));
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 1);
+    split->setSizes({440, 560});  // the ranked lists need the room
     layout->addWidget(split, 1);
     layout->addWidget(BuildOutputs());
 
@@ -121,6 +123,7 @@ void ResultsWindow::BuildSettings(QWidget* parent, QBoxLayout* into) {
         s->setRange(0, 600);
         s->setDecimals(1);
         s->setSuffix(QStringLiteral(" s"));
+        s->setLocale(QLocale(QLocale::German, QLocale::Germany));  // "3,0 s" like the times
         return s;
     };
     sePylon = seconds("sePylon");
@@ -136,6 +139,61 @@ void ResultsWindow::BuildSettings(QWidget* parent, QBoxLayout* into) {
     for (QDoubleSpinBox* s : {sePylon, seGate}) {
         connect(s, &QDoubleSpinBox::valueChanged, this, [this] { SettingsEdited(); });
     }
+}
+
+QWidget* ResultsWindow::BuildRanking(QWidget* parent) {
+    auto* page = new QWidget(parent);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    LabelSettings = new QLabel(page);
+    LabelSettings->setObjectName(QStringLiteral("LabelSettings"));
+    LabelSettings->setWordWrap(true);
+    layout->addWidget(LabelSettings);
+    auto* choose = new QHBoxLayout;
+    cbList = new QComboBox(page);
+    cbList->setObjectName(QStringLiteral("cbList"));
+    auto* label = new QLabel(QStringLiteral("&Liste:"), page);
+    label->setBuddy(cbList);
+    choose->addWidget(label);
+    choose->addWidget(cbList, 1);
+    layout->addLayout(choose);
+    rankModel_ = new RankModel(this);
+    RankTable = new QTableView(page);
+    RankTable->setObjectName(QStringLiteral("RankTable"));
+    RankTable->setModel(rankModel_);
+    RankTable->verticalHeader()->hide();
+    RankTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    RankTable->setWordWrap(false);
+    // Columns are sized from the first rows only, so a list of a thousand
+    // costs no more to size than one of two hundred.
+    RankTable->horizontalHeader()->setResizeContentsPrecision(200);
+    layout->addWidget(RankTable, 1);
+    connect(cbList, &QComboBox::currentIndexChanged, this, [this] {
+        if (!filling_) {
+            ShowRanking();
+        }
+    });
+    return page;
+}
+
+void ResultsWindow::ShowRanking() {
+    const auto lists = ListsInOrder(results_);
+    QStringList titles;
+    for (const RankedList* list : lists) {
+        titles.append(list->title);
+    }
+    const QString current = cbList->currentText();
+    if (titles != listTitles_) {
+        filling_ = true;
+        cbList->clear();
+        cbList->addItems(titles);
+        cbList->setCurrentIndex(std::max<int>(0, static_cast<int>(titles.indexOf(current))));
+        listTitles_ = titles;
+        filling_ = false;
+    }
+    const int shown = std::clamp(cbList->currentIndex(), 0, static_cast<int>(lists.size()) - 1);
+    rankModel_->SetRows(ResultRows(*lists[static_cast<std::size_t>(shown)], results_, false));
+    RankTable->resizeColumnsToContents();  // a reason may have grown its cell
 }
 
 QWidget* ResultsWindow::BuildParticipants() {
@@ -242,17 +300,20 @@ void ResultsWindow::Recompute() {
     const auto runs = ExtractRuns(
         protocol_.RowCount(), [this](int col, int row) { return protocol_.CellView(col, row); });
     results_ = ComputeResults(runs, events_.Data());
+    const int before = runsModel_->rowCount();
     runsModel_->SetResults(results_);
-    ShowSettings();
-    FillParticipants();
-    FillClassChoices();
-    const int scroll =
-        ResultView->verticalScrollBar() ? ResultView->verticalScrollBar()->value() : 0;
-    ResultView->setHtml(ResultPageHtml(results_, events_.Data().settings,
-                                       services_.clock.Now().date(), services_.appTitle));
-    if (ResultView->verticalScrollBar()) {
-        ResultView->verticalScrollBar()->setValue(scroll);
+    if (runsModel_->rowCount() != before) {
+        RunTable->resizeColumnsToContents();  // measures at most the header's sample of rows
     }
+    ShowSettings();
+    // The participants' table only while it is shown: a thousand rows of
+    // cells would otherwise be refilled after every STOP.
+    if (Tabs->currentIndex() == 1) {
+        FillParticipants();
+    }
+    FillClassChoices();
+    LabelSettings->setText(SettingsLine(events_.Data().settings, services_.clock.Now().date()));
+    ShowRanking();
 }
 
 void ResultsWindow::AddForwardedShortcut(const QKeySequence& key, std::function<void()> run) {
@@ -359,6 +420,7 @@ void ResultsWindow::AddParticipantClick() {
         next = std::max(next, ParticipantTable->item(r, 0)->data(Qt::UserRole).toInt() + 1);
     }
     events_.SetParticipant(next, ParticipantInfo{});
+    Tabs->setCurrentIndex(1);
     Recompute();
     for (int r = 0; r < ParticipantTable->rowCount(); ++r) {
         if (ParticipantTable->item(r, 0)->data(Qt::UserRole).toInt() == next) {

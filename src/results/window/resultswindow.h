@@ -20,7 +20,7 @@ class QSpinBox;
 class QTableView;
 class QTableWidget;
 class QTabWidget;
-class QTextBrowser;
+class QLabel;
 class QTimer;
 class ProtocolStore;
 
@@ -30,6 +30,7 @@ class IAutomation;
 
 namespace results {
 
+class RankModel;
 class RunsModel;
 
 // What the results window works through; owned by the main window.
@@ -98,7 +99,9 @@ class ResultsWindow final : public QWidget {
     QTableWidget* ParticipantTable = nullptr;
     QComboBox* cbMergeFrom = nullptr;
     QComboBox* cbMergeInto = nullptr;
-    QTextBrowser* ResultView = nullptr;
+    QLabel* LabelSettings = nullptr;  // rule, penalty seconds, date
+    QComboBox* cbList = nullptr;      // which ranked list: "Gesamt" or a class
+    QTableView* RankTable = nullptr;
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -106,6 +109,8 @@ class ResultsWindow final : public QWidget {
   private:
     void BuildSettings(QWidget* parent, QBoxLayout* into);
     QWidget* BuildParticipants();
+    QWidget* BuildRanking(QWidget* parent);
+    void ShowRanking();
     QWidget* BuildOutputs();
     void ShowSettings();
     void SettingsEdited();
@@ -120,6 +125,8 @@ class ResultsWindow final : public QWidget {
     EventStore& events_;
     ResultList results_;
     RunsModel* runsModel_ = nullptr;
+    RankModel* rankModel_ = nullptr;
+    QStringList listTitles_;
     QTimer* update_ = nullptr;
     bool filling_ = false;  // controls being set from the data, not by the operator
 };

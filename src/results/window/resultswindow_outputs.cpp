@@ -11,6 +11,7 @@
 #include <QFileDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QTextDocument>
 
 namespace results {
@@ -141,6 +142,11 @@ void ResultsWindow::SpreadsheetClick() {
                 if (cell.startsWith(u'"') && cell.endsWith(u'"') && cell.size() >= 2) {
                     cell = cell.mid(1, cell.size() - 2)
                                .replace(QStringLiteral("\"\""), QStringLiteral("\""));
+                }
+                // A time reads as a number there, as in the protocol's export.
+                static const QRegularExpression time(QStringLiteral("^[+]?[0-9]+,[0-9]+$"));
+                if (time.match(cell).hasMatch()) {
+                    cell.replace(u',', u'.');
                 }
                 items.append(cell);
             }

@@ -9,25 +9,23 @@
 namespace results {
 
 void RunsModel::SetResults(const ResultList& list) {
-    std::vector<Row> rows;
+    std::size_t count = 0;
     for (const ParticipantResult& p : list.participants) {
-        for (const ScoredRun& run : p.runs) {
-            Row row;
-            row.number = p.startNumber;
-            row.name = p.info.name;
-            row.className = ClassCaption(p.info.className);
-            row.lap = run.lap;
-            row.raw = run.rawText;
-            if (run.resultMs) {
-                row.result = TimeText(*run.resultMs, run.decimals);
+        count += p.runs.size();
+    }
+    std::vector<Row> rows(count);
+    for (std::size_t p = 0; p < list.participants.size(); ++p) {
+        const auto& runs = list.participants[p].runs;
+        for (std::size_t r = 0; r < runs.size(); ++r) {
+            const auto at = static_cast<std::size_t>(runs[r].protocolIndex);
+            if (at < rows.size()) {
+                rows[at] = {static_cast<int>(p), static_cast<int>(r)};
             }
-            row.run = run;
-            rows.push_back(std::move(row));
         }
     }
-    std::sort(rows.begin(), rows.end(),
-              [](const Row& a, const Row& b) { return a.run.protocolIndex < b.run.protocolIndex; });
+    typed_.clear();
     if (rows.size() == rows_.size()) {
+        list_ = list;
         rows_ = std::move(rows);
         if (!rows_.empty()) {
             emit dataChanged(index(0, 0), index(rowCount() - 1, Count - 1));
@@ -35,8 +33,18 @@ void RunsModel::SetResults(const ResultList& list) {
         return;
     }
     beginResetModel();
+    list_ = list;
     rows_ = std::move(rows);
     endResetModel();
+}
+
+const ScoredRun& RunsModel::RunOf(const Row& row) const {
+    return list_.participants[static_cast<std::size_t>(row.participant)]
+        .runs[static_cast<std::size_t>(row.run)];
+}
+
+const ParticipantResult& RunsModel::ParticipantOf(const Row& row) const {
+    return list_.participants[static_cast<std::size_t>(row.participant)];
 }
 
 int RunsModel::rowCount(const QModelIndex& parent) const {
@@ -60,7 +68,9 @@ QVariant RunsModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) {
         return {};
     }
-    const Row& row = rows_[index.row()];
+    const Row& row = rows_[static_cast<std::size_t>(index.row())];
+    const ScoredRun& run = RunOf(row);
+    const RunEntry entry = typed_.value(run.key, run.entry);
     if (role == Qt::TextAlignmentRole) {
         return index.column() == Name || index.column() == ClassName || index.column() == Status
                    ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
@@ -69,11 +79,11 @@ QVariant RunsModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::EditRole) {
         switch (index.column()) {
             case Pylons:
-                return row.run.entry.pylons;
+                return entry.pylons;
             case Gates:
-                return row.run.entry.gates;
+                return entry.gates;
             case Status:
-                return static_cast<int>(row.run.entry.status);
+                return static_cast<int>(entry.status);
             default:
                 break;
         }
@@ -83,24 +93,28 @@ QVariant RunsModel::data(const QModelIndex& index, int role) const {
     }
     switch (index.column()) {
         case Number:
-            return row.number;
+            return ParticipantOf(row).startNumber;
         case Name:
-            return row.name;
+            return ParticipantOf(row).info.name;
         case ClassName:
-            return row.className;
+            return ClassCaption(ParticipantOf(row).info.className);
         case Lap:
-            return row.lap;
+            return run.lap;
         case RawTime:
-            return row.raw.isEmpty() ? QStringLiteral("ohne Zeit") : row.raw;
+            return run.rawText.isEmpty() ? QStringLiteral("ohne Zeit") : run.rawText;
         case Pylons:
-            return row.run.entry.pylons;
+            return entry.pylons;
         case Gates:
-            return row.run.entry.gates;
+            return entry.gates;
         case Status:
-            return row.run.entry.status == RunStatus::Auto ? StateText(row.run.state)
-                                                           : StatusText(row.run.entry.status);
+            return entry.status == RunStatus::Auto ? StateText(run.state)
+                                                   : StatusText(entry.status);
         case Result:
-            return row.result + (row.run.counted ? QStringLiteral(" *") : QString());
+            if (!run.resultMs) {
+                return QString();
+            }
+            return TimeText(*run.resultMs, run.decimals) +
+                   (run.counted ? QStringLiteral(" *") : QString());
         default:
             return {};
     }
@@ -118,8 +132,8 @@ bool RunsModel::setData(const QModelIndex& index, const QVariant& value, int rol
     if (role != Qt::EditRole || !index.isValid() || index.row() >= rowCount()) {
         return false;
     }
-    Row& row = rows_[index.row()];
-    RunEntry entry = row.run.entry;
+    const ScoredRun& run = RunOf(rows_[static_cast<std::size_t>(index.row())]);
+    RunEntry entry = typed_.value(run.key, run.entry);
     bool ok = false;
     const int v = value.toInt(&ok);
     if (!ok) {
@@ -141,24 +155,27 @@ bool RunsModel::setData(const QModelIndex& index, const QVariant& value, int rol
         default:
             return false;
     }
-    if (entry == row.run.entry) {
+    if (entry == typed_.value(run.key, run.entry)) {
         return true;
     }
-    row.run.entry = entry;
+    // Shown at once; the recomputed list follows from the event store.
+    const QString key = run.key;
+    typed_.insert(key, entry);
     emit dataChanged(index, index);
     if (OnEntryChanged) {
-        OnEntryChanged(*this, row.run.key, entry);
+        OnEntryChanged(*this, key, entry);
     }
     return true;
 }
 
 QString RunsModel::KeyAt(int row) const {
-    return row >= 0 && row < rowCount() ? rows_[row].run.key : QString();
+    return row >= 0 && row < rowCount() ? RunOf(rows_[static_cast<std::size_t>(row)]).key
+                                        : QString();
 }
 
 int RunsModel::RowOfKey(const QString& key) const {
     for (std::size_t i = 0; i < rows_.size(); ++i) {
-        if (rows_[i].run.key == key) {
+        if (RunOf(rows_[i]).key == key) {
             return static_cast<int>(i);
         }
     }

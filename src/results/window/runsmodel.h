@@ -3,6 +3,7 @@
 #include "results/scoring.h"
 
 #include <QAbstractTableModel>
+#include <QMap>
 #include <QStyledItemDelegate>
 
 #include <functional>
@@ -21,6 +22,8 @@ class RunsModel final : public QAbstractTableModel {
 
     // The runs of list, in protocol order; rows keep their place where the
     // runs did not change, so the current cell stays while the operator types.
+    // Only positions are kept per run: the texts are made for the rows on
+    // the screen, so ten thousand runs cost little after every STOP.
     void SetResults(const ResultList& list);
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -40,15 +43,15 @@ class RunsModel final : public QAbstractTableModel {
 
   private:
     struct Row {
-        int number = 0;
-        QString name;
-        QString className;
-        int lap = 0;
-        QString raw;
-        QString result;
-        ScoredRun run;
+        int participant = 0;  // in list_->participants
+        int run = 0;          // in that participant's runs
     };
-    std::vector<Row> rows_;
+    const ScoredRun& RunOf(const Row& row) const;
+    const ParticipantResult& ParticipantOf(const Row& row) const;
+
+    ResultList list_;                // shares its texts with the window's copy
+    std::vector<Row> rows_;          // in protocol order; texts are made for the rows shown
+    QMap<QString, RunEntry> typed_;  // entered here, until the next list has them
 };
 
 // The status column's editor: a list of the statuses.

@@ -49,6 +49,14 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"Bom", QByteArray("\xEF\xBB\xBFJ\xC3\xBCrgen"), QStringLiteral("Jürgen")},
         DecodeCase{"Utf8WithoutBom", QByteArray("J\xC3\xBCrgen"), QStringLiteral("Jürgen")},
         DecodeCase{"Windows1252", QByteArray("J\xFCrgen"), QStringLiteral("Jürgen")},
+        // Valid UTF-8, but of scripts our users do not write: Windows-1252.
+        DecodeCase{"Windows1252FormingNKo", QByteArray("Strau\xDF\x92 Team"),
+                   QStringLiteral("Strauß’ Team")},
+        DecodeCase{"Windows1252FormingC1Control", QByteArray("\xC2\x80"),
+                   QStringLiteral("\u00C2\u20AC")},
+        DecodeCase{"Utf8Cyrillic", QByteArray("\xD0\x96"), QStringLiteral("\u00D0\u2013")},
+        DecodeCase{"Utf8SymbolsAndEmoji", QByteArray("\xE2\x80\x9E\xE2\x82\xAC\xF0\x9F\x8F\x81"),
+                   QStringLiteral("„€\U0001F3C1")},
         DecodeCase{"Ascii", QByteArray("Team Rot"), QStringLiteral("Team Rot")},
         // A lone lead byte at the end is not UTF-8: read as Windows-1252.
         DecodeCase{"TruncatedUtf8", QByteArray("ab\xC3"), QStringLiteral("ab\u00C3")},
