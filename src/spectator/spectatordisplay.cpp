@@ -106,8 +106,9 @@ void SpectatorDisplay::RunStopped() {
 }
 
 void SpectatorDisplay::RunReset() {
+    // A STOP not yet named by a recompute (display and page were off) keeps
+    // waiting for it, so the display opened now still shows that run.
     timing_ = false;
-    stopPending_ = false;
     schedule_.Reset(Now());
     Refresh();
 }
