@@ -134,6 +134,46 @@ TEST_F(SpectatorWindowTest, WithOneScreenItIsAWindowThatF11MakesFullScreen) {
     EXPECT_FALSE(Shown()->windowState() & Qt::WindowFullScreen);
 }
 
+TEST_F(SpectatorWindowTest, StandingsThatDoNotFitTurnPagesEveryFewSeconds) {
+    form->Settings.Laps = 0;
+    Key(Qt::Key_F8);
+    KeyboardStaysWithTheMainWindow();
+    spectator::SpectatorWindow* window = Shown();
+    ASSERT_TRUE(window);
+    const struct {
+        int number;
+        const char* name;
+        const char* cls;
+        std::uint32_t ms;
+    } runs[] = {{1, "Anna", "A", 30000},
+                {2, "Bert", "A", 31000},
+                {3, "Carl", "B", 40000},
+                {4, "Dora", "B", 41000}};
+    for (const auto& r : runs) {
+        Participant(r.number, QString::fromUtf8(r.name), QString::fromUtf8(r.cls));
+        StartAndRun(r.ms);
+        Stop();
+        Reset();
+    }
+    // Room for three lines: a heading and two participants.
+    window->resize(window->width(), 0);
+    window->Standings->setFixedHeight(3 * spectator::TextPixelSize(window->height()) * 5 / 4);
+    QCoreApplication::processEvents();
+    ticks.Advance(15000);
+    Display().Recompute();
+    ASSERT_EQ(window->Showing(), spectator::Show::Standings);
+    ASSERT_EQ(Display().Pages().size(), 2u);
+    EXPECT_EQ(window->Standings->Page().front().name, "A");
+    EXPECT_TRUE(window->StandingsTitle->text().endsWith("Seite 1 von 2"));
+    ticks.Advance(spectator::Schedule::kPageMs);
+    Display().Refresh();
+    EXPECT_EQ(window->Standings->Page().front().name, "B");
+    EXPECT_TRUE(window->StandingsTitle->text().endsWith("Seite 2 von 2"));
+    ticks.Advance(spectator::Schedule::kPageMs);
+    Display().Refresh();
+    EXPECT_EQ(window->Standings->Page().front().name, "A");
+}
+
 TEST_F(SpectatorWindowTest, ClosingItChangesNothingElse) {
     form->Settings.Laps = 0;
     Key(Qt::Key_F8);
