@@ -4,13 +4,22 @@
 // system clipboard. Each of these is repeated after a warm-up and stands
 // beside a plain copy of the same bytes done the same way: a copy flushed to
 // the disk (temporary file, fsync, rename) beside the writers, which flush,
-// and an unflushed file copy beside loading and the clipboard.
+// and an unflushed file copy beside loading and the clipboard. As in the
+// program, the session's journal listens to every change: appends are
+// written to it on the window's thread, a load goes to its worker. A load is
+// timed as the window sees it and until the journal has it on the disk.
+//
+//   protocol_bench          the figures above
+//   protocol_bench limits   a load at the loader's limits (about 200 MB,
+//                           2,000,000 lines): time and peak memory of the
+//                           load, of its journal and of the next start's replay
 #include "benchtable.h"
 #include "platform/base/localclock.h"
 #include "platform/desktop/clipboard.h"
 #include "platform/desktop/modal.h"
 #include "platform/desktop/shell.h"
 #include "protocol/protocolfiles.h"
+#include "protocol/protocoljournal.h"
 #include "protocol/protocolpage.h"
 #include "protocol/protocolpanel.h"
 
@@ -54,10 +63,15 @@ struct Services {
     QPrinter printer;
 };
 
-std::unique_ptr<ProtocolPanel> ShownPanel(Services& s) {
+std::unique_ptr<ProtocolPanel> ShownPanel(Services& s, ProtocolJournal* journal) {
     auto panel = std::make_unique<ProtocolPanel>(
         ProtocolServices{s.modal, s.clipboard, s.shell, s.clock, s.dialogs, s.printer},
         [](const QString&) { return true; });
+    if (journal) {
+        panel->OnProtocolChange = [journal](ProtocolPanel&, const ProtocolChange& change) {
+            journal->Record(change);
+        };
+    }
     panel->resize(440, 600);
     panel->show();
     QApplication::processEvents();
@@ -109,6 +123,86 @@ void Compare(const std::string& figure, const bench::Spread& work, const bench::
                bench::Ratio(work.median, copy.median), "< 5x");
 }
 
+// Peak resident memory since the last reset, in MiB.
+double PeakMiB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:")) {
+            return line.mid(6).trimmed().split(' ').front().toDouble() / 1024.0;
+        }
+    }
+    return 0;
+}
+
+void ResetPeak() {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly)) {
+        clear.write("5");
+    }
+}
+
+int Limits(const QTemporaryDir& dir, Services& services) {
+    // 2,000,000 lines of about 100 bytes: both of the loader's limits.
+    const QString big = dir.filePath(QStringLiteral("big.txt"));
+    {
+        QFile out(big);
+        if (!out.open(QIODevice::WriteOnly)) {
+            return 1;
+        }
+        const QByteArray pad(70, 'x');
+        QByteArray chunk;
+        for (int i = 0; i < 2000000; ++i) {
+            chunk += " Nr.:\t" + QByteArray::number(i) + "\tTeilnehmer " + pad + "\t\r\n";
+            if (chunk.size() > (1 << 20)) {
+                out.write(chunk);
+                chunk.clear();
+            }
+        }
+        out.write(chunk);
+    }
+    const double fileMiB = static_cast<double>(QFileInfo(big).size()) / 1048576.0;
+    const QString folder = dir.filePath(QStringLiteral("state-limits"));
+    auto journal = ProtocolJournal::Open(folder);
+    auto panel = ShownPanel(services, journal.get());
+    QApplication::processEvents();
+    const double before = bench::ResidentMiB();
+    ResetPeak();
+    QElapsedTimer timer;
+    timer.start();
+    panel->LoadProtocolFile(big);
+    const double windowMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    journal->Flush();
+    const double journalMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    const double loadPeak = PeakMiB();
+    const std::string figure = "(" + bench::Fixed(fileMiB, 0) + " MiB, 2,000,000 lines)";
+    bench::Row("protocol at the loader's limits", "load into the grid " + figure,
+               bench::Fixed(windowMs, 0) + " ms",
+               "journal on disk after " + bench::Fixed(journalMs, 0) + " ms");
+    bench::Row(
+        "protocol at the loader's limits", "peak resident during load and journal",
+        bench::Fixed(loadPeak, 0) + " MiB",
+        "before " + bench::Fixed(before, 0) + " MiB, file " + bench::Fixed(fileMiB, 0) + " MiB");
+    const QString path = journal->FilePath();
+    const double journalMiB = static_cast<double>(QFileInfo(path).size()) / 1048576.0;
+    panel.reset();
+    journal.reset();  // left open: as after a crash
+    QApplication::processEvents();
+    const double idle = bench::ResidentMiB();
+    ResetPeak();
+    timer.restart();
+    auto orphans = OrphanJournal::Find(folder);
+    const double replayMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    const int rows = orphans.empty() ? 0 : orphans.front().Replay().store.RowCount() - 1;
+    bench::Row("protocol at the loader's limits",
+               "replay at the next start (journal " + bench::Fixed(journalMiB, 0) + " MiB)",
+               bench::Fixed(replayMs, 0) + " ms, peak " + bench::Fixed(PeakMiB(), 0) + " MiB",
+               "before " + bench::Fixed(idle, 0) + " MiB, " + std::to_string(rows) + " rows");
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -118,10 +212,15 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QTemporaryDir dir;
     Services services(dir.path());
+    if (argc > 1 && std::string(argv[1]) == "limits") {
+        return Limits(dir, services);
+    }
+    // The session's journal, as the program keeps it.
+    auto journal = ProtocolJournal::Open(dir.filePath(QStringLiteral("state")));
 
     // Appending: the cost of the last 10,000 rows at each size.
     for (const int rows : {10000, 100000, 1000000}) {
-        auto panel = ShownPanel(services);
+        auto panel = ShownPanel(services, journal.get());
         QElapsedTimer timer;
         timer.start();
         double lastMs = 0;
@@ -141,7 +240,7 @@ int main(int argc, char** argv) {
                    "", "constant");
     }
 
-    auto panel = ShownPanel(services);
+    auto panel = ShownPanel(services, journal.get());
     for (int i = 0; i < 100000; ++i) {
         const ProtocolRow row = RowNumber(i);
         panel->AddProtocolRow(row[0], row[1], row[2]);
@@ -154,26 +253,40 @@ int main(int argc, char** argv) {
     const QString html = dir.filePath(QStringLiteral("p.html"));
     const QString clip = dir.filePath(QStringLiteral("clip.txt"));
 
-    const auto saveTab = bench::TimeMs([&] { WriteTextFileAtomic(tab, ProtocolTabText(store)); });
-    Compare("save tab text", saveTab, bench::TimeMs([&] { CopyFile(tab, copy, true); }),
-            QFileInfo(tab).size(), true);
-    const auto saveCsv =
-        bench::TimeMs([&] { WriteTextFileAtomic(csv, ProtocolSemicolonText(store)); });
-    Compare("save semicolon text", saveCsv, bench::TimeMs([&] { CopyFile(csv, copy, true); }),
-            QFileInfo(csv).size(), true);
-    const auto page = bench::TimeMs([&] { panel->WriteProtocolPage(html); });
-    Compare("write HTML page", page, bench::TimeMs([&] { CopyFile(html, copy, true); }),
-            QFileInfo(html).size(), true);
-
-    const auto copyClip = bench::TimeMs([&] { panel->mCopyAllClick(); });
-    {
-        QFile out(clip);
-        if (out.open(QIODevice::WriteOnly)) {
-            out.write(QGuiApplication::clipboard()->text().toUtf8());
+    // The writers as the program saves, pages and copies, here and again on
+    // a disk where a flush is cheap (tmpfs), where the encoding shows most.
+    const auto writers = [&](const QString& folder, const std::string& where) {
+        const QString copy = folder + QStringLiteral("/copy.bin");
+        const QString tab = folder + QStringLiteral("/p.txt");
+        const QString csv = folder + QStringLiteral("/p.csv");
+        const QString html = folder + QStringLiteral("/p.html");
+        const QString clip = folder + QStringLiteral("/clip.txt");
+        const auto saveTab =
+            bench::TimeMs([&] { WriteProtocolFile(tab, store, ProtocolFormat::Tab); });
+        Compare("save tab text" + where, saveTab, bench::TimeMs([&] { CopyFile(tab, copy, true); }),
+                QFileInfo(tab).size(), true);
+        const auto saveCsv =
+            bench::TimeMs([&] { WriteProtocolFile(csv, store, ProtocolFormat::Semicolon); });
+        Compare("save semicolon text" + where, saveCsv,
+                bench::TimeMs([&] { CopyFile(csv, copy, true); }), QFileInfo(csv).size(), true);
+        const auto page = bench::TimeMs([&] { panel->WriteProtocolPage(html); });
+        Compare("write HTML page" + where, page, bench::TimeMs([&] { CopyFile(html, copy, true); }),
+                QFileInfo(html).size(), true);
+        const auto copyClip = bench::TimeMs([&] { panel->mCopyAllClick(); });
+        {
+            QFile out(clip);
+            if (out.open(QIODevice::WriteOnly)) {
+                out.write(QGuiApplication::clipboard()->text().toUtf8());
+            }
         }
+        Compare("copy to the clipboard" + where, copyClip,
+                bench::TimeMs([&] { CopyFile(clip, copy, false); }), QFileInfo(clip).size(), false);
+    };
+    writers(dir.path(), "");
+    QTemporaryDir cheap(QStringLiteral("/dev/shm/protocol_bench-XXXXXX"));
+    if (cheap.isValid()) {
+        writers(cheap.path(), ", tmpfs");
     }
-    Compare("copy to the clipboard", copyClip, bench::TimeMs([&] { CopyFile(clip, copy, false); }),
-            QFileInfo(clip).size(), false);
 
     // Where the time of a load and a copy goes: reading and parsing the file
     // alone, and building the clipboard text alone.
@@ -184,11 +297,25 @@ int main(int argc, char** argv) {
     Compare("(clipboard text alone)", clipText, bench::TimeMs([&] { CopyFile(clip, copy, false); }),
             QFileInfo(clip).size(), false);
 
-    const auto loadTab = bench::TimeMs([&] { panel->LoadProtocolFile(tab); });
-    Compare("load tab text into the grid", loadTab,
-            bench::TimeMs([&] { CopyFile(tab, copy, false); }), QFileInfo(tab).size(), false);
-    const auto loadCsv = bench::TimeMs([&] { panel->LoadProtocolFile(csv); });
-    Compare("load semicolon text into the grid", loadCsv,
-            bench::TimeMs([&] { CopyFile(csv, copy, false); }), QFileInfo(csv).size(), false);
+    // Loads as the window sees them, then until the journal has the rows on
+    // the disk; the journal's file is cut back between runs.
+    const auto load = [&](const QString& file, const std::string& name) {
+        const auto window = bench::TimeMs([&] {
+            panel->LoadProtocolFile(file);
+            QApplication::processEvents();
+            journal->Flush();
+        });
+        const auto plain = bench::TimeMs([&] { CopyFile(file, copy, false); });
+        const auto windowOnly = bench::TimeMs([&] {
+            panel->LoadProtocolFile(file);
+            QApplication::processEvents();
+        });
+        Compare("load " + name + " into the grid, journal listening", windowOnly, plain,
+                QFileInfo(file).size(), false);
+        Compare("load " + name + " and the journal's flush", window, plain, QFileInfo(file).size(),
+                false);
+    };
+    load(tab, "tab text");
+    load(csv, "semicolon text");
     return 0;
 }

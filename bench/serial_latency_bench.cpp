@@ -1,9 +1,14 @@
 // Latency of a light-barrier edge: from the moment a line changes to the
 // tick that the run takes for it (the tick the port's worker stamps on the
 // edge, which the barrier hands to START, LAP and STOP), and on to the
-// handler on the message thread. Edges come from the barrier simulator at a
-// known monotonic time, through the Linux serial backend, the port
-// component's worker and its hand-over queue, as in the program.
+// handler on the message thread. Edges come from the barrier simulator,
+// through the Linux serial backend, the port component's worker and its
+// hand-over queue, as in the program. An edge's time is taken just before
+// the simulator writes the change to its socket, which it does at once (the
+// moment the program could first see it); edges come 2 to 3 ms apart, so
+// that one stamped late does not delay the ones behind it. The driver only
+// sleeps in between: polling for the stamp at real-time priority would take
+// the core from the message thread whose handler latency is measured.
 //
 //   serial_latency_bench [EDGES]      (default 10000 per situation)
 //
@@ -91,6 +96,7 @@ struct Outcome {
     int dispatched = 0;
     int wrongOrder = 0;
     int stampedLate = 0;  // more than 1 ms after the edge
+    int queued = 0;       // not sent at once by the simulator (its socket was full)
     Figures stamp, dispatch;
 };
 
@@ -103,14 +109,16 @@ void PrintRow(const Outcome& o) {
 // The same figures as rows of the table that bench/run-benchmarks gathers.
 void PrintTableRow(const Outcome& o, const char* target) {
     const auto us = [](double v) { return bench::Fixed(v, 1); };
-    bench::Row("light-barrier edge, " + std::string(o.situation),
-               "edge to tick, median / p99 / max (" + std::to_string(o.edges) + " edges, " +
-                   std::to_string(o.dispatched) + " seen, " + std::to_string(o.wrongOrder) +
-                   " out of order)",
-               us(o.stamp.median) + " / " + us(o.stamp.p99) + " / " + us(o.stamp.max) + " us",
-               "edge to handler " + us(o.dispatch.median) + " / " + us(o.dispatch.p99) + " / " +
-                   us(o.dispatch.max) + " us",
-               std::to_string(o.stampedLate) + " stamped > 1 ms", target);
+    bench::Row(
+        "light-barrier edge, " + std::string(o.situation),
+        "edge to tick, median / p99 / max (" + std::to_string(o.edges) + " edges, " +
+            std::to_string(o.dispatched) + " seen, " + std::to_string(o.wrongOrder) +
+            " out of order)",
+        us(o.stamp.median) + " / " + us(o.stamp.p99) + " / " + us(o.stamp.max) + " us",
+        "edge to handler " + us(o.dispatch.median) + " / " + us(o.dispatch.p99) + " / " +
+            us(o.dispatch.max) + " us",
+        std::to_string(o.stampedLate) + " stamped > 1 ms, " + std::to_string(o.queued) + " queued",
+        target);
 }
 
 }  // namespace
@@ -215,14 +223,18 @@ int main(int argc, char** argv) {
             QObject::connect(&busy, &QTimer::timeout, busyWork);
             busy.start();
         }
+        std::atomic<int> queued{0};
         std::thread driver([&] {
             platform::TryRealtimePriority();
             std::mt19937 random(42);
-            std::uniform_int_distribution<int> gapUs(300, 1500);
+            std::uniform_int_distribution<int> gapUs(2000, 3000);
             for (int i = 0; i < edges; ++i) {
-                std::this_thread::sleep_for(std::chrono::microseconds(gapUs(random)));
                 edgeNs[static_cast<std::size_t>(i)].store(NowNs());
                 sim.SetLines(sim.Lines() ^ platform::MS_CTS_ON);
+                if (sim.Backlog() > 0) {
+                    ++queued;
+                }
+                std::this_thread::sleep_for(std::chrono::microseconds(gapUs(random)));
             }
         });
         const std::int64_t deadline = NowNs() + std::int64_t(edges) * 20000000 + 10000000000;
@@ -237,6 +249,7 @@ int main(int argc, char** argv) {
         o.dispatched = dispatched;
         o.wrongOrder = wrongOrder;
         o.stampedLate = stampedLate;
+        o.queued = queued.load();
         o.stamp = Summarise(stampUs);
         o.dispatch = Summarise(dispatchUs);
         PrintRow(o);

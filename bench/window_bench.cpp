@@ -2,10 +2,14 @@
 // window system QT_QPA_PLATFORM names; run under Xvfb with "xcb" to see the
 // costs a real X server adds. Prints, for the idle window and for a run that
 // is timing, the process's CPU time, its wake-ups, its write calls and the
-// digits' repaints per second; then the same run with the spectator display
-// "Anzeige" full-screen beside it, whose clock must cost less than the main
-// window's; then the resident memory with no rows and with a protocol of
-// 100,000 rows loaded.
+// digits' repaints per second; beside them, from the same run and under the
+// same X server, the figures of minimal_clock (a minimal Qt program that
+// repaints one digit-sized widget every 10 ms), the floor of any 10 ms
+// display; then the same run with the spectator display "Anzeige" covering
+// the screen beside the main window, whose clock must cost less than the
+// main window's; then the resident memory with no rows and with a protocol of
+// 100,000 rows loaded through the Open button, the session's journal
+// listening, as in the program.
 //
 //   window_bench [seconds per phase, default 20] [clock: skip the memory figures]
 //   PISTAVO_XSERVER_PID: the X server's pid, to add its CPU time.
@@ -17,13 +21,18 @@
 #include "platform/base/tickcount.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QEventLoop>
+#include <QFileDialog>
+#include <QProcess>
 #include <QScreen>
 #include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -52,6 +61,20 @@ struct Phase {
     double ticksPerSecond = 0;
 };
 
+Phase Add(const Phase& a, const Phase& b) {
+    return {a.cpuPercent + b.cpuPercent,
+            a.serverPercent + b.serverPercent,
+            a.wakeUpsPerSecond + b.wakeUpsPerSecond,
+            a.writesPerSecond + b.writesPerSecond,
+            a.repaintsPerSecond + b.repaintsPerSecond,
+            a.ticksPerSecond + b.ticksPerSecond};
+}
+
+Phase Half(const Phase& a) {
+    return {a.cpuPercent / 2,      a.serverPercent / 2,     a.wakeUpsPerSecond / 2,
+            a.writesPerSecond / 2, a.repaintsPerSecond / 2, a.ticksPerSecond / 2};
+}
+
 Phase Measure(TFormMain& form, int seconds, long serverPid, const int& ticks) {
     const int ticks0 = ticks;
     const int paints0 = DigitPaints(form);
@@ -70,6 +93,51 @@ Phase Measure(TFormMain& form, int seconds, long serverPid, const int& ticks) {
     p.writesPerSecond = static_cast<double>(after.writeCalls - before.writeCalls) / s;
     p.repaintsPerSecond = (DigitPaints(form) - paints0) / s;
     p.ticksPerSecond = (ticks - ticks0) / s;
+    return p;
+}
+
+// The same figures of minimal_clock, run beside the idle window for the same
+// time; empty if it could not be run.
+std::optional<Phase> MinimalClock(int seconds) {
+    QProcess minimal;
+    minimal.start(QCoreApplication::applicationDirPath() + QStringLiteral("/minimal_clock"),
+                  {QString::number(seconds)});
+    if (!minimal.waitForStarted()) {
+        return std::nullopt;
+    }
+    // Its own measurement takes 1.5 s to settle plus the phase; the event
+    // loop keeps running meanwhile, as in the other phases.
+    QEventLoop loop;
+    QObject::connect(&minimal, &QProcess::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot((seconds + 30) * 1000, &loop, &QEventLoop::quit);
+    loop.exec();
+    Phase p;
+    int found = 0;
+    for (const QByteArray& field : minimal.readAllStandardOutput().trimmed().split(' ')) {
+        const QList<QByteArray> pair = field.split('=');
+        if (pair.size() != 2) {
+            continue;
+        }
+        const double value = pair[1].toDouble();
+        found += 1;
+        if (pair[0] == "cpu") {
+            p.cpuPercent = value;
+        } else if (pair[0] == "wakeups") {
+            p.wakeUpsPerSecond = value;
+        } else if (pair[0] == "writes") {
+            p.writesPerSecond = value;
+        } else if (pair[0] == "repaints") {
+            p.repaintsPerSecond = value;
+            p.ticksPerSecond = value;
+        } else if (pair[0] == "server") {
+            p.serverPercent = value;
+        } else {
+            found -= 1;
+        }
+    }
+    if (found != 5) {
+        return std::nullopt;
+    }
     return p;
 }
 
@@ -98,6 +166,27 @@ QByteArray ProtocolFile(int rows) {
     return out;
 }
 
+double PeakMiB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:")) {
+            return line.mid(6).trimmed().split(' ').front().toDouble() / 1024.0;
+        }
+    }
+    return 0;
+}
+
+// The peak from here on: the window's start-up is not the load's.
+void ResetPeak() {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly)) {
+        clear.write("5");
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -106,7 +195,7 @@ int main(int argc, char** argv) {
         PrepareWindowSystem();
     }
     QApplication app(argc, argv);
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setStyle(CreateProgramStyle());
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
     const long serverPid = qEnvironmentVariableIntValue("PISTAVO_XSERVER_PID");
     const std::string platform = QGuiApplication::platformName().toStdString();
@@ -115,7 +204,8 @@ int main(int argc, char** argv) {
     FakeAppServices fakes;
     platform::SystemTickSource realTicks;
     AppServices services = fakes.Services(dir.filePath(QStringLiteral("pistavo")));
-    services.ticks = &realTicks;  // the clock must really run
+    services.ticks = &realTicks;                                   // the clock must really run
+    services.stateFolder = dir.filePath(QStringLiteral("state"));  // the journal
     auto form = std::make_unique<TFormMain>(services);
     int ticks = 0;
     QObject::connect(form->Clock, &QTimer::timeout, [&ticks] { ++ticks; });
@@ -134,13 +224,30 @@ int main(int argc, char** argv) {
         timer.start();
         emptyTimer = Measure(*form, seconds, serverPid, ticks);
     }
-    form->mStartClick();
-    Wait(500);
-    const Phase running = Measure(*form, seconds, serverPid, ticks);
-    form->mStopClick();
+    // The floor and the program's clock, each for the same time, twice in
+    // turn, so that a change in the machine's load falls on both alike.
+    Phase minimal;
+    Phase running;
+    bool minimalRan = true;
+    const int half = std::max(1, seconds / 2);
+    for (int round = 0; round < 2; ++round) {
+        const std::optional<Phase> m = MinimalClock(half);
+        minimalRan = minimalRan && m.has_value();
+        if (m) {
+            minimal = Add(minimal, *m);
+        }
+        form->mStartClick();
+        Wait(500);
+        running = Add(running, Measure(*form, half, serverPid, ticks));
+        form->mStopClick();
+        form->mResetClick();
+        Wait(500);
+    }
+    minimal = Half(minimal);
+    running = Half(running);
 
-    // The same run with the spectator display full-screen on this screen.
-    fakes.modal.PushResult(QDialog::Accepted);  // "Reset ?" when STOP was not yet due
+    // The same run with the spectator display covering this screen.
+    fakes.modal.PushResult(QDialog::Accepted);  // "Reset ?" should a run still be open
     form->bRESETClick();
     form->Settings.Laps = 0;
     SpectatorWiring& spectator = form->Spectator();
@@ -152,7 +259,7 @@ int main(int argc, char** argv) {
     Wait(1500);
     form->mStartClick();
     Wait(500);
-    const spectator::ClockText& clockText = *spectator.Display().Window()->Clock;
+    const spectator::ClockText& clockText = *display.Clock;
     const int clockPaints0 = clockText.PaintCount();
     const Phase withDisplay = Measure(*form, seconds, serverPid, ticks);
     const double clockPaints =
@@ -160,22 +267,29 @@ int main(int argc, char** argv) {
     form->mStopClick();
 
     const std::string b = "display clock (" + platform + ", " + std::to_string(seconds) + " s)";
+    const std::string floor =
+        minimalRan ? "minimal 10 ms digit " + bench::Fixed(minimal.cpuPercent, 2) + " %"
+                   : "minimal 10 ms digit: not run";
     bench::Row(b, "program CPU, run timing", bench::Fixed(running.cpuPercent, 2) + " % of a core",
-               "idle window " + bench::Fixed(idle.cpuPercent, 2) + " %",
-               bench::Ratio(running.cpuPercent, idle.cpuPercent), "< 1 %");
+               floor, minimalRan ? bench::Ratio(running.cpuPercent, minimal.cpuPercent) : "-",
+               "< 1 % and <= 1.1x");
     if (serverPid > 0) {
-        bench::Row(b, "X server CPU, run timing",
-                   bench::Fixed(running.serverPercent, 2) + " % of a core",
-                   "idle window " + bench::Fixed(idle.serverPercent, 2) + " %",
-                   bench::Ratio(running.serverPercent, idle.serverPercent));
+        bench::Row(
+            b, "X server CPU, run timing", bench::Fixed(running.serverPercent, 2) + " % of a core",
+            minimalRan ? "minimal 10 ms digit " + bench::Fixed(minimal.serverPercent, 2) + " %"
+                       : "idle window " + bench::Fixed(idle.serverPercent, 2) + " %",
+            minimalRan ? bench::Ratio(running.serverPercent, minimal.serverPercent) : "-");
     }
+    bench::Row(b, "program CPU, idle window", bench::Fixed(idle.cpuPercent, 2) + " % of a core");
     bench::Row(b, "program CPU, empty 10 ms timer",
-               bench::Fixed(emptyTimer.cpuPercent, 2) + " % of a core", "", "", "floor");
+               bench::Fixed(emptyTimer.cpuPercent, 2) + " % of a core", "", "", "floor of a timer");
     const double perTick = running.ticksPerSecond > 0 ? 1.0 / running.ticksPerSecond : 0;
+    const double minimalPerTick = minimal.ticksPerSecond > 0 ? 1.0 / minimal.ticksPerSecond : 0;
     bench::Row(b, "CPU per clock tick", bench::Fixed(running.cpuPercent * perTick * 1e4, 0) + " us",
+               "minimal " + bench::Fixed(minimal.cpuPercent * minimalPerTick * 1e4, 0) + " us",
                bench::Fixed(running.ticksPerSecond, 1) + " ticks/s");
     bench::Row(b, "digit repaints per second", bench::Fixed(running.repaintsPerSecond, 1),
-               "idle " + bench::Fixed(idle.repaintsPerSecond, 1));
+               "minimal " + bench::Fixed(minimal.repaintsPerSecond, 1));
     // Each clock's cost above the floor of an empty 10 ms timer: the main
     // window's digits alone, then what the display's clock adds to them.
     const double mainClock = running.cpuPercent - emptyTimer.cpuPercent;
@@ -183,8 +297,7 @@ int main(int argc, char** argv) {
     const double perTickUs = perTick * 1e4;
     bench::Row(b,
                "spectator display clock, CPU per tick (full screen " +
-                   std::to_string(clockText.window()->width()) + "x" +
-                   std::to_string(clockText.window()->height()) + ")",
+                   std::to_string(display.width()) + "x" + std::to_string(display.height()) + ")",
                bench::Fixed(displayClock * perTickUs, 0) + " us",
                "main window's clock " + bench::Fixed(mainClock * perTickUs, 0) + " us",
                bench::Ratio(displayClock, mainClock), "< 1x");
@@ -201,9 +314,11 @@ int main(int argc, char** argv) {
     bench::Row(b, "spectator clock repaints per second", bench::Fixed(clockPaints, 1),
                "main digits " + bench::Fixed(running.repaintsPerSecond, 1));
     bench::Row(b, "wake-ups per second", bench::Fixed(running.wakeUpsPerSecond, 1),
-               "idle " + bench::Fixed(idle.wakeUpsPerSecond, 1));
+               "minimal " + bench::Fixed(minimal.wakeUpsPerSecond, 1) + ", idle " +
+                   bench::Fixed(idle.wakeUpsPerSecond, 1));
     bench::Row(b, "write calls (X requests) per second", bench::Fixed(running.writesPerSecond, 1),
-               "idle " + bench::Fixed(idle.writesPerSecond, 1));
+               "minimal " + bench::Fixed(minimal.writesPerSecond, 1) + ", idle " +
+                   bench::Fixed(idle.writesPerSecond, 1));
 
     if (argc > 2 && std::string(argv[2]) == "clock") {
         return 0;  // the display clock only, e.g. under a profiler
@@ -214,12 +329,28 @@ int main(int argc, char** argv) {
         file.write(ProtocolFile(100000));
         file.close();
     }
-    form->PanelProtokoll->LoadProtocolFile(file.fileName());
+    // Through the Open button: the open dialog (answered by the fake modal
+    // runner) names the file.
+    fakes.modal.Push([&file](QDialog& dialog) {
+        if (auto* chooser = qobject_cast<QFileDialog*>(&dialog)) {
+            chooser->selectFile(file.fileName());
+        }
+        return int(QDialog::Accepted);
+    });
+    // The rows of the run timed above are not saved: "Trotzdem laden?" - Ja.
+    fakes.modal.PushResult(QDialog::Accepted);
+    ResetPeak();
+    if (auto* open = form->PanelProtokoll->findChild<QToolButton*>(QStringLiteral("sbLoad"))) {
+        open->click();
+    }
     Wait(1500);
     const double rowsMiB = bench::ResidentMiB();
-    bench::Row("memory (" + platform + ")", "resident, 100,000 rows loaded",
+    const double peakMiB = PeakMiB();
+    bench::Row("memory (" + platform + ")", "resident, 100,000 rows loaded through the Open button",
                bench::Fixed(rowsMiB, 1) + " MiB",
-               "same window idle " + bench::Fixed(idleMiB, 1) + " MiB",
+               std::to_string(form->PanelProtokoll->RowCount() - 1) + " rows; window idle " +
+                   bench::Fixed(idleMiB, 1) + " MiB, peak during the load " +
+                   bench::Fixed(peakMiB, 1) + " MiB",
                bench::Fixed((rowsMiB - idleMiB) * 1048576.0 / 100000, 0) + " B/row", "< 60 MiB");
     return 0;
 }

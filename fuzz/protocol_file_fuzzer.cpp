@@ -103,7 +103,7 @@ void CheckGridLoad(const std::vector<ProtocolRow>& rows) {
         fuzzcheck::Fail("a readable file does not load into the grid", QString(), QString());
     }
     ProtocolStore store;
-    store.ReplaceDataRows(std::move(*packed));
+    static_cast<void>(store.ReplaceDataRows(std::move(*packed)));
     std::vector<ProtocolRow> got;
     for (int r = 1; r < store.RowCount(); ++r) {
         got.push_back(store.Row(r));

@@ -1,5 +1,7 @@
 #include "appsetup.h"
 
+#include "platform/desktop/designfonts.h"
+
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QTranslator>
@@ -48,9 +50,9 @@ ApplicationSetup::~ApplicationSetup() {
 
 QIcon ApplicationIcon() {
     InitDesktopResources();
-    QIcon icon;
+    QStringList files;
     for (int size : {16, 24, 32, 48, 64, 128, 256}) {
-        icon.addFile(QStringLiteral(":/desktop/pistavo-%1.png").arg(size), QSize(size, size));
+        files.append(QStringLiteral(":/desktop/pistavo-%1.png").arg(size));
     }
-    return icon;
+    return platform::PngIcon(files);
 }

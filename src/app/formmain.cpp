@@ -9,6 +9,7 @@
 #include "app/programpaths.h"
 #include "app/resultswiring.h"
 #include "app/spectatorwiring.h"
+#include "platform/desktop/designfonts.h"
 #include "protocol/restoredrows.h"
 #include "serial/barrierwiring.h"
 #include "serial/connectionhint.h"
@@ -36,7 +37,7 @@ QFont PixelFont(const QString& family, int pixels, bool bold) {
 // A logo part: the coloured text over a black copy shifted 2 px right and down.
 QLabel* LogoPart(QWidget* parent, const char* name, const QString& text, const QColor& color,
                  int pixels, int x, int y) {
-    const QFont font = ArialFont(pixels, true);
+    const QFont font = platform::ArialFont(pixels, true);
     auto* shadow = new QLabel(text, parent);
     shadow->setObjectName(QString::fromLatin1(name) + QStringLiteral("Shadow"));
     shadow->setFont(font);
@@ -218,7 +219,7 @@ void TFormMain::CreateLeftColumn(QWidget* parent) {
         auto* button = new TColorButton(caption, PanelButtons);
         button->setObjectName(QString::fromLatin1(name));
         button->setGeometry(x, y, 136, 30);
-        button->setFont(ArialFont(19, true));
+        button->setFont(platform::ArialFont(19, true));
         button->setToolTip(hint);
         button->SetTextColor(text);
         return button;
@@ -253,7 +254,7 @@ void TFormMain::CreateLeftColumn(QWidget* parent) {
     LabelBarrier->setObjectName(QStringLiteral("LabelBarrier"));
     LabelBarrier->setGeometry(3, 166, 32, 22);
     LabelBarrier->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    LabelBarrier->setFont(ArialFont(19, true));
+    LabelBarrier->setFont(platform::ArialFont(19, true));
     LabelBarrier->hide();
     LedSignal = new TLed(PanelButtons);
     LedSignal->setObjectName(QStringLiteral("LedSignal"));
@@ -268,7 +269,7 @@ void TFormMain::CreateLeftColumn(QWidget* parent) {
     LabelGesperrt = new QLabel(QStringLiteral("Gesperrt"), PanelButtons);
     LabelGesperrt->setObjectName(QStringLiteral("LabelGesperrt"));
     LabelGesperrt->setGeometry(54, 166, 75, 22);
-    LabelGesperrt->setFont(ArialFont(19, false));
+    LabelGesperrt->setFont(platform::ArialFont(19, false));
     LabelGesperrt->hide();
 
     auto* buttonsLayout = new QVBoxLayout(PanelButtons);
@@ -278,7 +279,7 @@ void TFormMain::CreateLeftColumn(QWidget* parent) {
     PanelDate->setObjectName(QStringLiteral("PanelDate"));
     PanelDate->setFixedHeight(32);
     PanelDate->setAlignment(Qt::AlignCenter);
-    PanelDate->setFont(ArialFont(27, true));
+    PanelDate->setFont(platform::ArialFont(27, true));
     PanelDate->setFrameStyle(QFrame::Panel | QFrame::Raised);
     PanelDate->setStyleSheet(QStringLiteral("color: black;"));
     buttonsLayout->addWidget(PanelDate);

@@ -46,6 +46,8 @@ ProtocolJournalKeeper::~ProtocolJournalKeeper() {
 }
 
 void ProtocolJournalKeeper::AfterShow() {
+    // A save killed half-way left its temporary file beside its target.
+    panel_.RemoveInterruptedSaves();
     if (folder_.isEmpty()) {
         return;
     }

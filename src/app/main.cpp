@@ -17,7 +17,6 @@
 
 #include <QApplication>
 #include <QStandardPaths>
-#include <QStyleFactory>
 
 #include <csignal>
 
@@ -27,8 +26,7 @@ int main(int argc, char** argv) {
     // A file size limit must make a write fail (and be reported), not end
     // the program with the protocol in it.
     std::signal(SIGXFSZ, SIG_IGN);
-    // Fusion honours the palette, so the run buttons show their face colours.
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setStyle(CreateProgramStyle());
     // Qt's own dialogs in German, the program's icon; before the first window.
     const ApplicationSetup setup(app);
 

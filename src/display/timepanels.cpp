@@ -1,6 +1,7 @@
 #include "timepanels.h"
 
 #include "display/colors.h"
+#include "platform/desktop/designfonts.h"
 
 #include <QPalette>
 
@@ -87,22 +88,6 @@ QString DatePanelText(const QDateTime& now, const platform::RegionalFormats& for
            locale.toString(now.time(), formats.shortTimeFormat);
 }
 
-QFont ArialFont(int pixelSize, bool bold) {
-    QFont font;
-    font.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    return font;
-}
-
-QFont TimesFont(int pixelSize, bool bold) {
-    QFont font;
-    font.setFamilies({QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif")});
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    return font;
-}
-
 TimePanels::TimePanels(QWidget* panelLeft) : QFrame(panelLeft) {
     setObjectName(QStringLiteral("PanelTimerOwner"));
     setFrameShape(QFrame::NoFrame);
@@ -129,15 +114,15 @@ TimePanels::TimePanels(QWidget* panelLeft) : QFrame(panelLeft) {
     const Qt::Alignment topLeft = Qt::AlignLeft | Qt::AlignTop;
     const Qt::Alignment centred = Qt::AlignHCenter | Qt::AlignTop;
     timeLabels_[0] = MakeLabel(panelTimer_, "LabelTimeComma", QStringLiteral(","),
-                               QRect(160, 33, 25, 81), TimesFont(64), topLeft, yellow);
+                               QRect(160, 33, 25, 81), platform::TimesFont(64), topLeft, yellow);
     timeLabels_[1] = MakeLabel(panelTimer_, "LabelTimeSeconds", QStringLiteral("Sek."),
-                               QRect(60, 98, 40, 22), ArialFont(19), centred, yellow);
+                               QRect(60, 98, 40, 22), platform::ArialFont(19), centred, yellow);
     timeLabels_[2] = MakeLabel(panelTimer_, "LabelTimeHundredths", QStringLiteral("100"),
-                               QRect(214, 98, 33, 22), ArialFont(19), centred, yellow);
+                               QRect(214, 98, 33, 22), platform::ArialFont(19), centred, yellow);
     speedLabels_[0] = MakeLabel(panelSpeed_, "LabelSpeedComma", QStringLiteral(","),
-                                QRect(160, 33, 25, 81), TimesFont(64), topLeft, lime);
+                                QRect(160, 33, 25, 81), platform::TimesFont(64), topLeft, lime);
     speedLabels_[1] = MakeLabel(panelSpeed_, "LabelSpeed", QStringLiteral("Km/h"),
-                                QRect(55, 98, 48, 22), ArialFont(19), centred, lime);
+                                QRect(55, 98, 48, 22), platform::ArialFont(19), centred, lime);
 }
 
 TDigit& TimePanels::Digit(DisplayPanel panel, int index) const {

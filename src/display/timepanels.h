@@ -5,7 +5,6 @@
 #include "timing/settings.h"
 
 #include <QDateTime>
-#include <QFont>
 #include <QFrame>
 #include <QLabel>
 #include <QLocale>
@@ -41,11 +40,6 @@ PanelSplit SplitPanelValue(std::int32_t thousandths);
 // short time. Day and month names, if the formats have any, come from locale.
 QString DatePanelText(const QDateTime& now, const platform::RegionalFormats& formats,
                       const QLocale& locale = QLocale());
-
-// The design's fonts by pixel height, on the metric-compatible families where
-// the Windows ones are not installed.
-QFont ArialFont(int pixelSize, bool bold = true);
-QFont TimesFont(int pixelSize, bool bold = true);
 
 // The owner of the time and speed panels (PanelTimerOwner), created in the
 // left column of the main window and placed at its top. Its height decides

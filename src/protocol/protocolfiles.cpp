@@ -4,7 +4,10 @@
 #include "platform/base/systemerror.h"
 #include "platform/base/textcodec.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cerrno>
@@ -24,7 +27,46 @@ std::optional<QByteArray> ReadProtocolFileBytes(const QString& fileName, QString
 
 bool WriteProtocolFile(const QString& fileName, const ProtocolStore& store, ProtocolFormat format,
                        QString* error) {
+    RemoveInterruptedProtocolSaves(QFileInfo(fileName).absolutePath());
     return WriteFileAtomic(fileName, ProtocolFileBytes(store, format), error);
+}
+
+int RemoveInterruptedProtocolSaves(const QString& folder) {
+    // The first line of every protocol file: the header row, in either
+    // format, in Windows-1252 or as UTF-8 after its byte-order mark.
+    static const std::vector<QByteArray> kHeads = [] {
+        std::vector<QByteArray> heads;
+        const ProtocolStore empty;
+        for (const ProtocolFormat format : {ProtocolFormat::Tab, ProtocolFormat::Semicolon}) {
+            const QByteArray bytes = ProtocolFileBytes(empty, format);
+            const QByteArray line = bytes.left(bytes.indexOf('\n') + 1);
+            heads.push_back(line);
+            heads.push_back("\xEF\xBB\xBF" + QString::fromLatin1(line).toUtf8());
+        }
+        return heads;
+    }();
+    static const QRegularExpression kTemporary(QStringLiteral("^.+\\.[A-Za-z0-9]{6}\\.tmp$"));
+    const QDir dir(folder);
+    int removed = 0;
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden)) {
+        if (!kTemporary.match(name).hasMatch()) {
+            continue;
+        }
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        if (QFileInfo(path).isSymLink() || !file.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        const QByteArray start = file.read(16);
+        file.close();
+        const bool ours = std::any_of(kHeads.begin(), kHeads.end(), [&](const QByteArray& head) {
+            return head.startsWith(start) || start.startsWith(head);
+        });
+        if (ours && platform::RemoveUnlessWritten(path)) {
+            ++removed;
+        }
+    }
+    return removed;
 }
 
 std::optional<std::vector<ProtocolRow>> ReadProtocolFile(const QString& fileName, QString* error) {

@@ -12,9 +12,17 @@
 #include <vector>
 
 // Writes the protocol file atomically (see platform/atomicfile.h); on failure
-// error receives the reason in German and no temporary file is left.
+// error receives the reason in German and no temporary file is left. What
+// saves into the same folder left behind when they were killed half-way is
+// removed first (RemoveInterruptedProtocolSaves).
 bool WriteProtocolFile(const QString& fileName, const ProtocolStore& store, ProtocolFormat format,
                        QString* error = nullptr);
+
+// Removes from folder the temporary files that protocol saves left when
+// they were killed half-way: only files named like the atomic write's
+// temporary files ("<name>.XXXXXX.tmp") that begin like a protocol file (or
+// are empty) and that no running save holds. Returns how many went.
+int RemoveInterruptedProtocolSaves(const QString& folder);
 
 // Largest protocol file that is loaded; a results log is a few megabytes at
 // most, so anything near this is not one.

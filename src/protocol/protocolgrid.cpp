@@ -1,5 +1,7 @@
 #include "protocol/protocolgrid.h"
 
+#include "platform/desktop/designfonts.h"
+
 #include <QFont>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -59,10 +61,11 @@ void ProtocolModel::ReplaceDataRows(std::vector<ProtocolRow> rows) {
     endResetModel();
 }
 
-void ProtocolModel::ReplaceDataRows(ProtocolStore::PackedRows rows) {
+ProtocolStore::PackedRows ProtocolModel::ReplaceDataRows(ProtocolStore::PackedRows rows) {
     beginResetModel();
-    store_.ReplaceDataRows(std::move(rows));
+    ProtocolStore::PackedRows replaced = store_.ReplaceDataRows(std::move(rows));
     endResetModel();
+    return replaced;
 }
 
 bool ProtocolModel::InsertRows(int at, std::vector<ProtocolRow> rows) {
@@ -115,10 +118,7 @@ ProtocolGrid::ProtocolGrid(ProtocolModel& model, QWidget* parent)
     setObjectName(QStringLiteral("GridProtokoll"));
     setModel(&model_);
 
-    QFont font(QStringLiteral("Courier"));
-    font.setFamilies({QStringLiteral("Courier"), QStringLiteral("Liberation Mono")});
-    font.setStyleHint(QFont::TypeWriter);
-    font.setPixelSize(kFontPixels);
+    const QFont font = platform::CourierFont(kFontPixels);
     setFont(font);
 
     setSelectionBehavior(QAbstractItemView::SelectRows);

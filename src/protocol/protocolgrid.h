@@ -25,7 +25,7 @@ class ProtocolModel final : public QAbstractTableModel {
     bool DeleteRows(int top, int bottom);  // store rows, see ProtocolStore
     void Clear();
     void ReplaceDataRows(std::vector<ProtocolRow> rows);
-    void ReplaceDataRows(ProtocolStore::PackedRows rows);
+    [[nodiscard]] ProtocolStore::PackedRows ReplaceDataRows(ProtocolStore::PackedRows rows);
     bool InsertRows(int at, std::vector<ProtocolRow> rows);  // see ProtocolStore
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;

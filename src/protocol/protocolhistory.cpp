@@ -23,7 +23,12 @@ bool ApplyProtocolChange(ProtocolStore& store, const ProtocolChange& change) {
         case Kind::Insert:
             return store.InsertRows(change.top, change.rows);
         case Kind::Replace:
-            store.ReplaceDataRows(change.rows);
+            if (change.source) {
+                const auto& rows = change.source->Rows();
+                store.ReplaceDataRows(std::vector<ProtocolRow>(rows.begin() + 1, rows.end()));
+            } else {
+                store.ReplaceDataRows(change.rows);
+            }
             return true;
         case Kind::Saved:
             return true;

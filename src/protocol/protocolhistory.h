@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -23,17 +24,27 @@ struct ProtocolChange {
     int top = 0;
     int bottom = 0;
     std::vector<ProtocolRow> rows;
+    // Replace: when set, the rows are this store's data rows instead, so a
+    // loaded file reaches the journal without a copy of its cells.
+    std::shared_ptr<const ProtocolStore> source;
 
-    static ProtocolChange Appended(const ProtocolRow& row) { return {Kind::Append, 0, 0, {row}}; }
-    static ProtocolChange Deleted(int top, int bottom) { return {Kind::Delete, top, bottom, {}}; }
-    static ProtocolChange Cleared() { return {Kind::Clear, 0, 0, {}}; }
+    static ProtocolChange Appended(const ProtocolRow& row) {
+        return {Kind::Append, 0, 0, {row}, {}};
+    }
+    static ProtocolChange Deleted(int top, int bottom) {
+        return {Kind::Delete, top, bottom, {}, {}};
+    }
+    static ProtocolChange Cleared() { return {Kind::Clear, 0, 0, {}, {}}; }
     static ProtocolChange Inserted(int at, std::vector<ProtocolRow> rows) {
-        return {Kind::Insert, at, 0, std::move(rows)};
+        return {Kind::Insert, at, 0, std::move(rows), {}};
     }
     static ProtocolChange Replaced(std::vector<ProtocolRow> rows) {
-        return {Kind::Replace, 0, 0, std::move(rows)};
+        return {Kind::Replace, 0, 0, std::move(rows), {}};
     }
-    static ProtocolChange SavedMark() { return {Kind::Saved, 0, 0, {}}; }
+    static ProtocolChange Loaded(std::shared_ptr<const ProtocolStore> store) {
+        return {Kind::Replace, 0, 0, {}, std::move(store)};
+    }
+    static ProtocolChange SavedMark() { return {Kind::Saved, 0, 0, {}, {}}; }
 
     friend bool operator==(const ProtocolChange&, const ProtocolChange&) = default;
 };

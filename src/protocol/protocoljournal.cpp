@@ -6,7 +6,9 @@
 #include <QDateTime>
 #include <QDir>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <string>
 
 #include <cstdio>
@@ -86,6 +88,10 @@ std::unique_ptr<ProtocolJournal> ProtocolJournal::Open(const QString& folder, QS
         }
         return nullptr;
     };
+    // Past the file-size limit the system would end the program with
+    // SIGXFSZ, taking the protocol with it; ignored, the write fails with
+    // EFBIG and is reported.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (!QDir().mkpath(folder)) {
         return fail(errno ? errno : EACCES);
     }
@@ -130,7 +136,7 @@ std::unique_ptr<ProtocolJournal> ProtocolJournal::Open(const QString& folder, QS
 }
 
 ProtocolJournal::ProtocolJournal(int fd, QString path, qint64 size)
-    : fd_(fd), path_(std::move(path)), good_(size) {
+    : fd_(fd), path_(std::move(path)), good_(size), synced_(size) {
     worker_ = std::thread([this] { Run(); });
 }
 
@@ -146,6 +152,7 @@ void ProtocolJournal::Stop() {
         std::lock_guard lock(mutex_);
         stop_ = true;
         hold_ = false;  // one last attempt at what is queued
+        syncHold_ = false;
     }
     wake_.notify_all();
     if (worker_.joinable()) {
@@ -154,11 +161,34 @@ void ProtocolJournal::Stop() {
 }
 
 void ProtocolJournal::Record(const ProtocolChange& change) {
-    QByteArray line = EncodeJournalRecord(change);
+    if (JournalRowCount(change) >= kJournalBulkRows) {
+        {
+            std::lock_guard lock(mutex_);
+            queue_.push_back({{}, change});
+            hold_ = false;
+        }
+        wake_.notify_all();
+        return;
+    }
+    QByteArray lines = EncodeJournalRecord(change);
     {
         std::lock_guard lock(mutex_);
-        queue_.push_back(std::move(line));
-        hold_ = false;
+        if (!queue_.empty() || writing_ || hold_ || !worker_.joinable()) {
+            // Behind what waits, so the file keeps the order of the changes.
+            queue_.push_back({std::move(lines), std::nullopt});
+            hold_ = false;
+        } else if (const int err = WriteAll(fd_, lines); err == 0) {
+            good_ += lines.size();
+        } else {
+            // A torn tail would end every later replay there: cut it off;
+            // the worker writes the change again at the next attempt.
+            while (::ftruncate(fd_, good_) != 0 && errno == EINTR) {
+            }
+            queue_.push_back({std::move(lines), std::nullopt});
+            hold_ = true;
+            ++failures_;
+            Failed(err);
+        }
     }
     wake_.notify_all();
 }
@@ -166,13 +196,16 @@ void ProtocolJournal::Record(const ProtocolChange& change) {
 bool ProtocolJournal::Flush() {
     std::unique_lock lock(mutex_);
     if (!worker_.joinable()) {
-        return queue_.empty();
+        return queue_.empty() && synced_ >= good_;
     }
-    const std::uint64_t since = attempts_;
+    const std::uint64_t since = failures_;
     hold_ = false;
+    syncHold_ = false;
     wake_.notify_all();
-    wake_.wait(lock, [&] { return (queue_.empty() && !busy_) || (hold_ && attempts_ > since); });
-    return queue_.empty();
+    wake_.wait(lock, [&] {
+        return (queue_.empty() && !writing_ && synced_ >= good_) || failures_ > since;
+    });
+    return queue_.empty() && !writing_ && synced_ >= good_;
 }
 
 bool ProtocolJournal::Close(bool keepAside) {
@@ -193,56 +226,112 @@ bool ProtocolJournal::Close(bool keepAside) {
     return written && done;
 }
 
+// Called with the lock held.
+void ProtocolJournal::Failed(int err) {
+    if (reported_) {
+        return;
+    }
+    reported_ = true;
+    const QString reason = JournalErrorText(err);
+    QMetaObject::invokeMethod(
+        this,
+        [this, reason] {
+            if (OnWriteFailed)
+                OnWriteFailed(*this, reason);
+        },
+        Qt::QueuedConnection);
+}
+
 void ProtocolJournal::Run() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [&] { return stop_ || (!queue_.empty() && !hold_); });
-        if (queue_.empty() || (stop_ && hold_)) {
+        wake_.wait(lock, [&] {
+            return stop_ || (!queue_.empty() && !hold_) || (synced_ < good_ && !syncHold_);
+        });
+        if (!queue_.empty() && !hold_) {
+            WriteQueued(lock);
+        } else if (synced_ < good_ && !syncHold_) {
+            SyncWritten(lock);
+        } else if (stop_) {
             return;
-        }
-        // Everything queued goes in one write and one flush: a burst of
-        // changes costs the disk once.
-        const std::size_t count = queue_.size();
-        QByteArray batch;
-        for (const QByteArray& line : queue_) {
-            batch += line;
-        }
-        busy_ = true;
-        lock.unlock();
-        int err = WriteAll(fd_, batch);
-        if (err == 0 && ::fdatasync(fd_) != 0) {
-            err = errno;
-        }
-        if (err != 0) {
-            // A torn tail would end every later replay there: cut it off,
-            // the batch is written again at the next attempt.
-            while (::ftruncate(fd_, good_) != 0 && errno == EINTR) {
-            }
-        }
-        lock.lock();
-        busy_ = false;
-        ++attempts_;
-        if (err == 0) {
-            good_ += batch.size();
-            queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(count));
-            reported_ = false;
-        } else {
-            hold_ = true;
-            if (!reported_) {
-                reported_ = true;
-                const QString reason = JournalErrorText(err);
-                QMetaObject::invokeMethod(
-                    this,
-                    [this, reason] {
-                        if (OnWriteFailed)
-                            OnWriteFailed(*this, reason);
-                    },
-                    Qt::QueuedConnection);
-            }
         }
         wake_.notify_all();
-        if (stop_ && (err != 0 || queue_.empty())) {
-            return;
+    }
+}
+
+void ProtocolJournal::WriteQueued(std::unique_lock<std::mutex>& lock) {
+    // Everything queued goes in one run of writes and one flush: a burst of
+    // changes costs the disk once. Taken out of the queue, so the caller
+    // can queue more meanwhile.
+    std::vector<Pending> batch(std::make_move_iterator(queue_.begin()),
+                               std::make_move_iterator(queue_.end()));
+    queue_.clear();
+    writing_ = true;
+    const qint64 start = good_;
+    lock.unlock();
+
+    // A change of many rows is encoded and written a chunk at a time, so
+    // memory does not grow with the protocol.
+    constexpr qsizetype kChunk = 64 * 1024;
+    qint64 written = 0;
+    int err = 0;
+    const auto spill = [&](QByteArray& out) {
+        err = WriteAll(fd_, out);
+        written += out.size();
+        out.truncate(0);
+        return err == 0;
+    };
+    QByteArray buffer;
+    for (const Pending& item : batch) {
+        if (item.bulk) {
+            AppendJournalRecord(buffer, *item.bulk, spill, kChunk);
+        } else {
+            buffer += item.lines;
+            if (buffer.size() > kChunk) {
+                spill(buffer);
+            }
+        }
+        if (err != 0) {
+            break;
         }
     }
+    if (err == 0 && !buffer.isEmpty()) {
+        spill(buffer);
+    }
+    if (err == 0 && ::fdatasync(fd_) != 0) {
+        err = errno;
+    }
+    if (err != 0) {
+        while (::ftruncate(fd_, start) != 0 && errno == EINTR) {
+        }
+    }
+
+    lock.lock();
+    writing_ = false;
+    if (err == 0) {
+        good_ = start + written;
+        synced_ = good_;
+        reported_ = false;
+        return;
+    }
+    // Written again, in front of anything queued since, at the next attempt.
+    queue_.insert(queue_.begin(), std::make_move_iterator(batch.begin()),
+                  std::make_move_iterator(batch.end()));
+    hold_ = true;
+    ++failures_;
+    Failed(err);
+}
+
+void ProtocolJournal::SyncWritten(std::unique_lock<std::mutex>& lock) {
+    const qint64 target = good_;
+    lock.unlock();
+    const int err = ::fdatasync(fd_) != 0 ? errno : 0;
+    lock.lock();
+    if (err == 0) {
+        synced_ = std::max(synced_, target);
+        return;
+    }
+    syncHold_ = true;
+    ++failures_;
+    Failed(err);
 }

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 // "$XDG_STATE_HOME/pistavo", else "~/.local/state/pistavo".
@@ -26,8 +27,13 @@ QString JournalErrorText(int err);
 // The journal of this program's session: a file "session-<start>-<pid>.journal"
 // in the folder, locked (flock) for as long as the program runs, so another
 // program never takes it for the journal of a crashed session. Record()
-// only queues: a worker thread appends and flushes to the disk, so the
-// caller never waits for it.
+// writes a change into the file at once, a plain write that lands in the
+// system's page cache in microseconds and survives the program's death (a
+// kill included); a worker thread flushes it to the disk (fdatasync), so
+// the caller never waits for the disk. A change of many rows (a loaded file)
+// is handed to the worker, which encodes it in bounded chunks; changes
+// recorded while it does wait in order behind it, as do changes after a
+// failed write.
 class ProtocolJournal final : public QObject {
   public:
     // Creates the folder when missing and the session's journal in it.
@@ -59,18 +65,30 @@ class ProtocolJournal final : public QObject {
 
   private:
     ProtocolJournal(int fd, QString path, qint64 size);
+    // A change not yet in the file: its lines, or a change of many rows
+    // that the worker encodes.
+    struct Pending {
+        QByteArray lines;
+        std::optional<ProtocolChange> bulk;
+    };
+
     void Run();
     void Stop();
+    void WriteQueued(std::unique_lock<std::mutex>& lock);
+    void SyncWritten(std::unique_lock<std::mutex>& lock);
+    void Failed(int err);
 
     int fd_ = -1;
     QString path_;
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<QByteArray> queue_;  // records not yet on the disk, oldest first
-    qint64 good_ = 0;               // file size after the last complete record
-    std::uint64_t attempts_ = 0;
-    bool busy_ = false;  // the worker is writing a batch
-    bool hold_ = false;  // the last attempt failed: wait for new records or a flush
+    std::deque<Pending> queue_;  // changes not yet in the file, oldest first
+    qint64 good_ = 0;            // file size after the last complete record
+    qint64 synced_ = 0;          // of that, what fdatasync has confirmed
+    std::uint64_t failures_ = 0;
+    bool writing_ = false;   // the worker is writing queued changes
+    bool hold_ = false;      // the last write failed: wait for new records or a flush
+    bool syncHold_ = false;  // the last flush failed: the same
     bool reported_ = false;
     bool stop_ = false;
     std::thread worker_;

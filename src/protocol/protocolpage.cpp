@@ -2,6 +2,10 @@
 
 #include "protocol/protocolfiles.h"
 
+#include <algorithm>
+#include <array>
+#include <string_view>
+
 QString HtmlEscape(const QString& value) {
     QString out;
     out.reserve(value.size());
@@ -99,9 +103,17 @@ QString PageFootLine(const QString& title) {
            QStringLiteral("&nbsp; Sport Software </FONT>&gt;&gt;</A></P></body></html>");
 }
 
-// HtmlEscape(PageCellText(cell)) straight into iso-8859-1 bytes: the page of
-// a long protocol is mostly these, so no string is built per cell.
-void AppendPageCell(QByteArray& out, QStringView cell) {
+// The most bytes one UTF-16 unit of a cell can take on the page ("&#65533;").
+constexpr qsizetype kMostBytesPerUnit = 8;
+
+char* PutText(char* out, std::string_view text) {
+    return std::copy(text.begin(), text.end(), out);
+}
+
+// HtmlEscape(PageCellText(cell)) straight into iso-8859-1 bytes at out, which
+// has room for kMostBytesPerUnit a unit; returns the end. The page of a long
+// protocol is mostly these, so no string is built per cell.
+char* PutPageCell(char* out, QStringView cell) {
     const char16_t* p = cell.utf16();
     const char16_t* const end = p + cell.size();
     bool commaSeen = false;
@@ -114,31 +126,34 @@ void AppendPageCell(QByteArray& out, QStringView cell) {
         }
         switch (cp) {
             case U',':
-                out += commaSeen ? ',' : '.';
+                *out++ = commaSeen ? ',' : '.';
                 commaSeen = true;
                 break;
             case U'&':
-                out += "&amp;";
+                out = PutText(out, "&amp;");
                 break;
             case U'<':
-                out += "&lt;";
+                out = PutText(out, "&lt;");
                 break;
             case U'>':
-                out += "&gt;";
+                out = PutText(out, "&gt;");
                 break;
             case U'"':
-                out += "&quot;";
+                out = PutText(out, "&quot;");
                 break;
             default:
                 if (cp > 0xFF) {
-                    out += "&#";
-                    out += QByteArray::number(static_cast<uint>(cp));
-                    out += ';';
+                    // A pair of units gives at most "&#1114111;", 10 bytes for 2.
+                    out = PutText(out, "&#");
+                    const QByteArray number = QByteArray::number(static_cast<uint>(cp));
+                    out = PutText(out, std::string_view(number.constData(), number.size()));
+                    *out++ = ';';
                 } else {
-                    out += static_cast<char>(static_cast<unsigned char>(cp));
+                    *out++ = static_cast<char>(static_cast<unsigned char>(cp));
                 }
         }
     }
+    return out;
 }
 
 }  // namespace
@@ -171,14 +186,26 @@ QByteArray ProtocolPageBytes(const ProtocolStore& store, const QString& appTitle
         out += "\r\n";
     }
     for (int r = 1; r < store.RowCount(); ++r) {
-        out += "<tr>";
+        std::array<QStringView, ProtocolStore::kColumns> cells;
+        qsizetype room = 32;  // the row's tags
         for (int c = 0; c < ProtocolStore::kColumns; ++c) {
-            const QStringView cell = store.CellView(c, r);
-            // A comma turns into a full stop, never into "-": the cell itself tells.
-            out += cell == kSeparatorMark ? "<td><h6>" : "<td>";
-            AppendPageCell(out, cell);
+            cells[static_cast<std::size_t>(c)] = store.CellView(c, r);
+            room += 8 + kMostBytesPerUnit * cells[static_cast<std::size_t>(c)].size();
         }
-        out += "</tr>\r\n";
+        const qsizetype used = out.size();
+        if (out.capacity() < used + room) {
+            out.reserve(std::max(used + room, 2 * out.capacity()));
+        }
+        out.resize(used + room);
+        char* p = out.data() + used;
+        p = PutText(p, "<tr>");
+        for (const QStringView cell : cells) {
+            // A comma turns into a full stop, never into "-": the cell itself tells.
+            p = PutText(p, cell == kSeparatorMark ? "<td><h6>" : "<td>");
+            p = PutPageCell(p, cell);
+        }
+        p = PutText(p, "</tr>\r\n");
+        out.truncate(p - out.constData());
     }
     out += PageFootLine(title).toLatin1();
     out += "\r\n";

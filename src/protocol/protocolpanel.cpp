@@ -1,5 +1,6 @@
 #include "protocol/protocolpanel.h"
 
+#include "platform/desktop/designfonts.h"
 #include "protocol/protocolfiles.h"
 #include "protocol/protocolpage.h"
 #include "protocol/protocolprint.h"
@@ -15,9 +16,12 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QTextDocument>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 static void InitProtocolResources() {
     Q_INIT_RESOURCE(protocol);
@@ -79,6 +83,7 @@ ProtocolPanel::ProtocolPanel(ProtocolServices services, AskYesNoFn askYesNo, QWi
 
     grid_ = new ProtocolGrid(model_, this);
     grid_->OnResize = [this](ProtocolGrid&) { FormResize(); };
+    grid_->viewport()->installEventFilter(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -142,7 +147,8 @@ QToolButton* ProtocolPanel::AddButton(const char* name, const QString& hint, con
     auto* button = new QToolButton(this);
     button->setObjectName(QLatin1String(name));
     button->setToolTip(hint);
-    button->setIcon(QIcon(QStringLiteral(":/protocol/") + icon + QStringLiteral(".png")));
+    button->setIcon(
+        platform::PngIcon({QStringLiteral(":/protocol/") + icon + QStringLiteral(".png")}));
     button->setIconSize(QSize(16, 16));
     button->setAutoRaise(true);
     button->setFixedSize(25, 25);
@@ -357,19 +363,46 @@ bool ProtocolPanel::LoadProtocolFile(const QString& fileName) {
         return false;
     }
     const bool none = rows->empty();
-    model_.ReplaceDataRows(std::move(*rows));
-    // The change names the rows the file gave: none, or every data row now
-    // held (cells that share the store's memory, so no text is copied).
-    // Only a listener reads them; the saved state needs the kind alone.
+    RetireRows(model_.ReplaceDataRows(std::move(*rows)));
+    // The change names the rows the file gave: none, or a copy of the store,
+    // whose rows share the store's memory, so no text is copied and the
+    // journal's worker encodes them while the window goes on. Only a
+    // listener reads them; the saved state needs the kind alone.
     ProtocolChange change = ProtocolChange::Replaced({});
     if (OnProtocolChange && !none) {
-        change.rows.assign(Store().Rows().begin() + 1, Store().Rows().end());
+        change = ProtocolChange::Loaded(std::make_shared<const ProtocolStore>(Store()));
     }
     // Positions of earlier deletions mean nothing in another protocol.
     undo_.Clear();
     UpdateUndo();
     Changed(change);
     return true;
+}
+
+void ProtocolPanel::RetireRows(ProtocolStore::PackedRows rows) {
+    FreeRetiredRows();
+    retired_ = std::move(rows);
+    retiredPending_ = true;
+    // A grid that is not shown never paints: then they go a little later.
+    QTimer::singleShot(1000, this, [this] { FreeRetiredRows(); });
+}
+
+void ProtocolPanel::FreeRetiredRows() {
+    if (retiredPending_) {
+        retiredPending_ = false;
+        ProtocolStore::FreeRows(std::exchange(retired_, ProtocolStore::PackedRows()));
+    }
+}
+
+bool ProtocolPanel::eventFilter(QObject* watched, QEvent* event) {
+    // The rows a load replaced go once the grid has painted the new ones:
+    // freeing a large protocol takes a while, and the operator should see
+    // the loaded rows first.
+    if (retiredPending_ && event->type() == QEvent::Paint && watched == grid_->viewport()) {
+        QMetaObject::invokeMethod(
+            this, [this] { FreeRetiredRows(); }, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QString ProtocolPanel::PageFilePath() const {
@@ -434,6 +467,10 @@ bool ProtocolPanel::WriteProtocolPage(const QString& fileName) {
         return false;
     }
     return true;
+}
+
+void ProtocolPanel::RemoveInterruptedSaves() {
+    RemoveInterruptedProtocolSaves(services_.dialogs.StartFolder());
 }
 
 void ProtocolPanel::SetDeleteRowEnabled(bool enabled) {

@@ -120,6 +120,10 @@ class ProtocolPanel final : public QWidget {
     // The protocol as it stands was written to a file (also by a handler).
     void MarkSaved();
 
+    // Removes what saves killed half-way left in the folder the save dialog
+    // starts in (see RemoveInterruptedProtocolSaves); once at start-up.
+    void RemoveInterruptedSaves();
+
     void SetDeleteRowEnabled(bool enabled);
     // A failed word-processor export disables sbWord until the next update.
     void SetWordEnabled(bool enabled);
@@ -143,7 +147,12 @@ class ProtocolPanel final : public QWidget {
     // default button; without it the plain question is asked.
     std::function<bool(ProtocolPanel& sender, const QString& question)> OnAskDefaultNo;
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
+    void RetireRows(ProtocolStore::PackedRows rows);
+    void FreeRetiredRows();
     QToolButton* AddButton(const char* name, const QString& hint, const QString& icon);
     void RefreshCommands(bool lookForTemplate);
     void ShowError(const QString& text);
@@ -178,4 +187,7 @@ class ProtocolPanel final : public QWidget {
     QAction* undoItem_ = nullptr;
     ProtocolUndo undo_;
     ProtocolSavedState saved_;
+    // The rows a load replaced, until the grid has painted the new ones.
+    ProtocolStore::PackedRows retired_;
+    bool retiredPending_ = false;
 };

@@ -152,11 +152,15 @@ void ProtocolStore::ReplaceDataRows(std::vector<ProtocolRow> rows) {
 #endif
 }
 
-void ProtocolStore::ReplaceDataRows(PackedRows rows) {
+ProtocolStore::PackedRows ProtocolStore::ReplaceDataRows(PackedRows rows) {
     if (rows.empty()) {
-        ReplaceDataRows(std::vector<ProtocolRow>());
-        return;
+        PackedRows replaced;
+        replaced.rows_.swap(rows_);
+        rows_.front() = std::move(replaced.rows_.front());
+        rows_.emplace_back();
+        return replaced;
     }
+    rows.block_ = QString();  // the rows hold their blocks now
     rows.rows_.front() = std::move(rows_.front());
     rows_.swap(rows.rows_);
     // The rows were reserved by counting lines, a few more than the rows
@@ -165,12 +169,27 @@ void ProtocolStore::ReplaceDataRows(PackedRows rows) {
     if (rows_.capacity() - rows_.size() > rows_.size() / 16) {
         rows_.shrink_to_fit();
     }
-    // The rows replaced go now, and the pages they held go back to the
-    // system (see above).
+    return rows;
+}
+
+void ProtocolStore::FreeRows(PackedRows rows) {
     std::vector<PackedRow>().swap(rows.rows_);
+    rows.block_ = QString();
 #ifdef __GLIBC__
     malloc_trim(0);
 #endif
+}
+
+void ProtocolStore::PackedRows::NewBlock(qsizetype need) {
+    // Blocks grow from small to a quarter of a megabyte, so a small file
+    // takes little and a large one few blocks; what the last block leaves
+    // unused is at most about half of it.
+    constexpr qsizetype kFirst = 2048;
+    constexpr qsizetype kLargest = 128 * 1024;
+    const qsizetype size =
+        std::max(need, block_.isNull() ? kFirst : std::min(kLargest, block_.size() * 2));
+    block_ = QString(size, Qt::Uninitialized);
+    blockUsed_ = 0;
 }
 
 bool ProtocolStore::InsertRows(int at, std::vector<ProtocolRow> rows) {

@@ -140,7 +140,11 @@ class ProtocolStore {
     void ReplaceDataRows(std::vector<ProtocolRow> rows);
 
     // Data rows written straight in the store's own form, for a loader that
-    // would otherwise make three strings a row only to pack them again.
+    // would otherwise make three strings a row only to pack them again. The
+    // rows share a few large blocks of text instead of one allocation each:
+    // a row is a string that points into its block, so the rows of a large
+    // file cost one allocation per block, and a block goes when its last row
+    // does.
     class PackedRows {
       public:
         PackedRows() : rows_(1) {}  // slot 0 takes the header on replacing
@@ -158,30 +162,50 @@ class ProtocolStore {
             if (room == 0) {
                 return;
             }
-            packed.text = QString(room + 2, Qt::Uninitialized);
-            QChar* const begin = packed.text.data();
+            // Each cell is followed by a null, the last one too, so a cell
+            // handed out still ends in a null like any QString.
+            const qsizetype need = room + 3;
+            if (block_.isNull() || block_.size() - blockUsed_ < need) {
+                NewBlock(need);
+            }
+            // The block's text is shared with the rows already in it; only
+            // its unused tail is written, which no row covers.
+            QChar* const begin = const_cast<QChar*>(block_.constData()) + blockUsed_;
             QChar* out = write(0, begin);
-            packed.end0 = static_cast<std::uint32_t>(out - begin);
+            const auto end0 = static_cast<std::uint32_t>(out - begin);
             *out++ = QChar(0);
             out = write(1, out);
-            packed.end1 = static_cast<std::uint32_t>(out - begin);
+            const auto end1 = static_cast<std::uint32_t>(out - begin);
             *out++ = QChar(0);
             out = write(2, out);
             const qsizetype used = out - begin;
+            *out = QChar(0);
             if (used == 2) {
-                packed = PackedRow{};
-            } else if (used < room + 2) {
-                packed.text.truncate(used);
-                packed.text.squeeze();  // a row holds no more than its cells
+                return;  // all cells empty: the empty row
             }
+            QString::DataPointer shared = block_.data_ptr();
+            shared.setBegin(reinterpret_cast<char16_t*>(begin));
+            shared.size = used;
+            packed.text = QString(std::move(shared));
+            packed.end0 = end0;
+            packed.end1 = end1;
+            blockUsed_ += used + 1;
         }
 
       private:
         friend class ProtocolStore;
+        void NewBlock(qsizetype need);
+
         std::vector<PackedRow> rows_;
+        QString block_;  // the block being filled
+        qsizetype blockUsed_ = 0;
     };
     // Replaces every data row by rows, taking them over without a copy.
-    void ReplaceDataRows(PackedRows rows);
+    // Returns the rows replaced, so that the caller can let them go when
+    // freeing them costs the window nothing (see FreeRows).
+    [[nodiscard]] PackedRows ReplaceDataRows(PackedRows rows);
+    // Frees rows and gives the pages they held back to the system.
+    static void FreeRows(PackedRows rows);
 
     // Puts rows back before data row `at` (after the last row when `at` is
     // beyond it). A protocol that is only its one empty data row takes them

@@ -2,73 +2,176 @@
 
 #include "platform/base/textcodec.h"
 
+#include <algorithm>
+
 namespace {
 
-constexpr QChar kSemicolon = QLatin1Char(';');
-constexpr QChar kQuote = QLatin1Char('"');
+constexpr char16_t kSemicolon = u';';
+constexpr char16_t kQuote = u'"';
 
-bool NeedsQuotes(const QString& cell) {
+bool NeedsQuotes(QStringView cell) {
     return cell.contains(kSemicolon) || cell.contains(kQuote);
 }
 
-// Hands the file text of every row to append piece by piece; stops and
-// returns false as soon as append does.
-template <typename Append>
-bool AppendProtocolText(const ProtocolStore& store, ProtocolFormat format, Append&& append) {
-    static constexpr char16_t kBlank[] = u" ";
-    static constexpr char16_t kTab[] = u"\t";
-    static constexpr char16_t kSep[] = u";";
-    static constexpr char16_t kCrLf[] = u"\r\n";
-    static constexpr char16_t kQuoteText[] = u"\"";
-    static constexpr char16_t kTwoQuotes[] = u"\"\"";
-    for (const ProtocolRow& row : store.Rows()) {
-        for (std::size_t c = 0; c < row.size(); ++c) {
-            const QString& cell = row[c];
+// Room for the text of every row in the longest form a format may give it:
+// each cell quoted, every character doubled, its separator, CR LF a row. One
+// pass over the lengths only; the text is then written without regrowing.
+qsizetype TextRoom(const ProtocolStore& store, bool quotesDoubled) {
+    qsizetype room = 0;
+    for (int r = 0; r < store.RowCount(); ++r) {
+        for (int c = 0; c < ProtocolStore::kColumns; ++c) {
+            const qsizetype length = store.CellView(c, r).size();
+            room += (quotesDoubled ? 2 * length : length) + 4;
+        }
+        room += 2;
+    }
+    return room;
+}
+
+// Writes the file text of every row through out, which takes pieces of text
+// (Append) and single ASCII characters (Put); stops and returns false as soon
+// as Append does. Cells are read in place, never copied.
+template <typename Out>
+bool AppendProtocolText(const ProtocolStore& store, ProtocolFormat format, Out& out) {
+    const int rows = store.RowCount();
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < ProtocolStore::kColumns; ++c) {
+            const QStringView cell = store.CellView(c, r);
             if (format == ProtocolFormat::Tab) {
-                if (!append(cell.isEmpty() ? QStringView(kBlank) : QStringView(cell)) ||
-                    !append(kTab)) {
+                if (cell.isEmpty()) {
+                    out.Put(u' ');
+                } else if (!out.Append(cell)) {
                     return false;
                 }
+                out.Put(u'\t');
                 continue;
             }
             if (!NeedsQuotes(cell)) {
-                if (!append(cell)) {
+                if (!out.Append(cell)) {
                     return false;
                 }
             } else {
-                if (!append(kQuoteText)) {
-                    return false;
-                }
-                QStringView rest(cell);
+                out.Put(kQuote);
+                QStringView rest = cell;
                 for (qsizetype q = rest.indexOf(kQuote); q >= 0; q = rest.indexOf(kQuote)) {
-                    if (!append(rest.first(q)) || !append(kTwoQuotes)) {
+                    if (!out.Append(rest.first(q))) {
                         return false;
                     }
+                    out.Put(kQuote);
+                    out.Put(kQuote);
                     rest = rest.sliced(q + 1);
                 }
-                if (!append(rest) || !append(kQuoteText)) {
+                if (!out.Append(rest)) {
                     return false;
                 }
+                out.Put(kQuote);
             }
-            if (c + 1 < row.size() && !append(kSep)) {
-                return false;
+            if (c + 1 < ProtocolStore::kColumns) {
+                out.Put(kSemicolon);
             }
         }
-        if (!append(kCrLf)) {
-            return false;
-        }
+        out.Put(u'\r');
+        out.Put(u'\n');
     }
     return true;
 }
 
-QString ProtocolText(const ProtocolStore& store, ProtocolFormat format) {
-    QString out;
-    out.reserve(static_cast<qsizetype>(store.Rows().size()) * 32);
-    AppendProtocolText(store, format, [&out](QStringView s) {
-        out += s;
+// Text in UTF-16, straight into a string sized for all of it.
+class TextOut {
+  public:
+    explicit TextOut(qsizetype room) : text_(room, Qt::Uninitialized) { out_ = text_.data(); }
+    bool Append(QStringView s) {
+        std::copy(s.begin(), s.end(), out_);
+        out_ += s.size();
         return true;
-    });
+    }
+    void Put(char16_t c) { *out_++ = QChar(c); }
+    QString Take() {
+        text_.truncate(out_ - text_.constData());
+        return std::move(text_);
+    }
+
+  private:
+    QString text_;
+    QChar* out_ = nullptr;
+};
+
+// The Windows-1252 byte of c, or -1.
+inline int ByteOf(char16_t c) {
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+        return c;
+    }
+    return platform::Windows1252Byte(c);
+}
+
+// Writes cell at out in Windows-1252 and returns the end, or nullptr for a
+// character without a byte. With quoting, a cell holding ";" or a double
+// quote is written again, quoted: one pass over the usual cell, which holds
+// neither, does the test and the copy together.
+char* PutCell1252(char* out, QStringView cell, bool quoting) {
+    char* const start = out;
+    for (const QChar ch : cell) {
+        const char16_t c = ch.unicode();
+        if (quoting && (c == kSemicolon || c == kQuote)) {
+            out = start;
+            *out++ = '"';
+            for (const QChar q : cell) {
+                const int b = ByteOf(q.unicode());
+                if (b < 0) {
+                    return nullptr;
+                }
+                if (b == '"') {
+                    *out++ = '"';
+                }
+                *out++ = static_cast<char>(b);
+            }
+            *out++ = '"';
+            return out;
+        }
+        const int b = ByteOf(c);
+        if (b < 0) {
+            return nullptr;
+        }
+        *out++ = static_cast<char>(b);
+    }
     return out;
+}
+
+// The whole file in Windows-1252, or an empty array when a character has no
+// byte there. Straight into one buffer sized for the longest form.
+QByteArray Windows1252Text(const ProtocolStore& store, ProtocolFormat format) {
+    const bool semicolon = format == ProtocolFormat::Semicolon;
+    QByteArray bytes(TextRoom(store, semicolon), Qt::Uninitialized);
+    char* out = bytes.data();
+    const int rows = store.RowCount();
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < ProtocolStore::kColumns; ++c) {
+            const QStringView cell = store.CellView(c, r);
+            if (!semicolon && cell.isEmpty()) {
+                *out++ = ' ';
+            } else {
+                out = PutCell1252(out, cell, semicolon);
+                if (out == nullptr) {
+                    return {};
+                }
+            }
+            if (!semicolon) {
+                *out++ = '\t';
+            } else if (c + 1 < ProtocolStore::kColumns) {
+                *out++ = ';';
+            }
+        }
+        *out++ = '\r';
+        *out++ = '\n';
+    }
+    bytes.truncate(out - bytes.constData());
+    return bytes;
+}
+
+QString ProtocolText(const ProtocolStore& store, ProtocolFormat format) {
+    TextOut out(TextRoom(store, format == ProtocolFormat::Semicolon));
+    AppendProtocolText(store, format, out);
+    return out.Take();
 }
 
 }  // namespace
@@ -82,46 +185,40 @@ QString ProtocolSemicolonText(const ProtocolStore& store) {
 }
 
 QByteArray ProtocolFileBytes(const ProtocolStore& store, ProtocolFormat format) {
-    // Windows-1252 straight into one buffer that grows rarely.
-    QByteArray bytes(static_cast<qsizetype>(store.Rows().size()) * 32 + 256, Qt::Uninitialized);
-    qsizetype used = 0;
-    const bool fits = AppendProtocolText(store, format, [&](QStringView s) {
-        if (used + s.size() > bytes.size()) {
-            bytes.resize(std::max(bytes.size() * 2, used + s.size()));
-        }
-        char* dst = bytes.data() + used;
-        for (const QChar ch : s) {
-            const char16_t c = ch.unicode();
-            if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
-                *dst++ = static_cast<char>(c);
-                continue;
-            }
-            const int b = platform::Windows1252Byte(c);
-            if (b < 0) {
-                return false;
-            }
-            *dst++ = static_cast<char>(b);
-        }
-        used = dst - bytes.data();
-        return true;
-    });
-    bytes.truncate(used);
-    if (fits && !platform::ReadsAsUtf8(bytes)) {
+    // Never empty when it fits: the header row alone has bytes.
+    QByteArray bytes = Windows1252Text(store, format);
+    if (!bytes.isEmpty() && !platform::ReadsAsUtf8(bytes)) {
         return bytes;
     }
     return QByteArray("\xEF\xBB\xBF") + ProtocolText(store, format).toUtf8();
 }
 
 QString ProtocolClipboardText(const ProtocolStore& store) {
-    QString out;
-    for (const ProtocolRow& row : store.Rows()) {
-        for (std::size_t c = 0; c < row.size(); ++c) {
+    QString text(TextRoom(store, false), Qt::Uninitialized);
+    QChar* out = text.data();
+    for (int r = 0; r < store.RowCount(); ++r) {
+        for (int c = 0; c < ProtocolStore::kColumns; ++c) {
             if (c > 0) {
-                out += QLatin1Char('\t');
+                *out++ = QLatin1Char('\t');
             }
-            out += row[c].contains(kSemicolon) ? kQuote + row[c] + kQuote : row[c];
+            // Copied and searched for ";" in one pass; quoted after the fact.
+            const QStringView cell = store.CellView(c, r);
+            QChar* const start = out;
+            bool quote = false;
+            for (const QChar ch : cell) {
+                quote = quote || ch.unicode() == kSemicolon;
+                *out++ = ch;
+            }
+            if (quote) {
+                std::copy_backward(start, out, out + 1);
+                *start = QLatin1Char('"');
+                out += 1;
+                *out++ = QLatin1Char('"');
+            }
         }
-        out += QStringLiteral("\r\n");
+        *out++ = QLatin1Char('\r');
+        *out++ = QLatin1Char('\n');
     }
-    return out;
+    text.truncate(out - text.constData());
+    return text;
 }

@@ -1,5 +1,6 @@
 #include "participantentry.h"
 
+#include "platform/desktop/designfonts.h"
 #include "startlist/startlist.h"
 #include "timing/runcontroller.h"
 
@@ -37,10 +38,7 @@ constexpr int kVisibleEntries = 10;
 constexpr int kStartNumberMaxChars = 7;
 
 QFont NameFont() {
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(19);
-    font.setBold(true);
-    return font;
+    return platform::ArialFont(19, true);
 }
 
 bool IsAsciiLetterOrDigit(QChar c) {

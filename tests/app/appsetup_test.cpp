@@ -1,13 +1,17 @@
 // The program's start-up code gives Qt's own dialogs German texts, whatever
 // the system's language, and the program its icon.
 #include "app/appsetup.h"
+#include "app/windowsystem.h"
 
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QLabel>
+#include <QMenuBar>
 #include <QMessageBox>
+#include <QProxyStyle>
 #include <QPushButton>
+#include <QStyle>
 
 #include <gtest/gtest.h>
 
@@ -77,6 +81,39 @@ TEST(ApplicationSetup, WindowsGetTheProgramIcon) {
     const QImage small = icon.pixmap(16).toImage();
     EXPECT_GT(small.pixelColor(8, 9).alpha(), 0);
     EXPECT_EQ(QGuiApplication::desktopFileName(), QString::fromLatin1(kDesktopEntryId));
+}
+
+bool ImagePluginLoaded() {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/imageformats/");
+}
+
+// Every image plugin loaded at start-up costs the first window time; the
+// program's icon and a menu bar under the program's style load none. Each
+// test runs in a process of its own under ctest; run together, an earlier
+// test may have loaded them.
+TEST(ApplicationSetup, StartUpLoadsNoImagePlugin) {
+    if (ImagePluginLoaded()) {
+        GTEST_SKIP() << "an earlier test in this process loaded the image plugins";
+    }
+    // As the program starts: its style for the whole application.
+    QApplication::setStyle(CreateProgramStyle());
+    const auto* proxy = qobject_cast<QProxyStyle*>(QApplication::style());
+    ASSERT_NE(proxy, nullptr);
+    EXPECT_EQ(proxy->baseStyle()->name().toLower(), QStringLiteral("fusion"));
+    {
+        const ApplicationSetup setup(*qApp, QLocale("de_DE"));
+        QWidget window;
+        auto* bar = new QMenuBar(&window);
+        bar->addMenu(QStringLiteral("HideMenu"));
+        window.show();
+        QApplication::processEvents();
+    }
+    EXPECT_FALSE(QApplication::style()
+                     ->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton)
+                     .pixmap(16)
+                     .isNull());
+    EXPECT_FALSE(ImagePluginLoaded());
 }
 
 }  // namespace

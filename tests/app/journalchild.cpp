@@ -9,6 +9,11 @@
 //                          appends rows to a journal and saves the protocol
 //                          to file now and then, without end; prints the
 //                          number of rows on the disk after each flush.
+//   journal_child rows burst|paced
+//                          the real window appends rows to its protocol
+//                          without end, in bursts of a thousand or one a
+//                          millisecond; prints each row's number once
+//                          the window has taken it, that is, shown it.
 #include "app/fakeservices.h"
 #include "app/formmain.h"
 #include "app/journalkeeper.h"
@@ -20,6 +25,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
+#include <QThread>
 
 #include <csignal>
 #include <cstdio>
@@ -101,6 +107,31 @@ int RunJournal(const QString& folder, const QString& file) {
     }
 }
 
+int RunRows(QApplication& app, bool burst) {
+    FakeAppServices fakes;
+    AppServices services = fakes.Services(QDir::home().filePath(QStringLiteral("pistavo")));
+    services.stateFolder = DefaultJournalFolder();
+    TFormMain form(services);
+    form.show();
+    QCoreApplication::processEvents();
+    if (!form.JournalKeeper().Journal()) {
+        return 3;
+    }
+    QByteArray out;
+    for (int i = 0;; ++i) {
+        const ProtocolRow row = NumberedRow(i);
+        form.PanelProtokoll->AddProtocolRow(row[0], row[1], row[2]);
+        out = QByteArray::number(i);
+        Print(out);
+        if (!burst) {
+            QThread::usleep(1000);
+            app.processEvents();
+        } else if (i % 1000 == 999) {
+            app.processEvents();
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -110,9 +141,13 @@ int main(int argc, char** argv) {
     if (args.value(1) == QLatin1String("window")) {
         return RunWindow(app);
     }
+    if (args.value(1) == QLatin1String("rows") && args.size() == 3) {
+        return RunRows(app, args[2] == QLatin1String("burst"));
+    }
     if (args.value(1) == QLatin1String("journal") && args.size() == 4) {
         return RunJournal(args[2], args[3]);
     }
-    std::fprintf(stderr, "usage: journal_child window | journal <folder> <file>\n");
+    std::fprintf(stderr,
+                 "usage: journal_child window | journal <folder> <file> | rows burst|paced\n");
     return 1;
 }

@@ -14,7 +14,10 @@
 #include <QJsonDocument>
 #include <QProcess>
 
+#include <algorithm>
 #include <random>
+
+#include <cstdio>
 
 #include <signal.h>
 
@@ -50,6 +53,9 @@ class KilledChild {
         }
         return process_.readLine().trimmed();
     }
+
+    // Everything the child printed that was not read yet; after Kill().
+    QByteArray ReadRest() { return process_.readAll(); }
 
     bool Kill() {
         if (process_.state() == QProcess::NotRunning) {
@@ -149,7 +155,63 @@ TEST(JournalKill, NoTornJournalOrFileAtRandomMoments) {
                 ASSERT_EQ((*saved)[r], NumberedRow(static_cast<int>(r)));
             }
         }
+        // A save the kill cut short left its temporary file; the next save
+        // takes it away.
+        ASSERT_TRUE(WriteProtocolFile(dir.filePath("danach.txt"), store, ProtocolFormat::Tab));
+        EXPECT_EQ(QDir(dir.path()).entryList({"*.tmp"}, QDir::Files | QDir::Hidden), QStringList());
     }
+}
+
+// Killed at random moments while the window appends rows, in bursts and
+// at one row a millisecond: every row the window had shown comes back. The
+// child prints a row's number once the window has taken the row; what it
+// printed up to the kill is the least that must be restored.
+TEST(JournalKill, NoRowTheWindowShowedIsLostAtRandomMoments) {
+    const unsigned seed = std::random_device{}();
+    std::mt19937 random(seed);
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    struct Mode {
+        const char* name;
+        int most;  // rows read at the most before the kill
+    };
+    int lostTotal = 0;
+    for (const Mode mode : {Mode{"burst", 5000}, Mode{"paced", 300}}) {
+        for (int round = 0; round < 4; ++round) {
+            SCOPED_TRACE(testing::Message() << mode.name << " round " << round);
+            QTemporaryDir dir;
+            const QString folder = dir.filePath("state/pistavo");
+            const int target = std::uniform_int_distribution<int>(1, mode.most)(random);
+            int shown = -1;
+            {
+                KilledChild child({QStringLiteral("rows"), QString::fromLatin1(mode.name)},
+                                  dir.path());
+                while (shown + 1 < target) {
+                    const QByteArray line = child.ReadLine();
+                    ASSERT_FALSE(line.isEmpty()) << "the child ended early";
+                    shown = line.toInt();
+                }
+                ASSERT_TRUE(child.Kill());
+                for (const QByteArray& line : child.ReadRest().split('\n')) {
+                    if (!line.trimmed().isEmpty()) {
+                        shown = std::max(shown, line.trimmed().toInt());
+                    }
+                }
+            }
+            auto orphans = OrphanJournal::Find(folder);
+            ASSERT_EQ(orphans.size(), 1u);
+            const JournalReplay& replay = orphans[0].Replay();
+            ASSERT_TRUE(replay.valid);
+            const ProtocolStore& store = replay.store;
+            const int restored = replay.store.IsBlank() ? 0 : store.RowCount() - 1;
+            lostTotal += std::max(0, shown + 1 - restored);
+            std::printf("%s: %d rows shown, %d restored\n", mode.name, shown + 1, restored);
+            EXPECT_GE(restored, shown + 1) << "rows shown but lost";
+            for (int r = 1; r < store.RowCount() && r <= shown + 1; ++r) {
+                ASSERT_EQ(store.Row(r), NumberedRow(r - 1));
+            }
+        }
+    }
+    RecordProperty("rows_lost", lostTotal);
 }
 
 }  // namespace

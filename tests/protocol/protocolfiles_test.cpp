@@ -1,5 +1,8 @@
 #include "protocol/protocolfiles.h"
 
+#include "platform/base/textcodec.h"
+#include "protocol/protocoltext.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,6 +12,8 @@
 
 #include <ostream>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -16,6 +21,7 @@
 
 #include <csignal>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -176,6 +182,35 @@ TEST(ProtocolFiles, WritesWindows1252OrUtf8WithBomWithCrLf) {
     EXPECT_EQ(ReadProtocolFile(path)->at(1)[0], QString::fromUtf8("Łódź"));
 }
 
+// The one-pass writer of the file bytes gives what encoding the text gives,
+// also for cells that take the most room (all quotes, all semicolons), for
+// characters with a Windows-1252 byte of another value (the euro sign) and
+// for text that needs UTF-8.
+TEST(ProtocolFiles, FileBytesAreTheEncodedText) {
+    struct Case {
+        const char* name;
+        std::vector<ProtocolRow> rows;
+    };
+    const std::vector<Case> cases = {
+        {"sample", {R(" Nr.:", "7", "Mayer; Hans"), R("Stopp:", "006,20", "say \"hi\"")}},
+        {"most room", {R("\"\"\"\"", ";;;;", "\""), R(";", "\";\"", "")}},
+        {"empty rows", {R(""), R(""), R("-")}},
+        {"euro and umlauts", {R("5 €", "Müller", "Straße")}},
+        {"needs UTF-8", {R("Łódź", "\"x\"", ";")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProtocolStore store;
+        for (const ProtocolRow& row : c.rows) {
+            store.Append(row);
+        }
+        EXPECT_EQ(ProtocolFileBytes(store, ProtocolFormat::Tab),
+                  platform::EncodeFileText(ProtocolTabText(store)));
+        EXPECT_EQ(ProtocolFileBytes(store, ProtocolFormat::Semicolon),
+                  platform::EncodeFileText(ProtocolSemicolonText(store)));
+    }
+}
+
 TEST(ProtocolFiles, ReplacesAnExistingFileWithoutLeftovers) {
     QTemporaryDir dir;
     const QString path = dir.filePath("p.txt");
@@ -183,6 +218,40 @@ TEST(ProtocolFiles, ReplacesAnExistingFileWithoutLeftovers) {
     ASSERT_TRUE(WriteTextFileAtomic(path, QStringLiteral("new\r\n")));
     EXPECT_EQ(ReadAll(path), "new\r\n");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"p.txt"});
+}
+
+// A save killed half-way leaves its temporary file; the next save into the
+// folder removes it, and only such files: not another program's file of a
+// similar name, not one a running save holds, not one behind a link.
+TEST(ProtocolFiles, TheNextSaveRemovesWhatAKilledSaveLeft) {
+    QTemporaryDir dir;
+    const auto path = [&](const char* name) { return dir.filePath(QString::fromUtf8(name)); };
+    const QByteArray head = "\xA0\tZeit\tKm/h\t\r\n Nr.:\t7\tAnna\t\r\nSta";
+    WriteAll(path("2026-05-01-09-05.txt.a1B2c3.tmp"), head);
+    WriteAll(path("lauf.csv.Zz9Yy8.tmp"), "\xA0;Zeit;Km/h\r\n-;;\r\n");
+    WriteAll(path("lauf.csv.Qq1Ww2.tmp"), "\xEF\xBB\xBF\xC2\xA0;Ze");
+    WriteAll(path("leer.txt.e5R6t7.tmp"), "");
+    WriteAll(path("bericht.odt.x1Y2z3.tmp"), "PK\x03\x04 someone else's");
+    WriteAll(path("notiz.tmp"), "\xA0\tZeit\tKm/h\t\r\n");
+    WriteAll(path("laufend.txt.k8L9m0.tmp"), head);
+    ASSERT_EQ(::symlink(qPrintable(path("2026-05-01-09-05.txt.a1B2c3.tmp")),
+                        qPrintable(path("link.txt.s1S2s3.tmp"))),
+              0);
+    // A save under way holds its temporary file's lock.
+    const int running = ::open(qPrintable(path("laufend.txt.k8L9m0.tmp")), O_RDONLY);
+    ASSERT_GE(running, 0);
+    ASSERT_EQ(::flock(running, LOCK_EX), 0);
+
+    ProtocolStore store;
+    store.Append(R(" Nr.:", "8", "Ben"));
+    ASSERT_TRUE(WriteProtocolFile(path("neu.txt"), store, ProtocolFormat::Tab));
+    ::close(running);
+
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name),
+              (QStringList{"bericht.odt.x1Y2z3.tmp", "laufend.txt.k8L9m0.tmp",
+                           "link.txt.s1S2s3.tmp", "neu.txt", "notiz.tmp"}));
+    // Once its save has ended, the next one removes it too.
+    EXPECT_EQ(RemoveInterruptedProtocolSaves(dir.path()), 1);
 }
 
 TEST(ProtocolFiles, SaveIntoReadOnlyFolderFailsAndKeepsOldFile) {

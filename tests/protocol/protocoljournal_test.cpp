@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <memory>
 #include <ostream>
 
 #include <fcntl.h>
@@ -67,6 +69,129 @@ TEST(ProtocolJournal, ReplayGivesTheRowsTheChangesMade) {
     EXPECT_EQ(replay.changes, static_cast<int>(changes.size()));
     EXPECT_EQ(replay.store.AllRows(), direct.AllRows());
     EXPECT_TRUE(replay.HasUnsavedRows());
+}
+
+// Texts that a text format easily loses or bends: a leading byte-order
+// mark (a JSON reader drops it), a row of only such cells (it came back
+// empty, and the next append took its place), the format's own escapes
+// written literally, lone surrogates, characters beyond the BMP, controls.
+// Each goes through every kind of record that carries rows.
+TEST(ProtocolJournal, EveryTextComesBackExactly) {
+    const QString bom(QChar(0xFEFF));
+    const std::vector<ProtocolRow> texts{
+        {bom + "7", bom, bom + bom},
+        {bom, bom, bom},
+        {"\\t\\n\\\\", "\\u0041", "a\\"},
+        {QString(QChar(0xD800)), QString(QChar(0xDC00)) + "x", QString(QChar(0xDBFF))},
+        {QString::fromUcs4(U"\U0001F3C1 Ziel"), QString(QChar(0)) + "\x01\x7f", "\r\n\t"},
+        {"", " ", "Zoë;\"Ä\""},
+    };
+    // Enough rows for a change that the worker encodes.
+    std::vector<ProtocolRow> many;
+    while (many.size() < kJournalBulkRows + 10) {
+        many.insert(many.end(), texts.begin(), texts.end());
+    }
+    auto loaded = std::make_shared<ProtocolStore>();
+    loaded->ReplaceDataRows(many);
+
+    std::vector<ProtocolChange> changes;
+    for (const ProtocolRow& row : texts) {
+        changes.push_back(ProtocolChange::Appended(row));
+    }
+    changes.push_back(ProtocolChange::Appended(R("nach der leeren Zeile")));
+    changes.push_back(ProtocolChange::Inserted(2, many));
+    changes.push_back(ProtocolChange::Inserted(1, texts));
+    ProtocolStore direct;
+    for (const ProtocolChange& change : changes) {
+        ASSERT_TRUE(ApplyProtocolChange(direct, change));
+    }
+    const JournalReplay replay = ReplayJournal(Journal(changes));
+    EXPECT_TRUE(replay.complete);
+    EXPECT_EQ(replay.changes, static_cast<int>(changes.size()));
+    EXPECT_EQ(replay.store.AllRows(), direct.AllRows());
+    // A row of marks is a row, not an empty one that the next append fills.
+    std::vector<ProtocolRow> appended = texts;
+    appended.push_back(R("nach der leeren Zeile"));
+    EXPECT_EQ(DataRows(ReplayJournal(Journal({changes.begin(), changes.begin() + 7})).store),
+              appended);
+
+    for (const ProtocolChange& load :
+         {ProtocolChange::Loaded(loaded), ProtocolChange::Replaced(texts)}) {
+        const JournalReplay again = ReplayJournal(Journal({load}));
+        EXPECT_TRUE(again.complete);
+        EXPECT_EQ(DataRows(again.store), load.source ? many : texts);
+        EXPECT_FALSE(again.HasUnsavedRows()) << "loaded rows are in their file";
+    }
+}
+
+// Journals written before this format (compact JSON records) are still
+// replayed, so an update never loses the rows of a crashed session.
+TEST(ProtocolJournal, AnEarlierVersionsJournalIsStillReplayed) {
+    QByteArray bytes;
+    for (const char* json :
+         {R"(["J",1,4711])", R"(["A",[" Nr.:","7","Zoë"]])", R"(["A",["Start:","9:05.07",""]])",
+          R"(["R",[["a","b","c"]]])", R"(["A",["-","",""]])", R"(["D",2,2])",
+          R"(["I",1,[["x","y","z"]]])"}) {
+        const QByteArray line(json);
+        bytes += line + ' ' + QByteArray::number(Crc32(line), 16).rightJustified(8, '0') + '\n';
+    }
+    const JournalReplay replay = ReplayJournal(bytes);
+    EXPECT_TRUE(replay.valid);
+    EXPECT_TRUE(replay.complete);
+    EXPECT_EQ(replay.changes, 6);
+    EXPECT_EQ(DataRows(replay.store),
+              (std::vector<ProtocolRow>{R("x", "y", "z"), R("a", "b", "c")}));
+    EXPECT_TRUE(replay.HasUnsavedRows());
+}
+
+// A loaded file is written by the worker a row a line, never as one record
+// the size of the file; a change made right after it follows it in the
+// file; a load cut short by a crash replays to the protocol before it.
+TEST(ProtocolJournal, ALoadIsWrittenInRowsAndTheChangesAfterItFollow) {
+    QTemporaryDir dir;
+    auto journal = ProtocolJournal::Open(dir.filePath("state"));
+    ASSERT_NE(journal, nullptr);
+    std::vector<ProtocolRow> rows;
+    for (int i = 0; i < 20000; ++i) {
+        rows.push_back(R(" Nr.:", QByteArray::number(i).constData(), "Teilnehmer"));
+    }
+    auto loaded = std::make_shared<ProtocolStore>();
+    loaded->ReplaceDataRows(rows);
+    journal->Record(ProtocolChange::Appended(R("vorher")));
+    journal->Record(ProtocolChange::Loaded(loaded));
+    journal->Record(ProtocolChange::Appended(R("danach")));
+    ASSERT_TRUE(journal->Flush());
+    const QByteArray bytes = ReadFile(journal->FilePath());
+
+    std::vector<ProtocolRow> expected = rows;
+    expected.push_back(R("danach"));
+    const JournalReplay replay = ReplayJournal(bytes);
+    EXPECT_TRUE(replay.complete);
+    EXPECT_EQ(replay.changes, 3);
+    EXPECT_EQ(DataRows(replay.store), expected);
+    qsizetype longest = 0;
+    for (const QByteArray& line : bytes.split('\n')) {
+        longest = std::max(longest, line.size());
+    }
+    EXPECT_LT(longest, 100);
+
+    const qsizetype loadStart = bytes.indexOf("\nR\t") + 1;
+    for (const qsizetype cut : {loadStart + 3, bytes.size() / 2, bytes.lastIndexOf("\nr\t") + 2}) {
+        const JournalReplay torn = ReplayJournal(bytes.left(cut));
+        EXPECT_FALSE(torn.complete);
+        EXPECT_EQ(torn.changes, 1);
+        EXPECT_EQ(torn.used, loadStart);
+        EXPECT_EQ(DataRows(torn.store), std::vector<ProtocolRow>{R("vorher")});
+    }
+    journal->Close(false);
+}
+
+// The checksum is the CRC-32 of zip and PNG, so any tool can check a
+// journal by hand; lengths around the eight-byte steps included.
+TEST(ProtocolJournal, TheChecksumIsTheCommonCrc32) {
+    EXPECT_EQ(Crc32(""), 0u);
+    EXPECT_EQ(Crc32("123456789"), 0xCBF43926u);
+    EXPECT_EQ(Crc32("J\t2\t4711 and some more bytes to pass eight"), 0xD196D35Eu);
 }
 
 struct SavedCase {

@@ -13,6 +13,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -90,10 +91,23 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* 
     if (exists && (st.st_mode & 0222) == 0) {
         return report(EACCES);
     }
-    std::string tmp = target + ".XXXXXX" + kTempSuffix;
-    const int fd = ::mkostemps(tmp.data(), kTempSuffixLength, O_CLOEXEC);
-    if (fd < 0) {
-        return report(errno);
+    // The temporary file is locked for as long as it is written, so the
+    // clean-up of interrupted writes can tell it from one whose writer died.
+    // One removed between its creation and the lock is given up for another.
+    std::string tmp;
+    int fd = -1;
+    for (int attempt = 0;; ++attempt) {
+        tmp = target + ".XXXXXX" + kTempSuffix;
+        fd = ::mkostemps(tmp.data(), kTempSuffixLength, O_CLOEXEC);
+        if (fd < 0) {
+            return report(errno);
+        }
+        struct stat own {};
+        if (::flock(fd, LOCK_EX) != 0 || attempt == 3 || ::fstat(fd, &own) != 0 ||
+            own.st_nlink > 0) {
+            break;  // a file system without locks is written all the same
+        }
+        ::close(fd);
     }
     auto fail = [&](int err) {
         ::close(fd);
@@ -137,6 +151,22 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* 
     return true;
 }
 
+bool RemoveUnlessWritten(const QString& path) {
+    const std::string local = LocalPath(path);
+    const int fd = ::open(local.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    // A lock held means its writer still runs; removed under the lock, so a
+    // writer that takes it afterwards sees its file gone and makes another.
+    bool removed = false;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        removed = ::unlink(local.c_str()) == 0;
+    }
+    ::close(fd);
+    return removed;
+}
+
 int RemoveInterruptedWrites(const QString& path) {
     const QFileInfo target(QFile::decodeName(FollowLinks(LocalPath(path)).c_str()));
     const QRegularExpression temporary(
@@ -145,7 +175,7 @@ int RemoveInterruptedWrites(const QString& path) {
     QDir dir = target.absoluteDir();
     int removed = 0;
     for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (temporary.match(name).hasMatch() && dir.remove(name)) {
+        if (temporary.match(name).hasMatch() && RemoveUnlessWritten(dir.filePath(name))) {
             ++removed;
         }
     }

@@ -19,8 +19,13 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* 
                          mode_t newFileMode = 0666);
 
 // Removes the temporary files that interrupted writes of path left beside
-// it (the program was killed, or the machine went down, half-way). Only safe
-// while no write of path can be under way. Returns how many were removed.
+// it (the program was killed, or the machine went down, half-way). A file
+// that a running write holds (its lock) is left alone. Returns how many were
+// removed.
 int RemoveInterruptedWrites(const QString& path);
+
+// Removes the file at path unless a write of this module holds it (the
+// temporary file's lock); false when it is held or cannot be removed.
+bool RemoveUnlessWritten(const QString& path);
 
 }  // namespace platform

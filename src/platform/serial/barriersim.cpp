@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -140,6 +141,26 @@ void BarrierSimServer::SetLines(std::uint32_t status) {
     if (clientFd_ < 0) {
         return;
     }
+    if (outgoing_.isEmpty() && !serving_) {
+        // Sent at once while the socket has room, so that the program sees
+        // the line change when it is made, as it would on a real line; what
+        // does not fit goes to the serving thread, which never blocks us.
+        const QByteArray message = LinesMessage(status);
+        const ssize_t n =
+            ::send(clientFd_, message.constData(), message.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n == message.size()) {
+            ++changesSent_;
+            return;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EINTR) {
+            Wake();  // gone: the serving thread sees the hang-up and drops it
+            return;
+        }
+        outgoing_ = message.mid(std::max<ssize_t>(n, 0));
+        ++changesSent_;
+        Wake();
+        return;
+    }
     QueueLocked(status);
     Wake();  // the serving thread sends, without the lock
 }
@@ -185,6 +206,7 @@ void BarrierSimServer::DropClientLocked() {
     ::close(clientFd_);
     clientFd_ = -1;
     outgoing_.clear();
+    serving_ = false;
 }
 
 void BarrierSimServer::Serve() {
@@ -210,6 +232,8 @@ void BarrierSimServer::Serve() {
                 outgoing_.clear();
                 sent = 0;
             }
+            // While bytes are on their way here, a change must queue behind them.
+            serving_ = sent < sending.size();
             client = clientFd_;
             p[0] = {wakeFd_, POLLIN, 0};
             p[1] = {listenFd_, POLLIN, 0};

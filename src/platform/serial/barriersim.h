@@ -16,10 +16,11 @@ namespace platform {
 // every change, one line "LINES <hex modem-status word>" each. Used by
 // tools/barrier-sim and by end-to-end tests.
 //
-// Changes are queued and sent by the serving thread, without the lock: a
-// program that stops reading cannot block the caller of SetLines. If it
-// falls more than kMaxBacklog bytes behind, it is dropped like an unplugged
-// adapter (it reconnects and reads the current lines).
+// A change is sent at once by SetLines while the socket has room, without
+// ever waiting; what does not fit is queued and sent by the serving thread,
+// so a program that stops reading cannot block the caller of SetLines. If
+// it falls more than kMaxBacklog bytes behind, it is dropped like an
+// unplugged adapter (it reconnects and reads the current lines).
 class BarrierSimServer {
   public:
     static constexpr qsizetype kMaxBacklog = 1 << 20;
@@ -61,7 +62,8 @@ class BarrierSimServer {
     int wakeFd_ = -1;
     bool stopping_ = false;
     std::uint32_t status_ = 0;
-    QByteArray outgoing_;  // queued for the client, sent by Serve
+    QByteArray outgoing_;   // queued for the client, sent by Serve
+    bool serving_ = false;  // Serve holds bytes not yet sent; changes queue behind them
     std::uint64_t changesSent_ = 0;
     QString path_;
     std::thread thread_;

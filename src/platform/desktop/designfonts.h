@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QFont>
+#include <QIcon>
+#include <QString>
+#include <QStringList>
+
+namespace platform {
+
+// The font family to ask for when the design names windowsFamily: that
+// family where it is installed, else the first installed of substitutes
+// (the metric-compatible ones, same widths and line heights), else
+// windowsFamily after all. Asking for a family that is not installed makes
+// fontconfig search for a stand-in each time a font is resolved, which
+// costs a start several milliseconds; the answer is the same face.
+QString InstalledFamily(const QString& windowsFamily, const QStringList& substitutes);
+
+// The design's three families by pixel height: Arial (Liberation Sans),
+// Times New Roman (Liberation Serif) and Courier (Liberation Mono).
+QFont ArialFont(int pixelSize, bool bold = true);
+QFont TimesFont(int pixelSize, bool bold = true);
+QFont CourierFont(int pixelSize);
+
+// An icon from PNG files, read by Qt's own PNG reader. An icon given file
+// names asks every image plugin (JPEG, GIF, ICO...) whether it reads them,
+// which loads them all at start-up; this loads none.
+QIcon PngIcon(const QStringList& files);
+
+}  // namespace platform
