@@ -301,7 +301,10 @@ void TFormMain::CreateRightPart(QWidget* parent) {
     PanelProtokoll->SetApplicationTitle(applicationTitle_);
     PanelProtokoll->SetPageFileName(applicationTitle_ + QStringLiteral(".html"));
     PanelProtokoll->SetPageFolder(services_.documentsFolder);
-    PanelProtokoll->SetTemplateDocPath(templateDocPath_);
+    // The user's own template first, then the one shipped with the program.
+    const QStringList templates =
+        TemplateDocPaths(ProgramPathsFor(services_.programPath), services_.userDataFolder);
+    PanelProtokoll->SetTemplateDocPaths(templates);
     PanelProtokoll->OnCommandsUpdated = [this](ProtocolPanel&) { LayoutLeftSide(); };
     PanelProtokoll->OnRowsDeleted = [this](ProtocolPanel&) {
         if (bSTART->isEnabled()) {
@@ -313,17 +316,21 @@ void TFormMain::CreateRightPart(QWidget* parent) {
     PanelProtokoll->OnWordClick = [this](ProtocolPanel&) { sbWordClick(); };
     PanelProtokoll->OnSaveWord = [this](ProtocolPanel&, const QString& fileName) {
         RunCommandGuarded([&] {
-            // A document the operator asked to save counts as a save.
-            if (officeExports_->SaveWord(fileName, ProtocolRows())) {
-                PanelProtokoll->MarkSaved();
-            }
+            // A document the operator asked to save counts as a save, of
+            // the rows it holds: rows added while the office worked are not.
+            const QList<ProtocolRow> rows = ProtocolRows();
+            officeExports_->SaveWord(fileName, rows, [this, rows](bool saved) {
+                if (saved && ProtocolRows() == rows) {
+                    PanelProtokoll->MarkSaved();
+                }
+            });
         });
     };
 
     officeExports_ = std::make_unique<OfficeExports>(*services_.automation, *services_.clock,
                                                      *services_.modal, this);
     officeExports_->SetApplicationTitle(applicationTitle_);
-    officeExports_->SetTemplateDocPath(templateDocPath_);
+    officeExports_->SetTemplateDocPaths(templates);
     officeExports_->OnWordFailed = [this](OfficeExports&) {
         PanelProtokoll->SetWordEnabled(false);
     };

@@ -60,6 +60,9 @@ int main(int argc, char** argv) {
     services.serial = &serial;
     services.programPath = programPath;
     services.documentsFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    services.userDataFolder =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+        QStringLiteral("/pistavo");
     services.stateFolder = DefaultJournalFolder();
 
     TFormMain form(services);

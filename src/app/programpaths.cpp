@@ -5,6 +5,15 @@
 #include <QDir>
 #include <QFileInfo>
 
+QStringList TemplateDocPaths(const ProgramPaths& paths, const QString& userDataFolder) {
+    QStringList found;
+    if (!userDataFolder.isEmpty()) {
+        found.append(QDir(userDataFolder).filePath(paths.title + QStringLiteral(".doc")));
+    }
+    found.append(paths.templateDocPath);
+    return found;
+}
+
 ProgramPaths ProgramPathsFor(const QString& programFile) {
     const QFileInfo info(programFile);
     QString title = info.completeBaseName();

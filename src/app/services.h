@@ -37,4 +37,8 @@ struct AppServices {
     // The user's documents folder: the file dialogs first open there, and
     // the protocol page goes there until a protocol has been saved elsewhere.
     QString documentsFolder;
+    // The user's own data folder of the program ($XDG_DATA_HOME/pistavo): a
+    // Word template there comes before the one the program ships with.
+    // Empty: none.
+    QString userDataFolder;
 };

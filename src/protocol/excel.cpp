@@ -1,5 +1,7 @@
 #include "protocol/excel.h"
 
+#include "protocol/officetext.h"
+
 namespace {
 const QString kServer = QStringLiteral("Excel.Application");
 }
@@ -14,7 +16,13 @@ bool TExcel::Connect() {
     connectError_.reset();
     try {
         application = automation_.GetActiveObject(kServer);
-    } catch (const platform::EAutomationError&) {
+    } catch (const platform::EAutomationError& error) {
+        // Stopped by the operator, or an office that hung (and was ended):
+        // no other office is started behind the user's back; he is told.
+        if (error.Kind() == platform::AutomationFailure::Cancelled ||
+            error.Kind() == platform::AutomationFailure::NoAnswer) {
+            throw;
+        }
         try {
             application = automation_.CreateObject(kServer);
         } catch (const platform::EAutomationError& error) {
@@ -126,8 +134,8 @@ QStringList ExcelLineItems(const ProtocolRow& row) {
     return SplitCommaText(quoted.join(u','));
 }
 
-void ExportToExcel(platform::IAutomation& automation, const QList<ProtocolRow>& rows,
-                   QObject* owner, const QString& saveAs) {
+int ExportToExcel(platform::IAutomation& automation, const QList<ProtocolRow>& rows, QObject* owner,
+                  const QString& saveAs, const ExportProgress& progress) {
     // Freed at the end, also when a call throws, releasing the application.
     const auto excel = std::make_unique<TExcel>(automation, owner);
     if (!excel->Connect()) {
@@ -135,12 +143,23 @@ void ExportToExcel(platform::IAutomation& automation, const QList<ProtocolRow>& 
         throw *excel->ConnectError();
     }
     excel->AddWorkbook();
-    for (const ProtocolRow& row : rows) {
-        excel->Items = ExcelLineItems(row);
+    int shortened = 0;
+    const int total = static_cast<int>(rows.size());
+    for (int r = 0; r < total; ++r) {
+        progress.ThrowIfCancelled();
+        excel->Items.clear();
+        for (const QString& item : ExcelLineItems(rows.at(r))) {
+            bool cut = false;
+            excel->Items.append(SpreadsheetCellText(item, &cut));
+            shortened += cut ? 1 : 0;
+        }
         excel->WriteLine();
+        progress.Step(r + 1, total);
     }
+    progress.ThrowIfCancelled();
     excel->AutoFitColumns();
     if (!saveAs.isEmpty()) {
         excel->SaveWorkbook(saveAs);
     }
+    return shortened;
 }

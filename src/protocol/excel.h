@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/office/automation.h"
+#include "protocol/exportprogress.h"
 #include "protocol/protocolrow.h"
 
 #include <QList>
@@ -22,7 +23,8 @@ class TExcel : public QObject {
 
     // Attaches to a running spreadsheet application, else starts one, and
     // makes it visible. False (and nothing else changed but ConnectError)
-    // when neither works.
+    // when neither works. A cancel, or an office that did not answer, is
+    // thrown on.
     bool Connect();
     // Why the last Connect could not start the application.
     const std::optional<platform::EAutomationError>& ConnectError() const { return connectError_; }
@@ -58,6 +60,9 @@ QStringList ExcelLineItems(const ProtocolRow& row);
 // workbook is then saved under that name and closed. When the application
 // cannot be reached, throws Connect's error without another call; a failing
 // call after that throws EAutomationError, and what was written stays in the
-// workbook.
-void ExportToExcel(platform::IAutomation& automation, const QList<ProtocolRow>& rows,
-                   QObject* owner = nullptr, const QString& saveAs = QString());
+// workbook. Cells are passed as a spreadsheet cell holds them
+// (SpreadsheetCellText); returns how many had to be shortened. progress
+// hears of each row and may cancel between two rows.
+int ExportToExcel(platform::IAutomation& automation, const QList<ProtocolRow>& rows,
+                  QObject* owner = nullptr, const QString& saveAs = QString(),
+                  const ExportProgress& progress = {});

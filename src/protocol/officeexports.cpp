@@ -1,11 +1,16 @@
 #include "protocol/officeexports.h"
 
 #include "protocol/excel.h"
+#include "protocol/officetext.h"
 #include "timing/formatting.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
+#include <QMetaObject>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QWidget>
 
 #include <optional>
@@ -14,33 +19,6 @@ using platform::AutomationFailure;
 using platform::EAutomationError;
 
 namespace {
-
-void SetHourglass(bool busy) {
-    if (busy) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    } else {
-        QApplication::restoreOverrideCursor();
-    }
-}
-
-// The hourglass for one export; off before any message is shown.
-class Hourglass {
-  public:
-    Hourglass() { SetHourglass(true); }
-    ~Hourglass() { Off(); }
-    Hourglass(const Hourglass&) = delete;
-    Hourglass& operator=(const Hourglass&) = delete;
-
-    void Off() {
-        if (on_) {
-            on_ = false;
-            SetHourglass(false);
-        }
-    }
-
-  private:
-    bool on_ = true;
-};
 
 QString ProgramName(OfficeProgram program) {
     return program == OfficeProgram::Calc ? QStringLiteral("LibreOffice Calc")
@@ -56,74 +34,233 @@ QString PackageName(OfficeProgram program) {
 
 OfficeExports::OfficeExports(platform::IAutomation& automation, const platform::ILocalClock& clock,
                              platform::IModalRunner& modal, QWidget* window)
-    : automation_(automation),
-      clock_(clock),
-      modal_(modal),
-      window_(window),
-      word_(automation, clock) {
-    word_.OnHourglass = [](TWordExport&, bool busy) { SetHourglass(busy); };
+    : automation_(automation), clock_(clock), modal_(modal), window_(window) {}
+
+OfficeExports::~OfficeExports() {
+    if (worker_.joinable()) {
+        Cancel();
+        worker_.join();
+    }
+    // Reports still queued for the receiver go with it.
+    receiver_.reset();
+    if (busy_) {
+        QApplication::restoreOverrideCursor();
+    }
 }
 
 void OfficeExports::sbExcelClick(const QList<ProtocolRow>& rows) {
-    Hourglass busy;
-    QString saveAs;
-    try {
-        if (!automation_.ShowsWindows()) {
-            saveAs = UnusedFileName(automation_.DocumentsFolder(),
-                                    FileStamp(clock_.Now()) + QStringLiteral(".xlsx"));
-        }
-        ExportToExcel(automation_, rows, window_, saveAs);
-    } catch (const EAutomationError& error) {
-        qWarning("Spreadsheet export failed: %s", error.what());
-        busy.Off();
-        Tell(QMessageBox::Critical, FailureText(error, OfficeProgram::Calc, saveAs));
-        return;
-    }
-    busy.Off();
-    if (!saveAs.isEmpty()) {
-        Tell(QMessageBox::Information,
-             QStringLiteral("LibreOffice Calc läuft hier ohne Bildschirm und kann die Tabelle "
-                            "nicht zeigen. Sie wurde gespeichert unter:\n") +
-                 QDir::toNativeSeparators(saveAs));
-    }
+    const QString name = FileStamp(clock_.Now()) + QStringLiteral(".xlsx");
+    Start(
+        OfficeProgram::Calc,
+        [this, rows, name](const ExportProgress& progress) {
+            Outcome outcome;
+            try {
+                if (!automation_.ShowsWindows()) {
+                    outcome.savedAs = UnusedFileName(automation_.DocumentsFolder(), name);
+                    outcome.file = outcome.savedAs;
+                }
+                outcome.shortened =
+                    ExportToExcel(automation_, rows, nullptr, outcome.savedAs, progress);
+            } catch (const EAutomationError& error) {
+                outcome.failure = error;
+            }
+            return outcome;
+        },
+        [this](const Outcome& outcome) {
+            if (outcome.failure) {
+                return;  // told by Finished
+            }
+            QString text;
+            if (!outcome.savedAs.isEmpty()) {
+                text = QStringLiteral(
+                           "LibreOffice Calc läuft hier ohne Bildschirm und kann die Tabelle "
+                           "nicht zeigen. Sie wurde gespeichert unter:\n") +
+                       QDir::toNativeSeparators(outcome.savedAs);
+            }
+            if (outcome.shortened > 0) {
+                text += (text.isEmpty() ? QString() : QStringLiteral("\n\n")) +
+                        ShortenedText(outcome.shortened);
+            }
+            if (!text.isEmpty()) {
+                Tell(outcome.shortened > 0 ? QMessageBox::Warning : QMessageBox::Information, text);
+            }
+        });
 }
 
 void OfficeExports::sbWordClick(const QList<ProtocolRow>& rows) {
-    RunWord(WordMode::Show, word_.WordFileName(), rows);
+    RunWord(WordMode::Show, FileStamp(clock_.Now()) + QStringLiteral(".doc"), rows, {});
 }
 
-bool OfficeExports::SaveWord(const QString& fileName, const QList<ProtocolRow>& rows) {
-    return RunWord(WordMode::Save, fileName, rows);
+void OfficeExports::SaveWord(const QString& fileName, const QList<ProtocolRow>& rows,
+                             std::function<void(bool saved)> done) {
+    RunWord(WordMode::Save, fileName, rows, std::move(done));
 }
 
-bool OfficeExports::RunWord(WordMode mode, const QString& fileName,
-                            const QList<ProtocolRow>& rows) {
-    std::optional<EAutomationError> failure;
-    word_.OnFailed = [&failure](TWordExport&, const EAutomationError& error) { failure = error; };
-    const bool done = word_.ExportToWord(mode, fileName, rows);
-    word_.OnFailed = nullptr;
-    // A bare name lands in the documents folder (the word processor's choice).
-    const QString savedAs = QDir(automation_.DocumentsFolder()).filePath(fileName);
-    if (!done) {
-        if (OnWordFailed) {
-            OnWordFailed(*this);
-        }
-        const EAutomationError error =
-            failure.value_or(EAutomationError(QStringLiteral("Word export failed")));
-        qWarning("Word-processor export failed: %s", error.what());
-        Tell(QMessageBox::Critical,
-             FailureText(
-                 error, OfficeProgram::Writer,
-                 error.Kind() == AutomationFailure::FileMissing ? word_.TemplateDocPath : savedAs));
+void OfficeExports::RunWord(WordMode mode, const QString& fileName, const QList<ProtocolRow>& rows,
+                            std::function<void(bool)> done) {
+    const QString templ = FindTemplateDoc(templateDocPaths_);
+    const bool started = Start(
+        OfficeProgram::Writer,
+        [this, mode, fileName, rows, templ](const ExportProgress& progress) {
+            Outcome outcome;
+            TWordExport word(automation_, clock_);
+            word.TemplateDocPath = templ;
+            word.OnFailed = [&outcome](TWordExport&, const EAutomationError& error) {
+                outcome.failure = error;
+            };
+            // A bare name lands in the documents folder (the word processor's
+            // choice).
+            outcome.file = QDir(automation_.DocumentsFolder()).filePath(fileName);
+            if (word.ExportToWord(mode, fileName, rows, progress) && mode == WordMode::Show &&
+                !automation_.ShowsWindows()) {
+                outcome.savedAs = outcome.file;
+            }
+            if (outcome.failure && outcome.failure->Kind() == AutomationFailure::FileMissing) {
+                outcome.file = templ;
+            }
+            return outcome;
+        },
+        [this, done, fileName, templ](const Outcome& outcome) {
+            if (outcome.failure) {
+                if (outcome.failure->Kind() != AutomationFailure::Cancelled && OnWordFailed) {
+                    OnWordFailed(*this);
+                }
+            } else if (!outcome.savedAs.isEmpty()) {
+                Tell(QMessageBox::Information,
+                     QStringLiteral("LibreOffice Writer läuft hier ohne Bildschirm und kann das "
+                                    "Dokument nicht zeigen. Es wurde gespeichert unter:\n") +
+                         QDir::toNativeSeparators(outcome.savedAs));
+            }
+            if (done) {
+                done(!outcome.failure);
+            }
+        });
+    if (!started && done) {
+        done(false);
+    }
+}
+
+bool OfficeExports::Start(OfficeProgram program, Job job,
+                          std::function<void(const Outcome&)> finish) {
+    if (busy_) {
+        Tell(QMessageBox::Information,
+             QStringLiteral("Ein Export an %1 läuft noch.\nBitte warten Sie sein Ende ab oder "
+                            "brechen Sie ihn ab.")
+                 .arg(ProgramName(program_)));
         return false;
     }
-    if (mode == WordMode::Show && !automation_.ShowsWindows()) {
-        Tell(QMessageBox::Information,
-             QStringLiteral("LibreOffice Writer läuft hier ohne Bildschirm und kann das Dokument "
-                            "nicht zeigen. Es wurde gespeichert unter:\n") +
-                 QDir::toNativeSeparators(savedAs));
+    if (worker_.joinable()) {
+        worker_.join();  // ended already: its report has been handled
     }
+    busy_ = true;
+    program_ = program;
+    finish_ = std::move(finish);
+    cancelled_ = false;
+    ended_ = false;
+    officeEnded_ = false;
+    // The window stays usable: the arrow keeps its place beside the hourglass.
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+
+    // Inside the window rather than a window of its own: the keyboard stays
+    // with the window, whose function keys time the runs, whatever the
+    // window manager does with a new window.
+    progress_ = std::make_unique<QProgressDialog>(window_);
+    if (window_) {
+        progress_->setWindowFlags(Qt::Widget);
+    }
+    progress_->setObjectName(QStringLiteral("OfficeProgress"));
+    progress_->setWindowTitle(appTitle_);
+    progress_->setWindowModality(Qt::NonModal);
+    progress_->setLabelText(
+        QStringLiteral("Das Protokoll wird an %1 übergeben …").arg(ProgramName(program)));
+    progress_->setCancelButtonText(QStringLiteral("Abbrechen"));
+    progress_->setAutoClose(false);
+    progress_->setAutoReset(false);
+    progress_->setMinimumDuration(0);
+    progress_->setRange(0, 0);  // until the office says how far it got
+    QObject::connect(progress_.get(), &QProgressDialog::canceled, progress_.get(),
+                     [this] { Cancel(); });
+    if (auto* cancel = progress_->findChild<QPushButton*>()) {
+        cancel->setFocusPolicy(Qt::NoFocus);
+    }
+    if (window_) {
+        progress_->setAutoFillBackground(true);
+        progress_->adjustSize();
+        // Bottom right, over the protocol's last rows.
+        const QSize space = window_->size() - progress_->size();
+        progress_->move(std::max(0, space.width() - 8), std::max(0, space.height() - 8));
+        progress_->raise();
+    }
+    progress_->show();
+
+    receiver_ = std::make_unique<QObject>();
+    QObject* receiver = receiver_.get();
+    worker_ = std::thread([this, receiver, job = std::move(job)] {
+        ExportProgress progress;
+        progress.cancelled = [this] { return cancelled_.load(); };
+        progress.step = [this, receiver](int done, int total) {
+            QMetaObject::invokeMethod(
+                receiver, [this, done, total] { ShowProgress(done, total); }, Qt::QueuedConnection);
+        };
+        Outcome outcome = job(progress);
+        {
+            const std::lock_guard lock(endMutex_);
+            ended_ = true;
+        }
+        QMetaObject::invokeMethod(
+            receiver, [this, outcome = std::move(outcome)] { Finished(outcome); },
+            Qt::QueuedConnection);
+    });
     return true;
+}
+
+void OfficeExports::Cancel() {
+    const std::lock_guard lock(endMutex_);
+    if (!busy_ || ended_ || cancelled_) {
+        return;
+    }
+    cancelled_ = true;
+    // Ends the office while the worker may still wait for it; the worker's
+    // call then fails and the export ends.
+    officeEnded_ = automation_.Abort();
+    if (progress_) {
+        progress_->setLabelText(QStringLiteral("Der Export wird abgebrochen …"));
+    }
+}
+
+void OfficeExports::ShowProgress(int done, int total) {
+    if (progress_ && !cancelled_) {
+        progress_->setRange(0, total);
+        progress_->setValue(done);
+    }
+}
+
+void OfficeExports::Finished(Outcome outcome) {
+    if (worker_.joinable()) {
+        worker_.join();
+    }
+    progress_.reset();
+    QApplication::restoreOverrideCursor();
+    if (cancelled_) {
+        const bool ended = officeEnded_ || (outcome.failure && outcome.failure->OfficeEnded());
+        outcome.failure =
+            EAutomationError(QStringLiteral("Export cancelled"), AutomationFailure::Cancelled)
+                .SetOfficeEnded(ended);
+    }
+    busy_ = false;
+    const auto finish = std::move(finish_);
+    finish_ = nullptr;
+    if (outcome.failure) {
+        const EAutomationError& error = *outcome.failure;
+        qWarning("%s export failed: %s",
+                 program_ == OfficeProgram::Calc ? "Spreadsheet" : "Word-processor", error.what());
+        Tell(error.Kind() == AutomationFailure::Cancelled ? QMessageBox::Information
+                                                          : QMessageBox::Critical,
+             FailureText(error, program_, outcome.file));
+    }
+    if (finish) {
+        finish(outcome);
+    }
 }
 
 void OfficeExports::Tell(QMessageBox::Icon icon, const QString& text) {
@@ -161,6 +298,12 @@ QString OfficeExports::FailureText(const EAutomationError& error, OfficeProgram 
                        .arg(name) +
                    again;
         case AutomationFailure::NoAnswer:
+            if (error.OfficeEnded()) {
+                return QStringLiteral(
+                           "%1 hat nicht rechtzeitig geantwortet und wurde beendet.\nBitte "
+                           "wiederholen Sie den Export.")
+                    .arg(name);
+            }
             return QStringLiteral(
                        "%1 hat nicht rechtzeitig geantwortet.\nBitte warten Sie, bis "
                        "%1 bereit ist, schließen Sie dort offene Dialoge ")
@@ -175,7 +318,7 @@ QString OfficeExports::FailureText(const EAutomationError& error, OfficeProgram 
             return QStringLiteral(
                        "Die Vorlage „%1“ fehlt oder lässt sich nicht öffnen.\nBitte "
                        "legen Sie ein Word- oder "
-                       "Writer-Dokument unter diesem Namen neben das Programm ")
+                       "Writer-Dokument unter diesem Namen ab ")
                        .arg(QDir::toNativeSeparators(fileName)) +
                    again;
         case AutomationFailure::NotSaved:
@@ -184,12 +327,34 @@ QString OfficeExports::FailureText(const EAutomationError& error, OfficeProgram 
                        "Sie, ob der Ordner besteht und beschreibbar ist, ")
                        .arg(QDir::toNativeSeparators(fileName)) +
                    again;
+        case AutomationFailure::Cancelled:
+            return QStringLiteral(
+                       "Der Export nach %1 wurde abgebrochen%2.\nBitte wiederholen "
+                       "Sie den Export, wenn Sie ihn noch brauchen.")
+                .arg(name, error.OfficeEnded()
+                               ? QStringLiteral("; das dafür gestartete LibreOffice wurde beendet")
+                               : QString());
         case AutomationFailure::Other:
             break;
     }
     return QStringLiteral("Der Export nach %1 ist fehlgeschlagen.\nBitte schließen Sie %1 ")
                .arg(name) +
            again;
+}
+
+QString OfficeExports::ShortenedText(int cells) {
+    const QString limit = QLocale(QLocale::German).toString(kSpreadsheetCellLimit);
+    if (cells == 1) {
+        return QStringLiteral(
+                   "Eine Zelle war länger als die %1 Zeichen, die eine Tabellenzelle fasst, "
+                   "und wurde in der Tabelle gekürzt. Das Protokoll selbst ist vollständig.")
+            .arg(limit);
+    }
+    return QStringLiteral(
+               "%1 Zellen waren länger als die %2 Zeichen, die eine Tabellenzelle fasst, und "
+               "wurden in der Tabelle gekürzt. Das Protokoll selbst ist vollständig.")
+        .arg(cells)
+        .arg(limit);
 }
 
 QString OfficeExports::UnusedFileName(const QString& folder, const QString& fileName) {

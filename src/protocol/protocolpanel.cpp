@@ -4,6 +4,7 @@
 #include "protocol/protocolfiles.h"
 #include "protocol/protocolpage.h"
 #include "protocol/protocolprint.h"
+#include "protocol/wordexport.h"
 #include "timing/formatting.h"
 
 #include <QCoreApplication>
@@ -46,7 +47,7 @@ ProtocolPanel::ProtocolPanel(ProtocolServices services, AskYesNoFn askYesNo, QWi
     const QFileInfo program(QCoreApplication::applicationFilePath());
     appTitle_ = program.completeBaseName();
     pageFileName_ = appTitle_ + QStringLiteral(".html");
-    templateDocPath_ = QDir(program.absolutePath()).filePath(appTitle_ + QStringLiteral(".doc"));
+    SetTemplateDocPath(QDir(program.absolutePath()).filePath(appTitle_ + QStringLiteral(".doc")));
 
     auto* bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("PanelProtokollBar"));
@@ -143,6 +144,12 @@ ProtocolPanel::ProtocolPanel(ProtocolServices services, AskYesNoFn askYesNo, QWi
     }
 }
 
+void ProtocolPanel::SetTemplateDocPaths(const QStringList& paths) {
+    templateDocPaths_ = paths;
+    templateDocPath_ = FindTemplateDoc(paths);
+    templateKnown_ = false;
+}
+
 QToolButton* ProtocolPanel::AddButton(const char* name, const QString& hint, const QString& icon) {
     auto* button = new QToolButton(this);
     button->setObjectName(QLatin1String(name));
@@ -197,8 +204,12 @@ void ProtocolPanel::RefreshCommands(bool lookForTemplate) {
     // is looked for on every other refresh and when the protocol first gets
     // content, so a race of thousands of rows costs no file look-ups.
     if (lookForTemplate || !templateKnown_ || content != hadContent_) {
+        templateDocPath_ = FindTemplateDoc(templateDocPaths_);
         templateExists_ = !templateDocPath_.isEmpty() && QFileInfo::exists(templateDocPath_);
         templateKnown_ = true;
+        // A disabled button says why, and where to put a template.
+        sbWord_->setToolTip(templateExists_ ? QStringLiteral("Datei in MS Word")
+                                            : NoTemplateHint(templateDocPaths_));
     }
     hadContent_ = content;
     sbWord_->setEnabled(content && templateExists_);

@@ -62,10 +62,9 @@ class ProtocolPanel final : public QWidget {
     // one (the user's documents); the program's own folder may be read-only.
     void SetPageFolder(const QString& folder) { pageFolder_ = folder; }
     QString PageFilePath() const;
-    void SetTemplateDocPath(const QString& path) {
-        templateDocPath_ = path;
-        templateKnown_ = false;
-    }
+    void SetTemplateDocPath(const QString& path) { SetTemplateDocPaths({path}); }
+    // The places the template is looked for, the first found counting.
+    void SetTemplateDocPaths(const QStringList& paths);
     const QString& TemplateDocPath() const { return templateDocPath_; }
 
     const ProtocolStore& Store() const { return model_.Store(); }
@@ -166,7 +165,8 @@ class ProtocolPanel final : public QWidget {
     QString pageFileName_;
     QString pageFolder_;
     QString savedFolder_;  // of the last protocol saved, for the page
-    QString templateDocPath_;
+    QStringList templateDocPaths_;
+    QString templateDocPath_;  // found at the last look, else the first place
     bool templateKnown_ = false;
     bool templateExists_ = false;  // at the last look
     bool hadContent_ = false;

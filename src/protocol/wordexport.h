@@ -2,10 +2,12 @@
 
 #include "platform/base/localclock.h"
 #include "platform/office/automation.h"
+#include "protocol/exportprogress.h"
 #include "protocol/protocolrow.h"
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -23,7 +25,9 @@ class TWordExport {
 
     // Runs the export. Any failing call skips the rest and reports through
     // OnFailed; the hourglass is on meanwhile. True when every call succeeded.
-    bool ExportToWord(WordMode mode, const QString& fileName, const QList<ProtocolRow>& rows);
+    // progress hears of each call and may cancel between two calls.
+    bool ExportToWord(WordMode mode, const QString& fileName, const QList<ProtocolRow>& rows,
+                      const ExportProgress& progress = {});
 
     // The toolbar's export: show mode, named by the current time.
     bool sbWordClick(const QList<ProtocolRow>& rows);
@@ -45,6 +49,15 @@ class TWordExport {
     const platform::ILocalClock& clock_;
 };
 
+// The first of paths that exists, else the first of them (the place a
+// template is missed at); empty without paths.
+QString FindTemplateDoc(const QStringList& paths);
+
+// The hint of the disabled "Datei in MS Word" when no template was found at
+// paths: where the template is looked for.
+QString NoTemplateHint(const QStringList& paths);
+
 // The text handed to the word processor: every cell of every row, header
-// first, each followed by one TAB; rows are not separated otherwise.
+// first, each followed by one TAB; rows are not separated otherwise. Unpaired
+// surrogates are replaced (OfficeText).
 QString WordProtocolText(const QList<ProtocolRow>& rows);

@@ -77,8 +77,8 @@ bool InstalledProgram::installed_ = false;
 TEST_F(InstalledProgram, FilesLandInTheUsualPlaces) {
     EXPECT_TRUE(QFileInfo(Path("bin/pistavo")).isExecutable());
     for (const char* file :
-         {"share/pistavo/pistavo.hlp", "share/pistavo/anzeige.png", "share/pistavo/unobridge.py", "share/pistavo/unooffice.py",
-          "share/applications/de.velquor_pistavo.Pistavo.desktop",
+         {"share/pistavo/pistavo.hlp", "share/pistavo/anzeige.png", "share/pistavo/unobridge.py",
+          "share/pistavo/unooffice.py", "share/applications/de.velquor_pistavo.Pistavo.desktop",
           "share/metainfo/de.velquor_pistavo.Pistavo.metainfo.xml",
           "share/icons/hicolor/scalable/apps/pistavo.svg", "share/man/man1/barrier-sim.1"}) {
         EXPECT_TRUE(QFileInfo(Path(file)).isFile()) << file;
@@ -145,6 +145,7 @@ TEST_F(InstalledProgram, FindsItsFilesInSharePistavo) {
     EXPECT_EQ(found.value("template"), data + "/pistavo.doc");
     EXPECT_EQ(found.value("bridge"), data + "/unobridge.py");
     EXPECT_TRUE(QFile::exists(found.value("help")));
+    EXPECT_TRUE(QFile::exists(found.value("template"))) << "no default Word template installed";
     EXPECT_TRUE(QFile::exists(found.value("bridge")));
 }
 
@@ -168,8 +169,10 @@ TEST(BuildTreeProgram, FindsItsFilesBesideItself) {
     const auto found = ProbeFrom(QStringLiteral(PISTAVO_PATHS_PROBE));
     const QString bin = QFileInfo(QStringLiteral(PISTAVO_PATHS_PROBE)).absolutePath();
     EXPECT_EQ(found.value("help"), bin + "/pistavo.hlp");
+    EXPECT_EQ(found.value("template"), bin + "/pistavo.doc");
     EXPECT_EQ(found.value("bridge"), bin + "/unobridge.py");
     EXPECT_TRUE(QFile::exists(found.value("help")));
+    EXPECT_TRUE(QFile::exists(found.value("template")));
     EXPECT_TRUE(QFile::exists(found.value("bridge")));
 }
 

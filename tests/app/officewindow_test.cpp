@@ -9,11 +9,14 @@
 #include "platform/office/unoautomation.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMessageBox>
 #include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QToolButton>
 
@@ -26,6 +29,7 @@
 #include <unistd.h>
 #include <csignal>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,17 +40,20 @@ namespace {
 
 // Rows beyond the header the window starts with.
 const QList<ProtocolRow> kRows = {
-    {" Nr.:", "7 Meier \"Turbo\"", ""},
-    {"Start:", "9:05.07", ""},
-    {"1. Runde", "12,34", "98,7"},
-    {"Stopp:", "25,50", "1,5,7"},
+    {" Nr.:", "7 Meier \"Turbo\"", ""}, {"Start:", "9:05.07", ""},
+    {"1. Runde", "12,34", "98,7"},      {"Stopp:", "25,50", "1,5,7"},
+    {"Stopp:", "  1,94", "    36"},
 };
 
-// What the workbook holds for the header and kRows: the first comma of a
-// cell became a point, and plain decimals arrived as numbers.
+// What the workbook holds for the header and kRows, each cell with its type
+// (s text, n number, t time of day with its number format): the first comma
+// of a cell became a point, plain decimals arrived as numbers also when
+// blanks align them, the time of day as a time shown as in the protocol.
 const std::vector<std::string> kWorkbook = {
-    "\u00a0 | Zeit | Km/h",    " Nr.: | 7 Meier \"Turbo\" | ", "Start: | 9:05.07 | ",
-    "1. Runde | 12.34 | 98.7", "Stopp: | 25.5 | 1.5,7",
+    "s:\u00a0 | s:Zeit | s:Km/h",         "s: Nr.: | s:7 Meier \"Turbo\" | ",
+    "s:Start: | t:09:05:07 h:mm\\.ss | ",  // shown 9:05.07
+    "s:1. Runde | n:12.34 | n:98.7",      "s:Stopp: | n:25.5 | s:1.5,7",
+    "s:Stopp: | n:1.94 | n:36",
 };
 
 // A private X server: Xvfb on the first free display, which it reports
@@ -116,13 +123,20 @@ QString RunTool(const QString& program, const QStringList& args) {
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
-// The cells of a workbook's first sheet, read by openpyxl, row by row.
+// The cells of a workbook's first sheet, read by openpyxl, row by row, each
+// with its type.
 std::vector<std::string> WorkbookRows(const QString& path) {
     const QString script =
-        "import json, sys, openpyxl\n"
+        "import datetime, json, sys, openpyxl\n"
         "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
-        "cell = lambda v: '' if v is None else format(v, 'g') if isinstance(v, float) else str(v)\n"
-        "print(json.dumps([[cell(v) for v in row] for row in ws.iter_rows(values_only=True)]))\n";
+        "def cell(c):\n"
+        "    v = c.value\n"
+        "    if v is None: return ''\n"
+        "    if isinstance(v, (int, float)): return 'n:' + format(v, 'g')\n"
+        "    if isinstance(v, datetime.time): return 't:%s %s' % (v, c.number_format)\n"
+        "    if isinstance(v, str): return 's:' + v\n"
+        "    return '%s:%s %s' % (type(v).__name__, v, c.number_format)\n"
+        "print(json.dumps([[cell(c) for c in row] for row in ws.iter_rows()]))\n";
     std::vector<std::string> rows;
     const QJsonArray table =
         QJsonDocument::fromJson(RunTool("/usr/bin/python3", {"-c", script, path}).toUtf8()).array();
@@ -154,15 +168,19 @@ QStringList DocumentTableRows(const QString& path) {
 }
 
 // soffice processes started with profile, however they were started.
-int OfficesWithProfile(const QString& profile) {
-    int count = 0;
+QList<pid_t> OfficePids(const QString& profile) {
+    QList<pid_t> pids;
     for (const QString& pid : QDir("/proc").entryList(QDir::Dirs)) {
         QFile cmdline("/proc/" + pid + "/cmdline");
         if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(profile.toUtf8())) {
-            ++count;
+            pids.append(pid.toInt());
         }
     }
-    return count;
+    return pids;
+}
+
+int OfficesWithProfile(const QString& profile) {
+    return static_cast<int>(OfficePids(profile).size());
 }
 
 class OfficeWindowTest : public WindowTest {
@@ -210,6 +228,20 @@ class OfficeWindowTest : public WindowTest {
         QTest::mouseClick(b, Qt::LeftButton);
     }
 
+    QProgressDialog* Progress() const {
+        return form->findChild<QProgressDialog*>("OfficeProgress");
+    }
+
+    // Presses button and lets the export it starts end: the office works on
+    // a worker while the window goes on, showing its progress meanwhile.
+    void Export(const char* button) {
+        Press(button);
+        for (int i = 0; i < 18000 && Progress(); ++i) {
+            QTest::qWait(10);
+        }
+        ASSERT_EQ(Progress(), nullptr) << "export did not end";
+    }
+
     // Answers the next message box, keeping its text.
     void AnswerMessage() {
         modal.Push([this](QDialog& d) {
@@ -240,7 +272,7 @@ using VisibleOffice = OfficeWindowTest;
 TEST_F(VisibleOffice, ExcelButtonShowsTheProtocolInCalc) {
     ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY"));
     EXPECT_TRUE(office->ShowsWindows());
-    Press("sbExcel");
+    Export("sbExcel");
     EXPECT_TRUE(modal.Shown().isEmpty()) << "message: " << messages.join(' ').toStdString();
 
     // The workbook is open in a Calc window on the display (the office maps
@@ -269,7 +301,7 @@ TEST_F(VisibleOffice, SaveDialogWordEntryWritesTheDocumentWithoutTemplate) {
     EXPECT_FALSE(form->findChild<QToolButton*>("sbWord")->isEnabled()) << "no template";
     const QString doc = dir.filePath("lauf.doc");
     AnswerSaveAsWord(doc);
-    Press("sbSave");
+    Export("sbSave");
     EXPECT_EQ(modal.Shown(), QStringList{"QFileDialog"});
     ASSERT_TRUE(QFile::exists(doc));
     const QStringList table = DocumentTableRows(doc);
@@ -294,7 +326,7 @@ TEST_F(HeadlessOffice, ExportsSaveIntoTheDocumentsFolderAndSayWhere) {
     clock.Set(QDateTime(QDate(2026, 5, 1), QTime(9, 5, 7)));
 
     AnswerMessage();
-    Press("sbExcel");
+    Export("sbExcel");
     const QString workbook = dir.filePath("docs/2026-05-01-09-05.xlsx");
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].endsWith("gespeichert unter:\n" + workbook))
@@ -312,7 +344,7 @@ TEST_F(HeadlessOffice, ExportsSaveIntoTheDocumentsFolderAndSayWhere) {
     }
     form->PanelProtokoll->UpdateProtocolCommands();
     AnswerMessage();
-    Press("sbWord");
+    Export("sbWord");
     const QString doc = dir.filePath("docs/2026-05-01-09-05.doc");
     ASSERT_EQ(messages.size(), 2);
     EXPECT_TRUE(messages[1].endsWith("gespeichert unter:\n" + doc)) << messages[1].toStdString();
@@ -322,9 +354,98 @@ TEST_F(HeadlessOffice, ExportsSaveIntoTheDocumentsFolderAndSayWhere) {
     EXPECT_TRUE(RunTool("antiword", {doc}).contains("Rennprotokoll"));
 }
 
+TEST_F(HeadlessOffice, ShippedTemplateHeadsTheDocument) {
+    // The template the build puts beside the program (this test's program
+    // stands in a folder of its own).
+    const QString shipped = QCoreApplication::applicationDirPath() + "/pistavo.doc";
+    ASSERT_TRUE(QFile::exists(shipped)) << "no template beside the program";
+    ASSERT_TRUE(QFile::copy(shipped, dir.filePath("pistavo.doc")));
+    form->PanelProtokoll->UpdateProtocolCommands();
+    clock.Set(QDateTime(QDate(2026, 5, 1), QTime(9, 5, 7)));
+    AnswerMessage();
+    Export("sbWord");
+    ASSERT_EQ(messages.size(), 1);
+    const QString doc = dir.filePath("docs/2026-05-01-09-05.doc");
+    const QStringList table = DocumentTableRows(doc);
+    ASSERT_EQ(table.size(), kRows.size() + 1) << table.join('\n').toStdString();
+
+    // "Zeitenprotokoll" heads the pages, above the table, and nothing else
+    // came with the template.
+    const QString html = dir.filePath("docs/kopf.html");
+    {
+        auto word = office->CreateObject("Word.Basic");
+        word->Call("AppMinimize");
+        word->Call("FileOpen", {doc});
+        word->Call("FileSaveAs", {html});
+        word->Call("AppClose");
+    }
+    QFile page(html);
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(page.readAll());
+    const qsizetype header = text.indexOf("<div title=\"header\">");
+    ASSERT_GE(header, 0) << text.toStdString();
+    EXPECT_LT(header, text.indexOf("Zeitenprotokoll", header));
+    EXPECT_LT(text.indexOf("Zeitenprotokoll", header), text.indexOf("<table"));
+    EXPECT_EQ(text.count("Zeitenprotokoll"), 2) << "title and head only";
+}
+
+TEST_F(HeadlessOffice, StoppedOfficeIsEndedOnCancelWhileTheWindowGoesOn) {
+    AnswerMessage();
+    Export("sbExcel");  // the office runs now
+    ASSERT_EQ(messages.size(), 1);
+    const QList<pid_t> offices = OfficePids(Profile());
+    ASSERT_FALSE(offices.isEmpty());
+    for (const pid_t pid : offices) {
+        kill(pid, SIGSTOP);
+    }
+
+    Press("sbExcel");
+    ASSERT_TRUE(Progress()) << "no progress shown";
+    // The window's events go on while the office is stopped; the longest
+    // pause between two turns of its event loop is reported, not judged.
+    QElapsedTimer watch;
+    watch.start();
+    qint64 last = 0;
+    qint64 longest = 0;
+    while (watch.elapsed() < 2000) {
+        QTest::qWait(10);
+        longest = std::max(longest, watch.elapsed() - last);
+        last = watch.elapsed();
+    }
+    RecordProperty("longest_pause_ms", static_cast<int>(longest));
+    printf("Longest pause of the window with a stopped office: %lld ms\n",
+           static_cast<long long>(longest));
+    ASSERT_TRUE(Progress()) << "the stopped office answered";
+
+    AnswerMessage();
+    auto* cancel = Progress()->findChild<QPushButton*>();
+    ASSERT_TRUE(cancel);
+    EXPECT_EQ(cancel->text(), "Abbrechen");
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    for (int i = 0; i < 6000 && Progress(); ++i) {
+        QTest::qWait(10);
+    }
+    ASSERT_EQ(Progress(), nullptr);
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_TRUE(
+        messages[1].startsWith("Der Export nach LibreOffice Calc wurde abgebrochen; das "
+                               "dafür gestartete LibreOffice wurde beendet."))
+        << messages[1].toStdString();
+    for (int i = 0; i < 600 && OfficesWithProfile(Profile()) > 0; ++i) {
+        QTest::qWait(100);
+    }
+    EXPECT_EQ(OfficesWithProfile(Profile()), 0) << "the stopped office was left behind";
+
+    // The next export starts a new office.
+    AnswerMessage();
+    Export("sbExcel");
+    ASSERT_EQ(messages.size(), 3);
+    EXPECT_TRUE(messages[2].contains("gespeichert unter:")) << messages[2].toStdString();
+}
+
 TEST_F(HeadlessOffice, HiddenOfficeEndsWithTheProgram) {
     AnswerMessage();
-    Press("sbExcel");
+    Export("sbExcel");
     ASSERT_EQ(messages.size(), 1);
     ASSERT_GT(OfficesWithProfile(Profile()), 0);
     // The program ends without ending the office itself.

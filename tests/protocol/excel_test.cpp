@@ -1,6 +1,8 @@
 #include "protocol/excel.h"
 #include "platform/office/recordingautomation.h"
 #include "platform/office/unoautomation.h"
+#include "protocol/officetext.h"
+#include "protocol/wordexport.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -217,5 +219,53 @@ INSTANTIATE_TEST_SUITE_P(
                     SplitCase{"TextAfterClosingQuote", "\"a\"b,c", {"a", "b", "c"}},
                     SplitCase{"UnclosedQuote", "\"a,b", {"a,b"}}),
     [](const testing::TestParamInfo<SplitCase>& info) { return info.param.name; });
+
+}  // namespace
+
+namespace {
+
+// Cells as the office can take them: an unpaired surrogate cannot cross the
+// bridge, and a spreadsheet cell holds 32,767 characters.
+struct CellTextCase {
+    const char* name;
+    QString text;
+    QString expected;
+    bool shortened;
+};
+
+void PrintTo(const CellTextCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const QString kHigh = QString(QChar(0xD83D));
+const QString kLow = QString(QChar(0xDE00));
+const QString kFull(32767, QChar('a'));
+const QString kReplacement = QString(QChar::ReplacementCharacter);
+
+class SpreadsheetCellTextTest : public testing::TestWithParam<CellTextCase> {};
+
+TEST_P(SpreadsheetCellTextTest, FitsTheCell) {
+    bool shortened = !GetParam().shortened;
+    EXPECT_EQ(SpreadsheetCellText(GetParam().text, &shortened), GetParam().expected);
+    EXPECT_EQ(shortened, GetParam().shortened);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cells, SpreadsheetCellTextTest,
+    testing::Values(
+        CellTextCase{"PairStays", "Meier " + kHigh + kLow, "Meier " + kHigh + kLow, false},
+        CellTextCase{"LoneHigh", "Mei" + kHigh + "er", "Mei" + kReplacement + "er", false},
+        CellTextCase{"LoneLowFirst", kLow + kHigh, kReplacement + kReplacement, false},
+        CellTextCase{"HighAtEnd", "Meier" + kHigh, "Meier" + kReplacement, false},
+        CellTextCase{"ExactlyFull", kFull, kFull, false},
+        CellTextCase{"OneTooMany", kFull + "b", kFull, true},
+        CellTextCase{"PairAcrossTheLimit", kFull.left(32766) + kHigh + kLow, kFull.left(32766),
+                     true}),
+    [](const testing::TestParamInfo<CellTextCase>& info) { return info.param.name; });
+
+TEST(WordProtocolText, ReplacesUnpairedSurrogates) {
+    EXPECT_EQ(WordProtocolText({{"A" + kHigh, kHigh + kLow, kLow}}),
+              "A" + kReplacement + "\t" + kHigh + kLow + "\t" + kReplacement + "\t");
+}
 
 }  // namespace

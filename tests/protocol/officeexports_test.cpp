@@ -1,9 +1,14 @@
 #include "protocol/officeexports.h"
 #include "platform/office/recordingautomation.h"
 
+#include <QApplication>
+#include <QCoreApplication>
 #include <QFile>
 #include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -52,6 +57,15 @@ class OfficeExportsTest : public testing::Test {
         }
     }
 
+    // Lets the export end: it runs on a worker, and its end is reported
+    // through the event loop.
+    void WaitForEnd() {
+        for (int i = 0; i < 6000 && exports.Busy(); ++i) {
+            QTest::qWait(10);
+        }
+        ASSERT_FALSE(exports.Busy()) << "export did not end";
+    }
+
     QString Last(const char* prefix) const {
         QString line;
         for (const QString& l : automation.Lines()) {
@@ -73,6 +87,7 @@ class OfficeExportsTest : public testing::Test {
 
 TEST_F(OfficeExportsTest, VisibleOfficeShowsTheWorkbookAndSaysNothing) {
     exports.sbExcelClick(kRows);
+    WaitForEnd();
     EXPECT_EQ(Last("Excel.Application/ActiveWorkbook"), "");
     EXPECT_TRUE(modal.Shown().isEmpty());
 }
@@ -87,6 +102,7 @@ TEST_F(OfficeExportsTest, HiddenOfficeSavesTheWorkbookAndSaysWhere) {
 
     AnswerBoxes(1);
     exports.sbExcelClick(kRows);
+    WaitForEnd();
     EXPECT_EQ(Last("Excel.Application/ActiveWorkbook SaveAs"),
               "Excel.Application/ActiveWorkbook SaveAs(\"" + expected + "\")");
     EXPECT_EQ(Last("Excel.Application/ActiveWorkbook"),
@@ -101,6 +117,7 @@ TEST_F(OfficeExportsTest, SpreadsheetFailuresAreToldInGerman) {
     automation.unavailable.insert("Excel.Application");
     AnswerBoxes(1);
     exports.sbExcelClick(kRows);
+    WaitForEnd();
 
     automation.unavailable.clear();
     automation.running.insert("Excel.Application");
@@ -108,6 +125,7 @@ TEST_F(OfficeExportsTest, SpreadsheetFailuresAreToldInGerman) {
     automation.failKind = AutomationFailure::Lost;
     AnswerBoxes(1);
     exports.sbExcelClick(kRows);
+    WaitForEnd();
 
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[0].icon, QMessageBox::Critical);
@@ -115,11 +133,25 @@ TEST_F(OfficeExportsTest, SpreadsheetFailuresAreToldInGerman) {
     EXPECT_TRUE(shown[1].text.startsWith("LibreOffice Calc wurde während des Exports beendet."));
 }
 
+TEST_F(OfficeExportsTest, RunningOfficeThatHungIsToldNotReplaced) {
+    automation.running.insert("Excel.Application");
+    automation.failAt = 0;  // attaching
+    automation.failKind = AutomationFailure::NoAnswer;
+    AnswerBoxes(1);
+    exports.sbExcelClick(kRows);
+    WaitForEnd();
+    EXPECT_EQ(automation.Lines(), QStringList{"Excel.Application (active)"});
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0].text.startsWith("LibreOffice Calc hat nicht rechtzeitig geantwortet"))
+        << shown[0].text.toStdString();
+}
+
 TEST_F(OfficeExportsTest, HiddenOfficeSaysWhereTheToolbarDocumentWent) {
     QFile(docs.filePath("pistavo.doc")).open(QIODevice::WriteOnly);
     automation.showsWindows = false;
     AnswerBoxes(1);
     exports.sbWordClick(kRows);
+    WaitForEnd();
     EXPECT_EQ(Last("Word.Basic FileSaveAs"), "Word.Basic FileSaveAs(\"2026-05-01-09-05.doc\")");
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].icon, QMessageBox::Information);
@@ -127,6 +159,7 @@ TEST_F(OfficeExportsTest, HiddenOfficeSaysWhereTheToolbarDocumentWent) {
 
     // Saving under a chosen name needs no word about where.
     exports.SaveWord(docs.filePath("lauf.doc"), kRows);
+    WaitForEnd();
     EXPECT_EQ(shown.size(), 1u);
     EXPECT_EQ(wordFailures, 0);
 }
@@ -135,6 +168,7 @@ TEST_F(OfficeExportsTest, WordFailureDisablesAndTellsWhy) {
     automation.unavailable.insert("Word.Basic");
     AnswerBoxes(1);
     exports.SaveWord(docs.filePath("lauf.doc"), kRows);
+    WaitForEnd();
     EXPECT_EQ(wordFailures, 1);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].icon, QMessageBox::Critical);
@@ -142,11 +176,117 @@ TEST_F(OfficeExportsTest, WordFailureDisablesAndTellsWhy) {
     EXPECT_TRUE(shown[0].text.contains("sudo apt-get install libreoffice-writer"));
 }
 
+// An office that hangs (stopped, or waiting in a dialog nobody sees): the
+// export's call never returns until the office is ended.
+struct HangCase {
+    const char* name;
+    int hangAt;  // the call that hangs
+    void (*start)(OfficeExports& exports, const QList<ProtocolRow>& rows);
+    const char* expected;
+};
+
+void PrintTo(const HangCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class HungOfficeTest : public OfficeExportsTest, public testing::WithParamInterface<HangCase> {
+  protected:
+    static QProgressDialog* Progress() {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == "OfficeProgress" && w->isVisible()) {
+                return qobject_cast<QProgressDialog*>(w);
+            }
+        }
+        return nullptr;
+    }
+};
+
+TEST_P(HungOfficeTest, CallerStaysFreeAndCancelEndsTheOffice) {
+    QFile(docs.filePath("pistavo.doc")).open(QIODevice::WriteOnly);
+    automation.hangAt = GetParam().hangAt;
+    GetParam().start(exports, kRows);
+    // Back at once, while the office hangs: the window goes on.
+    EXPECT_TRUE(exports.Busy());
+    for (int i = 0; i < 6000 && !automation.Hanging(); ++i) {
+        QTest::qWait(10);
+    }
+    ASSERT_TRUE(automation.Hanging());
+
+    QProgressDialog* progress = Progress();
+    ASSERT_TRUE(progress) << "no progress shown";
+    EXPECT_FALSE(progress->isModal());
+    auto* cancel = progress->findChild<QPushButton*>();
+    ASSERT_TRUE(cancel);
+    EXPECT_EQ(cancel->text(), "Abbrechen");
+
+    // A second export waits for the first.
+    AnswerBoxes(1);
+    exports.sbExcelClick(kRows);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0].text.startsWith("Ein Export an LibreOffice "))
+        << shown[0].text.toStdString();
+
+    AnswerBoxes(1);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    WaitForEnd();
+    EXPECT_EQ(automation.Aborts(), 1);
+    EXPECT_EQ(Progress(), nullptr);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1].icon, QMessageBox::Information);
+    EXPECT_EQ(shown[1].text.section('\n', 0, 0).toStdString(), GetParam().expected);
+    EXPECT_EQ(wordFailures, 0) << "a cancel is no failure of the template";
+    EXPECT_EQ(automation.LiveObjects(), 0);
+    EXPECT_EQ(automation.Lines().size(), GetParam().hangAt + 1) << "a call after the cancel";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Exports, HungOfficeTest,
+    testing::Values(
+        HangCase{"CalcAttaching", 0,
+                 [](OfficeExports& e, const QList<ProtocolRow>& rows) { e.sbExcelClick(rows); },
+                 "Der Export nach LibreOffice Calc wurde abgebrochen; das dafür gestartete "
+                 "LibreOffice wurde beendet."},
+        HangCase{"CalcStarting", 1,
+                 [](OfficeExports& e, const QList<ProtocolRow>& rows) { e.sbExcelClick(rows); },
+                 "Der Export nach LibreOffice Calc wurde abgebrochen; das dafür gestartete "
+                 "LibreOffice wurde beendet."},
+        HangCase{"CalcWritingCells", 6,
+                 [](OfficeExports& e, const QList<ProtocolRow>& rows) { e.sbExcelClick(rows); },
+                 "Der Export nach LibreOffice Calc wurde abgebrochen; das dafür gestartete "
+                 "LibreOffice wurde beendet."},
+        HangCase{"WriterOpeningTemplate", 2,
+                 [](OfficeExports& e, const QList<ProtocolRow>& rows) { e.sbWordClick(rows); },
+                 "Der Export nach LibreOffice Writer wurde abgebrochen; das dafür gestartete "
+                 "LibreOffice wurde beendet."},
+        HangCase{"WriterSaving", 0,
+                 [](OfficeExports& e, const QList<ProtocolRow>& rows) {
+                     e.SaveWord("/tmp/lauf.doc", rows, [](bool saved) { EXPECT_FALSE(saved); });
+                 },
+                 "Der Export nach LibreOffice Writer wurde abgebrochen; das dafür gestartete "
+                 "LibreOffice wurde beendet."}),
+    [](const testing::TestParamInfo<HangCase>& info) { return info.param.name; });
+
+TEST_F(OfficeExportsTest, OverlongCellIsShortenedAndTold) {
+    const QString name(40000, QChar('x'));
+    AnswerBoxes(1);
+    exports.sbExcelClick({{" Nr.:", "7", name}, {"Start:", QString(QChar(0xD800)) + "9", ""}});
+    WaitForEnd();
+    const QString cell = Last("Excel.Application Cells=(1, 3,");
+    EXPECT_EQ(cell.size(), QString("Excel.Application Cells=(1, 3, \"\")").size() + 32767);
+    EXPECT_EQ(Last("Excel.Application Cells=(2, 2,"),
+              QString("Excel.Application Cells=(2, 2, \"\uFFFD9\")"));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].icon, QMessageBox::Warning);
+    EXPECT_EQ(shown[0].text, OfficeExports::ShortenedText(1));
+    EXPECT_TRUE(shown[0].text.contains("32.767 Zeichen")) << shown[0].text.toStdString();
+}
+
 struct TextCase {
     const char* name;
     AutomationFailure kind;
     OfficeProgram program;
     const char* expected;  // the message's first line
+    bool officeEnded = false;
 };
 
 void PrintTo(const TextCase& c, std::ostream* os) {
@@ -157,7 +297,8 @@ class FailureTextTest : public testing::TestWithParam<TextCase> {};
 
 TEST_P(FailureTextTest, SaysWhatHappenedAndWhatToDo) {
     const QString text = OfficeExports::FailureText(
-        EAutomationError("Binary URP bridge disposed during call", GetParam().kind),
+        EAutomationError("Binary URP bridge disposed during call", GetParam().kind)
+            .SetOfficeEnded(GetParam().officeEnded),
         GetParam().program, "/home/op/Dokumente/lauf.doc");
     EXPECT_EQ(text.section('\n', 0, 0).toStdString(), GetParam().expected);
     EXPECT_TRUE(text.section('\n', 1).startsWith("Bitte ")) << text.toStdString();
@@ -180,6 +321,14 @@ INSTANTIATE_TEST_SUITE_P(
                  "LibreOffice Calc ließ sich nicht starten."},
         TextCase{"NoAnswer", AutomationFailure::NoAnswer, OfficeProgram::Writer,
                  "LibreOffice Writer hat nicht rechtzeitig geantwortet."},
+        TextCase{"NoAnswerEnded", AutomationFailure::NoAnswer, OfficeProgram::Calc,
+                 "LibreOffice Calc hat nicht rechtzeitig geantwortet und wurde beendet.", true},
+        TextCase{"Cancelled", AutomationFailure::Cancelled, OfficeProgram::Writer,
+                 "Der Export nach LibreOffice Writer wurde abgebrochen."},
+        TextCase{"CancelledEnded", AutomationFailure::Cancelled, OfficeProgram::Calc,
+                 "Der Export nach LibreOffice Calc wurde abgebrochen; das dafür gestartete "
+                 "LibreOffice wurde beendet.",
+                 true},
         TextCase{"Lost", AutomationFailure::Lost, OfficeProgram::Calc,
                  "LibreOffice Calc wurde während des Exports beendet."},
         TextCase{"TemplateMissing", AutomationFailure::FileMissing, OfficeProgram::Writer,

@@ -27,8 +27,9 @@ namespace {
 const QString kNbsp = QString(QChar(0xA0));
 
 const QList<ProtocolRow> kRows = {
-    {kNbsp, "Zeit", "Km/h"},       {" Nr.:", "7 Meier \"Turbo\"", ""}, {"Start:", "9:05.07", ""},
-    {"1. Runde", "12,34", "98,7"}, {"Stopp:", "25,50", "101,2"},
+    {kNbsp, "Zeit", "Km/h"},      {" Nr.:", "7 Meier \"Turbo\"", ""},
+    {"Start:", "9:05.07", ""},    {"1. Runde", "12,34", "98,7"},
+    {"Stopp:", "25,50", "101,2"}, {"Stopp:", "  1,94", "    36"},
 };
 
 // Why the suite cannot run here, or empty when it can.
@@ -194,11 +195,12 @@ TEST_F(OfficeSuite, SpreadsheetHoldsTheProtocol) {
     for (const QString& line : ReadUtf8(csv).remove('\r').split('\n', Qt::SkipEmptyParts)) {
         table.append(SplitCommaText(line));
     }
-    // Plain decimals arrive as numbers, the rest as text.
+    // Plain decimals arrive as numbers, also when blanks align them, the
+    // time of day as a time shown as in the protocol, the rest as text.
     const QList<QStringList> expected = {
         {kNbsp, "Zeit", "Km/h"},     {" Nr.:", "7 Meier \"Turbo\"", ""},
         {"Start:", "9:05.07", ""},   {"1. Runde", "12.34", "98.7"},
-        {"Stopp:", "25.5", "101.2"},
+        {"Stopp:", "25.5", "101.2"}, {"Stopp:", "1.94", "36"},
     };
     EXPECT_EQ(Std(table), Std(expected));
 }
@@ -262,6 +264,29 @@ TEST_F(OfficeSuite, WithoutTemplateSaveModeStartsFromANewDocument) {
     EXPECT_FALSE(word.ExportToWord(WordMode::Show, "nie.doc", kRows));
     EXPECT_EQ(failures, std::vector{platform::AutomationFailure::FileMissing});
     EXPECT_FALSE(QFile::exists(Path("docs/nie.doc")));
+}
+
+TEST_F(OfficeSuite, CellsTheBridgeCannotCarryArriveMended) {
+    const QString lone = QString(QChar(0xD800));
+    const QList<ProtocolRow> rows = {{" Nr.:", "7 Mei" + lone + "er", QString(40000, 'x')}};
+    EXPECT_EQ(ExportToExcel(*office_, rows), 1);
+    const QString csv = Path("mended.csv");
+    {
+        auto excel = office_->GetActiveObject("Excel.Application");
+        auto workbook = excel->Call("ActiveWorkbook");
+        ASSERT_TRUE(workbook);
+        workbook->Call("SaveAs", {csv});
+        workbook->Call("Close");
+    }
+    const QStringList cells = SplitCommaText(ReadUtf8(csv).remove('\r').remove('\n'));
+    ASSERT_EQ(cells.size(), 3);
+    EXPECT_EQ(cells[1], "7 Mei" + QString(QChar::ReplacementCharacter) + "er");
+    EXPECT_EQ(cells[2], QString(32767, 'x'));
+
+    platform::FakeLocalClock clock;
+    TWordExport word(*office_, clock);
+    word.TemplateDocPath = Path("no-such-template.doc");
+    EXPECT_TRUE(word.ExportToWord(WordMode::Save, Path("mended.doc"), rows));
 }
 
 TEST_F(OfficeSuite, UnknownNameIsAnError) {

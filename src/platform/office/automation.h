@@ -54,6 +54,7 @@ enum class AutomationFailure {
     Lost,           // LibreOffice ended during the call
     FileMissing,    // a document to open does not exist or is no document
     NotSaved,       // a document could not be saved
+    Cancelled,      // the operator cancelled the export
 };
 
 // A failed automation call: the server is missing, the name is unknown, or
@@ -67,8 +68,17 @@ class EAutomationError : public std::runtime_error {
     QString Message() const { return QString::fromStdString(what()); }
     AutomationFailure Kind() const { return kind_; }
 
+    // True when the office the program had started was ended because of this
+    // failure (it hung, or the export was cancelled).
+    bool OfficeEnded() const { return officeEnded_; }
+    EAutomationError& SetOfficeEnded(bool ended) {
+        officeEnded_ = ended;
+        return *this;
+    }
+
   private:
     AutomationFailure kind_ = AutomationFailure::Other;
+    bool officeEnded_ = false;
 };
 
 // A reference to one automation object. Destroying it releases the reference.
@@ -102,6 +112,12 @@ class IAutomation {
 
     // The folder a document saved under a bare file name lands in.
     virtual QString DocumentsFolder() const = 0;
+
+    // Callable from any thread while another one waits in a call: ends the
+    // office this automation started (a hung one included), so that the
+    // waiting call fails with AutomationFailure::Cancelled. True when an
+    // office was ended; an office the user started himself is left alone.
+    virtual bool Abort() { return false; }
 };
 
 // Readable form of an argument list, e.g. (1, "Zeit", True, NumColumns:=3).

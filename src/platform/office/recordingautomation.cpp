@@ -1,18 +1,37 @@
 #include "platform/office/recordingautomation.h"
 
+#include <condition_variable>
+#include <mutex>
+
 namespace platform {
 
 struct RecordingAutomation::State {
     std::vector<AutomationCall> calls;
     int live = 0;
+    // The exports call from a worker while the test looks on.
+    mutable std::mutex mutex;
+    std::condition_variable wake;
+    bool hanging = false;
+    bool aborted = false;
+    int aborts = 0;
 
-    // Records the call and throws when it is the one chosen to fail.
+    // Records the call and throws when it is the one chosen to fail; hangs
+    // when it is the one chosen to hang.
     void Record(AutomationCall call, const RecordingAutomation& owner) {
         if (call.kind == AutomationCallKind::Release && !owner.recordReleases) {
             return;
         }
+        std::unique_lock lock(mutex);
         calls.push_back(std::move(call));
         const int index = static_cast<int>(calls.size()) - 1;
+        if (index == owner.hangAt) {
+            hanging = true;
+            wake.wait(lock, [this] { return aborted; });
+            hanging = false;
+            throw EAutomationError(QStringLiteral("Automation call %1 aborted").arg(index),
+                                   AutomationFailure::Cancelled)
+                .SetOfficeEnded(true);
+        }
         if (index == owner.failAt) {
             throw EAutomationError(QStringLiteral("Automation call %1 failed: %2")
                                        .arg(index)
@@ -114,11 +133,30 @@ std::unique_ptr<IAutomationObject> RecordingAutomation::CreateObject(const QStri
     return std::make_unique<RecordedObject>(state_, this, server, QString());
 }
 
+bool RecordingAutomation::Abort() {
+    const std::lock_guard lock(state_->mutex);
+    state_->aborted = true;
+    ++state_->aborts;
+    state_->wake.notify_all();
+    return true;
+}
+
+bool RecordingAutomation::Hanging() const {
+    const std::lock_guard lock(state_->mutex);
+    return state_->hanging;
+}
+
+int RecordingAutomation::Aborts() const {
+    const std::lock_guard lock(state_->mutex);
+    return state_->aborts;
+}
+
 const std::vector<AutomationCall>& RecordingAutomation::calls() const {
     return state_->calls;
 }
 
 QStringList RecordingAutomation::Lines() const {
+    const std::lock_guard lock(state_->mutex);
     QStringList lines;
     for (const AutomationCall& call : state_->calls) {
         lines.append(AutomationCallText(call));
@@ -131,6 +169,7 @@ int RecordingAutomation::LiveObjects() const {
 }
 
 void RecordingAutomation::Clear() {
+    const std::lock_guard lock(state_->mutex);
     state_->calls.clear();
 }
 

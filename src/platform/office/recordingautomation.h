@@ -25,7 +25,8 @@ struct AutomationCall {
 };
 
 // Test backend: records every call instead of reaching an office suite.
-// Every method call yields a fresh object, so chains of calls work.
+// Every method call yields a fresh object, so chains of calls work. Set up
+// before calls begin; the calls may come from a worker thread.
 class RecordingAutomation final : public IAutomation {
   public:
     RecordingAutomation();
@@ -35,6 +36,8 @@ class RecordingAutomation final : public IAutomation {
     std::unique_ptr<IAutomationObject> CreateObject(const QString& server) override;
     bool ShowsWindows() override { return showsWindows; }
     QString DocumentsFolder() const override { return documentsFolder; }
+    // Ends the "office": the hanging call fails as cancelled. Always true.
+    bool Abort() override;
 
     bool showsWindows = true;
     QString documentsFolder = QStringLiteral("/home/op/Dokumente");
@@ -46,6 +49,9 @@ class RecordingAutomation final : public IAutomation {
     // The failing call is recorded before it throws, with failKind.
     int failAt = -1;
     AutomationFailure failKind = AutomationFailure::Other;
+    // Index (0-based, in calls()) of the call that hangs, as in an office
+    // that was stopped, until Abort; it then fails as cancelled. -1: none.
+    int hangAt = -1;
     // What a server in unavailable fails with.
     AutomationFailure unavailableKind = AutomationFailure::NoOffice;
     // Releases are recorded only when asked, to keep call lists short.
@@ -57,6 +63,10 @@ class RecordingAutomation final : public IAutomation {
     QStringList Lines() const;
     // References handed out and not yet released.
     int LiveObjects() const;
+    // True while the call at hangAt waits for Abort.
+    bool Hanging() const;
+    // How often Abort was called.
+    int Aborts() const;
     void Clear();
 
     // Internal: shared with the objects, which may outlive this backend.

@@ -1,6 +1,7 @@
 #include "platform/office/unoautomation.h"
 
 #include "platform/base/systempaths.h"
+#include "platform/office/bridgeprocess.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -10,13 +11,19 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QStandardPaths>
+
+#include <atomic>
+#include <mutex>
+#include <utility>
 
 namespace platform {
 
 // The bridge process and its line protocol: one JSON object per line each
-// way, strictly request then answer.
+// way, strictly request then answer. One request at a time, from whichever
+// thread; Abort from any other. An office the bridge started is its child,
+// leading a process group of its own: ending the bridge "with its children"
+// ends that office, however hung, and never a user's own office.
 class UnoAutomation::Channel {
   public:
     explicit Channel(UnoOptions options) : options_(std::move(options)) {
@@ -25,47 +32,44 @@ class UnoAutomation::Channel {
         }
     }
 
-    ~Channel() { Stop(); }
+    ~Channel() {
+        const std::lock_guard lock(requestMutex_);
+        Stop();
+    }
 
     // Sends request and returns the answer's "obj" (0 when none). Throws
     // EAutomationError with the office's or the bridge's message.
     int Request(const QJsonObject& request) {
-        if (!process_) {
+        const std::lock_guard lock(requestMutex_);
+        if (!running_) {
             Start();
         }
         QDeadlineTimer deadline(std::chrono::seconds(options_.callTimeoutSeconds));
         QByteArray line = QJsonDocument(request).toJson(QJsonDocument::Compact);
         line.append('\n');
-        process_->write(line);
+        process_.Write(line);  // a bridge that is gone shows when reading
         QByteArray answer;
-        while (true) {
-            const int end = buffer_.indexOf('\n');
-            if (end >= 0) {
-                answer = buffer_.left(end);
-                buffer_.remove(0, end + 1);
-                break;
+        const auto result = process_.ReadLine(&answer, deadline);
+        if (result == BridgeProcess::ReadResult::Ended) {
+            if (TakeAborted()) {
+                FailAborted();
             }
-            if (process_->state() != QProcess::Running) {
-                // A bridge that never answered could not run at all.
-                Fail(QStringLiteral("Office bridge ended: "),
-                     answers_ == 0 ? AutomationFailure::NoBridge : AutomationFailure::Lost);
-            }
-            if (deadline.hasExpired()) {
-                Fail(QStringLiteral("Office did not answer within %1 s: ")
-                         .arg(options_.callTimeoutSeconds),
-                     AutomationFailure::NoAnswer);
-            }
-            process_->waitForReadyRead(
-                static_cast<int>(std::min<qint64>(deadline.remainingTime(), 1000)));
-            buffer_.append(process_->readAllStandardOutput());
-            KeepErrorTail();
+            // A bridge that never answered could not run at all.
+            Fail(QStringLiteral("Office bridge ended: "),
+                 answers_ == 0 ? AutomationFailure::NoBridge : AutomationFailure::Lost);
         }
-        ++answers_;
+        if (result == BridgeProcess::ReadResult::TimedOut) {
+            // A hung office is ended, not left stopped for the user.
+            Fail(QStringLiteral("Office did not answer within %1 s: ")
+                     .arg(options_.callTimeoutSeconds),
+                 AutomationFailure::NoAnswer);
+        }
         QJsonParseError error{};
         const QJsonObject reply = QJsonDocument::fromJson(answer, &error).object();
         if (error.error != QJsonParseError::NoError) {
             Fail(QStringLiteral("Office bridge garbled its answer: "), AutomationFailure::Other);
         }
+        ++answers_;
         if (!reply.value(QLatin1String("ok")).toBool()) {
             throw EAutomationError(reply.value(QLatin1String("error")).toString(),
                                    FailureOf(reply.value(QLatin1String("code")).toString()));
@@ -73,16 +77,30 @@ class UnoAutomation::Channel {
         return reply.value(QLatin1String("obj")).toInt(0);
     }
 
+    // Any thread: ends the office the bridge started and the bridge; the
+    // request under way fails as cancelled. True when an office was ended.
+    bool Abort() {
+        bool ended = false;
+        {
+            const std::lock_guard lock(abortMutex_);
+            aborted_ = true;
+            ended = process_.KillWithChildren();
+            officeEnded_ = officeEnded_ || ended;
+        }
+        running_ = false;
+        return ended;
+    }
+
     // Changes whenever the bridge is replaced; handles of an older bridge
     // are void.
     int Generation() const { return generation_; }
 
-    bool Running() const { return process_ != nullptr; }
+    bool Running() const { return running_; }
 
     // The running bridge's mode; before the first call, the mode it would
     // start in now.
     bool Headless() const {
-        if (process_) {
+        if (running_) {
             return headless_;
         }
         return options_.headless ||
@@ -143,7 +161,6 @@ class UnoAutomation::Channel {
             args << QStringLiteral("--close-office-on-exit");
         }
         QDir().mkpath(options_.documentsDir);
-        auto process = std::make_unique<QProcess>();
         // Only the system's own Python modules: a user's Python set-up must
         // not shadow the office's 'uno' module.
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -152,60 +169,75 @@ class UnoAutomation::Channel {
         env.remove(QStringLiteral("PYTHONSTARTUP"));
         // The program's folder may be read-only; nothing is cached there.
         env.insert(QStringLiteral("PYTHONDONTWRITEBYTECODE"), QStringLiteral("1"));
-        process->setProcessEnvironment(env);
-        process->start(options_.python, args);
-        if (!process->waitForStarted(10000)) {
-            throw EAutomationError(
-                QStringLiteral("Cannot run %1: %2").arg(options_.python, process->errorString()),
-                AutomationFailure::NoBridge);
+        {
+            const std::lock_guard lock(abortMutex_);
+            aborted_ = false;
+            officeEnded_ = false;
         }
-        process_ = std::move(process);
+        QString error;
+        if (!process_.Start(options_.python, args, env, &error)) {
+            throw EAutomationError(QStringLiteral("Cannot run %1: %2").arg(options_.python, error),
+                                   AutomationFailure::NoBridge);
+        }
         headless_ = headless;
         closeOffice_ = closeOffice;
-        buffer_.clear();
-        errors_.clear();
         answers_ = 0;
         ++generation_;
+        running_ = true;
     }
 
     void Stop() {
-        if (!process_) {
+        if (!process_.Started()) {
             return;
         }
-        process_->closeWriteChannel();
         // The bridge may still be ending the office it started.
-        if (!process_->waitForFinished(closeOffice_ ? 30000 : 15000)) {
-            process_->kill();
-            process_->waitForFinished(5000);
-        }
-        process_.reset();
+        process_.Finish(closeOffice_ ? 30000 : 15000);
+        running_ = false;
     }
 
-    void KeepErrorTail() {
-        errors_.append(process_->readAllStandardError());
-        if (errors_.size() > 2000) {
-            errors_ = errors_.right(2000);
+    bool TakeAborted() {
+        const std::lock_guard lock(abortMutex_);
+        return std::exchange(aborted_, false);
+    }
+
+    [[noreturn]] void FailAborted() {
+        process_.Stop();
+        running_ = false;
+        bool officeEnded = false;
+        {
+            const std::lock_guard lock(abortMutex_);
+            officeEnded = std::exchange(officeEnded_, false);
         }
+        throw EAutomationError(QStringLiteral("Export cancelled"), AutomationFailure::Cancelled)
+            .SetOfficeEnded(officeEnded);
     }
 
     [[noreturn]] void Fail(const QString& what, AutomationFailure kind) {
-        const QString detail = QString::fromUtf8(errors_).trimmed();
-        process_->kill();
-        process_->waitForFinished(5000);
-        process_.reset();
+        bool officeEnded = false;
+        {
+            const std::lock_guard lock(abortMutex_);
+            officeEnded = process_.KillWithChildren();
+        }
+        process_.Stop();
+        running_ = false;
+        const QString detail = QString::fromUtf8(process_.ErrorTail()).trimmed();
         throw EAutomationError(what + (detail.isEmpty() ? QStringLiteral("(no message)")
                                                         : detail.section(QLatin1Char('\n'), -1)),
-                               kind);
+                               kind)
+            .SetOfficeEnded(officeEnded);
     }
 
     UnoOptions options_;
-    std::unique_ptr<QProcess> process_;
-    QByteArray buffer_;
-    QByteArray errors_;
-    int generation_ = 0;
+    std::mutex requestMutex_;  // one request at a time
+    BridgeProcess process_;
+    std::atomic<int> generation_ = 0;
+    std::atomic<bool> running_ = false;
+    std::atomic<bool> headless_ = false;
     int answers_ = 0;  // since the bridge started
-    bool headless_ = false;
     bool closeOffice_ = false;
+    std::mutex abortMutex_;  // what Abort touches from another thread
+    bool aborted_ = false;
+    bool officeEnded_ = false;  // by the last Abort
 };
 
 namespace {
@@ -301,6 +333,10 @@ bool UnoAutomation::ShowsWindows() {
 
 QString UnoAutomation::DocumentsFolder() const {
     return channel_->DocumentsDir();
+}
+
+bool UnoAutomation::Abort() {
+    return channel_->Abort();
 }
 
 void UnoAutomation::ShutdownOffice() {

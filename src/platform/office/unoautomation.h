@@ -46,7 +46,8 @@ struct UnoOptions {
 // LibreOffice through UNO: our bridge program (unobridge.py) runs under the
 // system's Python and carries out each late-bound call in LibreOffice. The
 // bridge is started on first use and kept for this object's lifetime; a
-// bridge that died or hung is replaced on the next call.
+// bridge that died or hung is replaced on the next call. Calls may come from
+// any one thread at a time (the exports run on a worker); Abort from another.
 class UnoAutomation final : public IAutomation {
   public:
     explicit UnoAutomation(UnoOptions options = {});
@@ -56,6 +57,7 @@ class UnoAutomation final : public IAutomation {
     std::unique_ptr<IAutomationObject> CreateObject(const QString& server) override;
     bool ShowsWindows() override;
     QString DocumentsFolder() const override;
+    bool Abort() override;
 
     // Ends the office on the pipe (used by tests to clean up).
     void ShutdownOffice();

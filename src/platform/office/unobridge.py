@@ -37,7 +37,7 @@ CHANNEL = os.fdopen(os.dup(sys.stdout.fileno()), "w", encoding="utf-8", newline=
 os.dup2(sys.stderr.fileno(), sys.stdout.fileno())
 
 from unooffice import (CALC_FILTERS, WRITER_FILTERS, AutomationError, Office, close_document,
-                       documents_folder, file_url, lost_connection, store)
+                       documents_folder, file_url, load_uno, lost_connection, store)
 
 
 # ------------------------------------------------------- automation objects
@@ -67,6 +67,12 @@ class AutoObject:
 
 
 NUMBER = re.compile(r"^-?(0|[1-9][0-9]*)(\.[0-9]+)?$")
+# A time of day as the protocol writes it: hour, minute and second, "9:05.07".
+TIME_OF_DAY = re.compile(r"^([01]?[0-9]|2[0-3]):([0-5][0-9])\.([0-5][0-9])$")
+# Shows such a time as the protocol does: hour unpadded, then ":" and ".".
+TIME_OF_DAY_FORMAT = 'H:MM"."SS'
+# The longest text a spreadsheet cell holds.
+CELL_LIMIT = 32767
 
 
 class ExcelApp(AutoObject):
@@ -116,12 +122,30 @@ class ExcelApp(AutoObject):
     def p_cells(self, row, column, value):
         cell = self.active_sheet().getCellByPosition(column - 1, row - 1)
         text = str(value)
-        # A plain decimal number is taken as a number, as typed; anything
-        # else stays text (no formulas from protocol cells).
-        if NUMBER.match(text):
-            cell.setValue(float(text))
+        # Read as a typed value is: the blanks that right-align the
+        # protocol's times and speeds do not make a number text. A plain
+        # decimal number becomes a number, a time of day a time shown as in
+        # the protocol; anything else stays text (no formulas from cells).
+        typed = text.strip(" \t")
+        time = TIME_OF_DAY.match(typed)
+        if NUMBER.match(typed):
+            cell.setValue(float(typed))
+        elif time:
+            hours, minutes, seconds = (int(part) for part in time.groups())
+            cell.setValue((hours * 3600 + minutes * 60 + seconds) / 86400.0)
+            cell.NumberFormat = self.time_format()
         else:
-            cell.setString(text)
+            # A text UNO cannot carry (an unpaired surrogate) or one longer
+            # than a cell holds would fail the whole export.
+            cell.setString(cell_text(text))
+
+    def time_format(self):
+        formats = self.active_doc().getNumberFormats()
+        locale = load_uno().createUnoStruct("com.sun.star.lang.Locale")
+        key = formats.queryKey(TIME_OF_DAY_FORMAT, locale, False)
+        if key == -1:
+            key = formats.addNew(TIME_OF_DAY_FORMAT, locale)
+        return key
 
     def m_cells(self, row=None, column=None):
         sheet = self.active_sheet()
@@ -133,6 +157,13 @@ class ExcelApp(AutoObject):
         if self.selection is None:
             raise AutomationError("Nothing selected")
         return self.selection
+
+
+def cell_text(text):
+    """text as a cell can hold it: unpaired surrogates replaced, at most
+    CELL_LIMIT characters (the timer shortens longer cells and says so)."""
+    text = text.encode("utf-16", "surrogatepass").decode("utf-16", "replace")
+    return text[:CELL_LIMIT]
 
 
 class Workbooks(AutoObject):

@@ -63,7 +63,10 @@ class Office:
     def __init__(self, opts):
         self.opts = opts
         self.desktop = None
-        self.process = None  # the soffice this bridge started, if any
+        # The soffice this bridge started, if any: a child of the bridge
+        # leading a process group of its own, which the timer ends with the
+        # bridge should the office hang.
+        self.process = None
 
     def unourl(self):
         return "uno:pipe,name=%s;urp;StarOffice.ComponentContext" % self.opts.pipe
@@ -127,6 +130,9 @@ class Office:
                 # under the same profile (the user's own) and ended; that
                 # office listens now, and it is not ours to end.
             time.sleep(0.2)
+        # An office that never answers is of no use to anyone: it is ended,
+        # not left running (or stopped) behind the user's back.
+        self.kill()
         raise AutomationError("LibreOffice did not answer within %d s" % self.opts.start_timeout,
                               "no-answer")
 
@@ -157,13 +163,20 @@ class Office:
             try:
                 self.process.wait(timeout=20)
             except subprocess.TimeoutExpired:
-                # The start program and the office it runs share a group.
-                try:
-                    os.killpg(self.process.pid, signal.SIGKILL)
-                except OSError:
-                    pass
-                self.process.wait()
+                self.kill()
             self.process = None
+
+    def kill(self):
+        """Ends the office this bridge started at once."""
+        if self.process is None:
+            return
+        # The start program and the office it runs share a group.
+        try:
+            os.killpg(self.process.pid, signal.SIGKILL)
+        except OSError:
+            pass
+        self.process.wait()
+        self.process = None
 
     # -------------------------------------------------------- documents
 
