@@ -1,6 +1,7 @@
 #include "spectator/clocktext.h"
 
 #include "display/colors.h"
+#include "platform/desktop/designfonts.h"
 
 #include <QFontMetrics>
 #include <QPaintEvent>
@@ -49,8 +50,8 @@ void ClockText::SetPixelSize(int pixelSize) {
         return;
     }
     pixelSize_ = pixelSize;
-    const QFontMetrics large(ArialFont(pixelSize_));
-    const QFontMetrics small(ArialFont(SmallPixelSize(pixelSize_)));
+    const QFontMetrics large(platform::ArialFont(pixelSize_));
+    const QFontMetrics small(platform::ArialFont(SmallPixelSize(pixelSize_)));
     cellSize_ = CellSize(large);
     smallCellSize_ = CellSize(small);
     baselineShift_ = large.ascent() - small.ascent();  // one baseline for both
@@ -127,7 +128,7 @@ const QPixmap& ClockText::Picture(int index) {
         picture.fill(background_);
         QPainter p(&picture);
         p.setRenderHint(QPainter::TextAntialiasing);
-        p.setFont(ArialFont(small ? SmallPixelSize(pixelSize_) : pixelSize_));
+        p.setFont(platform::ArialFont(small ? SmallPixelSize(pixelSize_) : pixelSize_));
         p.setPen(QColorFromTColor(cell.lit ? colors_.lit : colors_.dim));
         p.drawText(QRect(QPoint(0, 0), size), Qt::AlignCenter, QString(cell.ch));
     }

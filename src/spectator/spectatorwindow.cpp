@@ -1,6 +1,7 @@
 #include "spectator/spectatorwindow.h"
 
 #include "display/colors.h"
+#include "platform/desktop/designfonts.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -24,7 +25,7 @@ QLabel* MakeLabel(QWidget* parent, const char* name, Qt::Alignment align = Qt::A
 }
 
 void SetLabelLook(QLabel* label, int pixelSize, const QColor& color) {
-    label->setFont(ArialFont(pixelSize));
+    label->setFont(platform::ArialFont(pixelSize));
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);
     label->setPalette(palette);
@@ -70,7 +71,7 @@ int StandingsView::LinesThatFit() const {
 void StandingsView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
-    const QFont font = ArialFont(pixelSize_);
+    const QFont font = platform::ArialFont(pixelSize_);
     p.setFont(font);
     const QFontMetrics metrics(font);
     const int line = LineHeight();
