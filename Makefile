@@ -48,21 +48,28 @@ fuzz: deps
 	./fuzz/run-fuzzers $(FUZZ_DIR) $(FUZZ_TIME)
 
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Leaks inside third-party libraries (libdbus and the like) are suppressed by
+# library name only, so a leak of our own still fails the run.
 ASAN_DIR ?= build-asan
-SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+LSAN_SUPPRESSIONS = $(CURDIR)/tests/lsan-thirdparty.supp
+SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1 \
+  LSAN_OPTIONS=suppressions=$(LSAN_SUPPRESSIONS):print_suppressions=0 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 test-sanitize: deps
 	cmake -S . -B $(ASAN_DIR) $(CMAKE_FLAGS) -DPISTAVO_SANITIZE=ON -DPISTAVO_BUILD_BENCH=OFF
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 	cd $(ASAN_DIR) && QT_QPA_PLATFORM=offscreen $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
 
-# The serial and platform tests under ThreadSanitizer, TSAN_REPEAT times over.
+# The serial, protocol (the journal's worker) and platform tests under
+# ThreadSanitizer, TSAN_REPEAT times over.
 TSAN_DIR ?= build-tsan
 TSAN_REPEAT ?= 100
 PLATFORM_TESTS = platform_base_tests platform_serial_tests platform_settings_tests platform_office_tests platform_desktop_tests
+TSAN_TESTS = serial_tests protocol_tests $(PLATFORM_TESTS)
 test-tsan: deps
 	cmake -S . -B $(TSAN_DIR) $(CMAKE_FLAGS) -DPISTAVO_TSAN=ON -DPISTAVO_BUILD_BENCH=OFF
-	cmake --build $(TSAN_DIR) -j $(JOBS) --target serial_tests $(PLATFORM_TESTS)
-	cd $(TSAN_DIR) && for t in serial_tests $(PLATFORM_TESTS); do \
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target $(TSAN_TESTS)
+	cd $(TSAN_DIR) && for t in $(TSAN_TESTS); do \
 	  QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
 	    bin/$$t --gtest_repeat=$(TSAN_REPEAT) --gtest_brief=1 || exit 1; \
 	done

@@ -9,17 +9,35 @@ using platform::RegValue;
 
 namespace {
 
+// Reads one value after the other; each call says whether the reading goes
+// on. A value that is missing or of another type ends it. A value whose line
+// in the file does not read (a typo) only keeps its default: the reading
+// goes on, and the shut-down writes a readable line in its place.
 class Reader {
   public:
     explicit Reader(const IRegistryKey& key) : key_(key) {}
 
     // Only an existing REG_DWORD reads.
+    template <typename Apply>
+    bool Number(const char* name, Apply apply) const {
+        const QString n = QLatin1String(name);
+        const auto value = key_.ReadValue(n);
+        if (const auto number = value ? value->AsDword() : std::nullopt) {
+            apply(*number);
+            return true;
+        }
+        return !value && key_.IsUnreadable(n);
+    }
+
+    // The values stored after the original ones, read apart from that rule:
+    // only an existing REG_DWORD reads.
     std::optional<std::uint32_t> Number(const char* name) const {
         const auto value = key_.ReadValue(QLatin1String(name));
         return value ? value->AsDword() : std::nullopt;
     }
 
-    // A missing text reads as empty; a value of another type does not read.
+    // A missing or unreadable text reads as empty; a value of another type
+    // does not read.
     std::optional<QString> Text(const char* name) const {
         const auto value = key_.ReadValue(QLatin1String(name));
         return value ? value->AsString() : QString();
@@ -31,52 +49,28 @@ class Reader {
 
 // Reads everything up to the first value that does not read.
 void ReadValues(const Reader& r, TSettings& s, ISettingsTarget& target) {
-    const auto port = r.Number("Port");
-    if (!port) {
+    const auto i32 = [](std::uint32_t v) { return static_cast<std::int32_t>(v); };
+    const bool upToAcc = r.Number("Port", [&](std::uint32_t v) {
+        s.Port = static_cast<std::uint8_t>(v);  // only the low byte counts
+        target.SetComPort(s.Port);
+    }) && r.Number("Alg", [&](std::uint32_t v) {
+        s.Alg = i32(v);
+    }) && r.Number("Left", [&](std::uint32_t v) {
+        s.Left = i32(v);
+        target.SetWindowLeft(s.Left);
+    }) && r.Number("Top", [&](std::uint32_t v) {
+        s.Top = i32(v);
+        target.SetWindowTop(s.Top);
+    }) && r.Number("Width", [&](std::uint32_t v) {
+        s.Width = i32(v);
+        target.SetWindowWidth(s.Width);
+    }) && r.Number("Height", [&](std::uint32_t v) {
+        s.Height = i32(v);
+        target.SetWindowHeight(s.Height);
+    }) && r.Number("Acc", [&](std::uint32_t v) { s.Acc = i32(v); });
+    if (!upToAcc) {
         return;
     }
-    s.Port = static_cast<std::uint8_t>(*port);  // only the low byte counts
-    target.SetComPort(s.Port);
-
-    const auto alg = r.Number("Alg");
-    if (!alg) {
-        return;
-    }
-    s.Alg = static_cast<std::int32_t>(*alg);
-
-    const auto left = r.Number("Left");
-    if (!left) {
-        return;
-    }
-    s.Left = static_cast<std::int32_t>(*left);
-    target.SetWindowLeft(s.Left);
-
-    const auto top = r.Number("Top");
-    if (!top) {
-        return;
-    }
-    s.Top = static_cast<std::int32_t>(*top);
-    target.SetWindowTop(s.Top);
-
-    const auto width = r.Number("Width");
-    if (!width) {
-        return;
-    }
-    s.Width = static_cast<std::int32_t>(*width);
-    target.SetWindowWidth(s.Width);
-
-    const auto height = r.Number("Height");
-    if (!height) {
-        return;
-    }
-    s.Height = static_cast<std::int32_t>(*height);
-    target.SetWindowHeight(s.Height);
-
-    const auto acc = r.Number("Acc");
-    if (!acc) {
-        return;
-    }
-    s.Acc = static_cast<std::int32_t>(*acc);
 
     for (auto [name, field] : {std::pair{"Sound1", &s.Sound1}, std::pair{"Sound2", &s.Sound2}}) {
         const auto text = r.Text(name);
@@ -91,28 +85,22 @@ void ReadValues(const Reader& r, TSettings& s, ISettingsTarget& target) {
     for (auto [name, field] :
          {std::pair{"C0", &s.C0}, std::pair{"C1", &s.C1}, std::pair{"C2", &s.C2},
           std::pair{"C3", &s.C3}, std::pair{"C4", &s.C4}}) {
-        const auto color = r.Number(name);
-        if (!color) {
+        if (!r.Number(name, [field = field](std::uint32_t v) { *field = v; })) {
             return;
         }
-        *field = *color;
     }
 
     for (auto [name, field] : {std::pair{"Length", &s.Length}, std::pair{"Laps", &s.Laps},
                                std::pair{"Speed", &s.Speed}}) {
-        const auto value = r.Number(name);
-        if (!value) {
+        if (!r.Number(name, [&, field = field](std::uint32_t v) { *field = i32(v); })) {
             return;
         }
-        *field = static_cast<std::int32_t>(*value);
     }
 
-    const auto wait = r.Number("WaitStart");
-    if (!wait) {
-        return;
-    }
-    s.WaitStart = *wait;
-    target.SetLockInterval(s.WaitStart);
+    r.Number("WaitStart", [&](std::uint32_t v) {
+        s.WaitStart = v;
+        target.SetLockInterval(s.WaitStart);
+    });
 }
 
 RegValue Number(std::int32_t value) {
@@ -163,7 +151,7 @@ void SaveSettings(platform::IRegistry& registry, const QString& keyPath, const T
                   const ISettingsTarget& target) {
     const auto key = registry.OpenKey(keyPath, true);
     const QRect bounds = target.WindowBounds();
-    const std::pair<const char*, RegValue> values[] = {
+    const QList<std::pair<QString, RegValue>> values = {
         {"Left", Number(bounds.x())},
         {"Top", Number(bounds.y())},
         {"Width", Number(bounds.width())},
@@ -191,14 +179,21 @@ void SaveSettings(platform::IRegistry& registry, const QString& keyPath, const T
         {"AnzeigeSekunden", Number(settings.AnzeigeSekunden)},
         {"SeiteOrdner", RegValue::String(settings.SeiteOrdner)},
     };
-    for (const auto& [name, value] : values) {
-        key->WriteValue(QLatin1String(name), value);  // a failure ends the saving
-    }
+    // In this order; a failure ends the saving. The file store writes them
+    // all in one go.
+    key->WriteValues(values);
     key->Close();
 }
 
 QString UnreadableSettingsNotice(const platform::IRegistry& registry) {
     const platform::RegistryReadIssues issues = registry.ReadIssues();
+    if (!issues.failure.isEmpty()) {
+        return QStringLiteral(
+                   "Die Einstellungsdatei\n%1\nkann nicht gelesen werden:\n%2.\n\n"
+                   "Das Programm arbeitet mit den Standardeinstellungen. Die Datei bleibt, wie "
+                   "sie ist; beim Beenden können die Einstellungen nicht gespeichert werden.")
+            .arg(QDir::toNativeSeparators(issues.filePath), issues.failure);
+    }
     if (issues.lines.isEmpty()) {
         return {};
     }
@@ -218,9 +213,10 @@ QString UnreadableSettingsNotice(const platform::IRegistry& registry) {
     return QStringLiteral(
                "Die Einstellungsdatei\n%1\nenthält Zeilen, die nicht gelesen werden können "
                "(%2).\n\n"
-               "Diese Zeilen bleiben unverändert in der Datei. Steht in einer davon eine "
-               "Einstellung dieses Programms, gelten sie und die Einstellungen nach ihr mit "
-               "ihren Standardwerten.\n\n"
+               "Steht in einer davon eine Einstellung dieses Programms, gilt für diese "
+               "Einstellung ihr Standardwert; beim Beenden wird die Zeile durch den "
+               "gespeicherten Wert ersetzt. Alle anderen Zeilen bleiben unverändert in der "
+               "Datei.\n\n"
                "Bevor die Einstellungen beim Beenden gespeichert werden, wird eine Kopie der "
                "Datei mit Datum und Uhrzeit im Namen daneben abgelegt.")
         .arg(QDir::toNativeSeparators(issues.filePath), where);

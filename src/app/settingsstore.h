@@ -32,17 +32,19 @@ class ISettingsTarget {
 // "\Software\pistavo") into settings, applying each value as it is read.
 // A missing key reads nothing; the first missing or wrongly typed number (or
 // a text of a wrong type) ends the reading silently, and every value after it
-// keeps what it had. LastDir and the results window's bounds (WertungLeft,
-// WertungTop, WertungWidth, WertungHeight), stored after them, are read in
-// any case, and so are the spectator display's screen (AnzeigeBildschirm)
-// and seconds (AnzeigeSekunden, 1..300) and the results page's folder
-// (SeiteOrdner), stored after those.
+// keeps what it had. A value whose line in the file does not read keeps what
+// it had, and the reading goes on. LastDir and the results window's bounds
+// (WertungLeft, WertungTop, WertungWidth, WertungHeight), stored after them,
+// are read in any case, and so are the spectator display's screen
+// (AnzeigeBildschirm) and seconds (AnzeigeSekunden, 1..300) and the results
+// page's folder (SeiteOrdner), stored after those.
 void LoadSettings(platform::IRegistry& registry, const QString& keyPath, TSettings& settings,
                   ISettingsTarget& target);
 
 // The notice for the user when the settings file held lines that could not
-// be read (with the file's path and the line numbers), in German; empty when
-// every line read. Shown once, after the start-up sequence.
+// be read (with the file's path and the line numbers), or could not be read
+// at all (with the reason), in German; empty when every line read. Shown
+// once, after the start-up sequence.
 QString UnreadableSettingsNotice(const platform::IRegistry& registry);
 
 // Writes all eighteen values and then LastDir, the results window's

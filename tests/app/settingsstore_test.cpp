@@ -418,6 +418,7 @@ struct HandEditCase {
     int valuesRead;                         // leading values taken, as in LoadSettingsFromFile
     std::function<void(TSettings&)> other;  // what differs from all_values.reg
     QList<int> unreadable;
+    QList<int> unreadableAfter;  // at the next start: what is not the program's own
 };
 
 // Shown in test listings by its label rather than as raw bytes.
@@ -425,12 +426,11 @@ void PrintTo(const HandEditCase& c, std::ostream* os) {
     *os << c.label;
 }
 
-// A well-formed value of the program's own, which a shut-down rewrites with
-// what it saves.
+// A line of a value of the program's own, readable or not, which a
+// shut-down rewrites with what it saves.
 bool IsOwnValueLine(const QString& line) {
     static const QRegularExpression own(QStringLiteral(
-        R"re(^"(Port|Alg|Left|Top|Width|Height|Acc|Sound1|Sound2|C[0-4]|Length|Laps|Speed|WaitStart)")re"
-        R"re(=(dword:[0-9a-fA-F]{1,8}|"[^"]*")$)re"));
+        R"re(^"(Port|Alg|Left|Top|Width|Height|Acc|Sound1|Sound2|C[0-4]|Length|Laps|Speed|WaitStart)"=)re"));
     return own.match(line).hasMatch();
 }
 
@@ -491,6 +491,17 @@ TEST_P(HandEditedSettings, StartAndCloseKeepEveryLineAndTellWhichDidNotRead) {
     FakeTarget nextTarget;
     FileRegistry nextStart(file);
     LoadSettings(nextStart, kKey, next, nextTarget);
+    // The lines of the program's own values that did not read were replaced
+    // by the shut-down: the notice is not shown again.
+    // The table's line numbers count the eighteen values and LastDir; the
+    // values written after LastDir (the results window's four, the spectator
+    // display's three) come before the lines that follow the section.
+    constexpr int kWrittenAfterLastDir = 7;
+    QList<int> unreadableAfter;
+    for (int line : c.unreadableAfter) {
+        unreadableAfter << line + kWrittenAfterLastDir;
+    }
+    EXPECT_EQ(nextStart.ReadIssues().lines, unreadableAfter);
     expected.Left = target.bounds.x();
     expected.Top = target.bounds.y();
     expected.Width = target.bounds.width();
@@ -519,23 +530,67 @@ void Replace(QStringList& lines, const char* start, const char* with) {
 }
 
 const auto kBadLength = [](QStringList& l) { Replace(l, "\"Length\"", "\"Length\"=dword:zz90"); };
+const auto kDefaultLength = [](TSettings& s) { s.Length = StartUpDefaults().Length; };
 
 // Line numbers of all_values.reg: 1 header, 3 section, 4 Port ... 18 Length, 21
-// WaitStart, 22 blank; added lines start at 23.
+// WaitStart, 22 blank; added lines start at 23. The shut-down adds LastDir
+// at the end of the section, one line further down.
 INSTANTIATE_TEST_SUITE_P(
     Files, HandEditedSettings,
     ::testing::Values(
-        HandEditCase{"Untouched", [](QStringList&) {}, Encoding::Cp1252CrLf, 18, {}, {}},
-        HandEditCase{"BadDword", kBadLength, Encoding::Cp1252CrLf, 14, {}, {18}},
+        HandEditCase{"Untouched", [](QStringList&) {}, Encoding::Cp1252CrLf, 18, {}, {}, {}},
+        // A value whose line does not read keeps its default; the values
+        // after it still read.
+        HandEditCase{"BadDword", kBadLength, Encoding::Cp1252CrLf, 18, kDefaultLength, {18}, {}},
         HandEditCase{"NineDigitDword",
                      [](QStringList& l) { Replace(l, "\"Length\"", "\"Length\"=dword:123456789"); },
                      Encoding::Cp1252CrLf,
-                     14,
-                     {},
-                     {18}},
-        HandEditCase{"BadDwordLf", kBadLength, Encoding::Cp1252Lf, 14, {}, {18}},
-        HandEditCase{"BadDwordUtf16WithBom", kBadLength, Encoding::Utf16Bom, 14, {}, {18}},
-        HandEditCase{"BadDwordUtf16WithoutBom", kBadLength, Encoding::Utf16NoBom, 14, {}, {18}},
+                     18,
+                     kDefaultLength,
+                     {18},
+                     {}},
+        HandEditCase{"BadDwordLf", kBadLength, Encoding::Cp1252Lf, 18, kDefaultLength, {18}, {}},
+        HandEditCase{
+            "BadDwordUtf16WithBom", kBadLength, Encoding::Utf16Bom, 18, kDefaultLength, {18}, {}},
+        HandEditCase{"BadDwordUtf16WithoutBom",
+                     kBadLength,
+                     Encoding::Utf16NoBom,
+                     18,
+                     kDefaultLength,
+                     {18},
+                     {}},
+        HandEditCase{"TypoInTheFirstValue",
+                     [](QStringList& l) { Replace(l, "\"Port\"", "\"Port\"=dword:0000000x"); },
+                     Encoding::Cp1252CrLf,
+                     18,
+                     [](TSettings& s) { s.Port = StartUpDefaults().Port; },
+                     {4},
+                     {}},
+        HandEditCase{"SeveralTypos",
+                     [](QStringList& l) {
+                         Replace(l, "\"Alg\"", "\"Alg\"=dword:1 ");
+                         Replace(l, "\"C2\"", "\"C2\"=dword;000000ff");
+                         Replace(l, "\"WaitStart\"", "\"WaitStart\"=dword:");
+                     },
+                     Encoding::Cp1252CrLf,
+                     18,
+                     [](TSettings& s) {
+                         s.C2 = StartUpDefaults().C2;
+                         s.WaitStart = StartUpDefaults().WaitStart;
+                     },
+                     {15, 21},
+                     {}},
+        // A value that is really missing still ends the reading.
+        HandEditCase{"TypoBeforeAMissingValue",
+                     [](QStringList& l) {
+                         Replace(l, "\"Top\"", "\"Top\"=dword:zz");
+                         l.removeAt(l.indexOf(QRegularExpression("^\"Acc\"=.*")));
+                     },
+                     Encoding::Cp1252CrLf,
+                     6,
+                     [](TSettings& s) { s.Top = StartUpDefaults().Top; },
+                     {7},
+                     {}},
         HandEditCase{"UnquotedDevicePathInPorts",
                      [](QStringList& l) {
                          l << "[HKEY_CURRENT_USER\\Software\\pistavo\\Ports]"
@@ -545,7 +600,8 @@ INSTANTIATE_TEST_SUITE_P(
                      Encoding::Cp1252CrLf,
                      18,
                      {},
-                     {24}},
+                     {24},
+                     {25}},
         // A text that does not read counts as missing, which for a text
         // means empty: the default stays and the reading goes on.
         HandEditCase{"MissingQuote",
@@ -553,7 +609,8 @@ INSTANTIATE_TEST_SUITE_P(
                      Encoding::Cp1252CrLf,
                      18,
                      [](TSettings& s) { s.Sound1 = StartUpDefaults().Sound1; },
-                     {11}},
+                     {11},
+                     {}},
         HandEditCase{"UnknownSectionType",
                      [](QStringList& l) {
                          l << "[HKEY_LOCAL_MACHINE\\Software\\pistavo]"
@@ -562,16 +619,18 @@ INSTANTIATE_TEST_SUITE_P(
                      Encoding::Cp1252CrLf,
                      18,
                      {},
-                     {23}},
+                     {23},
+                     {24}},
         HandEditCase{"DeletionLines",
                      [](QStringList& l) {
                          Replace(l, "\"Acc\"", "\"Acc\"=-");
                          l << "[-HKEY_CURRENT_USER\\Software\\old]";
                      },
                      Encoding::Cp1252CrLf,
-                     6,
-                     {},
-                     {10, 23}},
+                     18,
+                     [](TSettings& s) { s.Acc = StartUpDefaults().Acc; },
+                     {10, 23},
+                     {24}},
         HandEditCase{"HandWrittenBackslashesAndOtherPrograms",
                      [](QStringList& l) {
                          Replace(l, "\"Sound2\"", "\"Sound2\"=\"C:\\Windows\\media\\ding.wav\"");
@@ -582,51 +641,8 @@ INSTANTIATE_TEST_SUITE_P(
                      Encoding::Cp1252CrLf,
                      18,
                      [](TSettings& s) { s.Sound2 = "C:\\Windows\\media\\ding.wav"; },
+                     {},
                      {}}),
-    [](const auto& info) { return std::string(info.param.label); });
-
-struct PathsCase {
-    const char* label;
-    QString programFile;
-    ProgramPaths expected;
-};
-
-// Shown in test listings by its label rather than as raw bytes.
-void PrintTo(const PathsCase& c, std::ostream* os) {
-    *os << c.label;
-}
-
-class ProgramPathsTest : public ::testing::TestWithParam<PathsCase> {};
-
-TEST_P(ProgramPathsTest, FollowTheProgramFileName) {
-    const PathsCase& c = GetParam();
-    const ProgramPaths p = ProgramPathsFor(c.programFile);
-    EXPECT_EQ(p.title, c.expected.title);
-    EXPECT_EQ(p.settingsKeyPath, c.expected.settingsKeyPath);
-    EXPECT_EQ(p.templateDocPath, c.expected.templateDocPath);
-    EXPECT_EQ(p.helpFile, c.expected.helpFile);
-    EXPECT_EQ(p.defaultSaveName, c.expected.defaultSaveName);
-    EXPECT_EQ(p.directory, c.expected.directory);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Names, ProgramPathsTest,
-    ::testing::Values(PathsCase{"NoExtension",
-                                "/opt/race/pistavo",
-                                {"pistavo", "\\Software\\pistavo", "/opt/race/pistavo.doc",
-                                 "/opt/race/pistavo.hlp", "pistavo.txt", "/opt/race"}},
-                      PathsCase{"Renamed",
-                                "/home/op/Zeitnahme.bin",
-                                {"Zeitnahme", "\\Software\\Zeitnahme", "/home/op/Zeitnahme.doc",
-                                 "/home/op/Zeitnahme.hlp", "Zeitnahme.txt", "/home/op"}},
-                      PathsCase{"OnlyLastExtension",
-                                "/srv/timer.v2.exe",
-                                {"timer.v2", "\\Software\\timer.v2", "/srv/timer.v2.doc",
-                                 "/srv/timer.v2.hlp", "timer.v2.txt", "/srv"}},
-                      PathsCase{"InRootFolder",
-                                "/pistavo",
-                                {"pistavo", "\\Software\\pistavo", "/pistavo.doc", "/pistavo.hlp",
-                                 "pistavo.txt", "/"}}),
     [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

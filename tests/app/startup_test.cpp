@@ -19,6 +19,8 @@
 
 #include <atomic>
 
+#include <sys/stat.h>
+
 namespace {
 
 constexpr const char* kKey = "\\Software\\pistavo";
@@ -128,6 +130,88 @@ TEST_F(StartupTest, UnreadableSettingsLinesAreToldOnceAtStart) {
     form->FormDestroy();
     form.reset();
     services.registry = &registry;
+}
+
+// A typo early in the real settings file costs only that value: the values
+// after it still read, the shut-down writes a readable line in its place
+// (the dated copy keeps the original), and the next starts read the file
+// cleanly, without the notice and without further copies.
+TEST_F(StartupTest, ATypoCostsOnlyItsValueAndIsMendedByTheShutDown) {
+    QDir().mkpath(dir.filePath(QStringLiteral("cfg")));
+    const QString file = dir.filePath(QStringLiteral("cfg/HKEY_CURRENT_USER.reg"));
+    QByteArray original = [] {
+        QFile f(QStringLiteral(PISTAVO_TEST_DATA "/all_values.reg"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    ASSERT_TRUE(original.contains("\"Port\"=dword:00000003"));
+    original.replace("\"Port\"=dword:00000003", "\"Port\"=dword:0000000x");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(original);
+    }
+    const auto copies = [&] {
+        return QDir(dir.filePath(QStringLiteral("cfg")))
+            .entryList({QStringLiteral("HKEY_CURRENT_USER-*.reg")}, QDir::Files);
+    };
+    for (int start = 1; start <= 3; ++start) {
+        platform::FileRegistry fileRegistry(file);
+        services.registry = &fileRegistry;
+        modal.Clear();
+        modal.Push([](QDialog&) { return int(QDialog::Accepted); });
+        Build();
+        EXPECT_EQ(modal.Shown().size(), start == 1 ? 1 : 0) << "start " << start;
+        EXPECT_EQ(form->Settings.Port, 0) << start;
+        EXPECT_EQ(form->Settings.Alg, 1) << start;
+        EXPECT_EQ(form->Settings.Acc, 1) << start;
+        EXPECT_EQ(form->Settings.C0, 0x80u) << start;
+        EXPECT_EQ(form->Settings.Length, 400) << start;
+        EXPECT_EQ(form->Settings.Laps, 3) << start;
+        EXPECT_EQ(form->TimerGesperrt->Interval(), 2500u) << start;
+        form->FormDestroy();
+        form.reset();
+        services.registry = &registry;
+        ASSERT_EQ(copies().size(), 1) << start;
+    }
+    QFile copy(dir.filePath(QStringLiteral("cfg/") + copies()[0]));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), original);
+}
+
+// A settings file that is a named pipe: the start neither blocks nor reads
+// it and says so in German; the shut-down reports that it cannot save and
+// leaves the pipe as it is.
+TEST_F(StartupTest, ASettingsFileThatIsAPipeNeitherBlocksNorIsReplaced) {
+    QDir().mkpath(dir.filePath(QStringLiteral("cfg")));
+    const QString file = dir.filePath(QStringLiteral("cfg/HKEY_CURRENT_USER.reg"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+    platform::FileRegistry fileRegistry(file);
+    services.registry = &fileRegistry;
+    QStringList texts;
+    const auto record = [&](QDialog& dialog) {
+        if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+            texts << box->text();
+        }
+        return int(QDialog::Accepted);
+    };
+    modal.Push(record);
+    Build();
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts[0].contains(QStringLiteral("kann nicht gelesen werden")))
+        << texts[0].toStdString();
+    EXPECT_TRUE(texts[0].contains(QString::fromUtf8("keine gewöhnliche Datei")))
+        << texts[0].toStdString();
+    EXPECT_EQ(form->Settings.Laps, 5);  // the default
+    modal.Push(record);
+    form->FormDestroy();
+    form.reset();
+    services.registry = &registry;
+    ASSERT_EQ(texts.size(), 2);
+    EXPECT_TRUE(texts[1].contains(QString::fromUtf8("keine gewöhnliche Datei")))
+        << texts[1].toStdString();
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(file).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 // No message, but the lamp says why nothing triggers, and the port is

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -31,14 +32,83 @@ std::string LocalPath(const QString& path) {
     return QFile::encodeName(path).toStdString();
 }
 
-struct FileContents {
-    bool exists = false;
-    QByteArray bytes;
+// A settings file is a few hundred bytes; other programs' keys may make it
+// larger, yet never this large. The limit keeps a runaway file (or one
+// linked to an endless source) from taking the memory of a race day.
+constexpr qint64 kMaxSettingsFileBytes = 128LL * 1024 * 1024;
+
+// Identifies one version of the file: a write by anyone replaces the file
+// (new inode) or changes its size or times.
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    std::int64_t modified = 0;  // nanoseconds
+    std::int64_t changed = 0;
+    friend bool operator==(const FileStamp&, const FileStamp&) = default;
 };
 
-// Whole file; nothing with *error set when it exists but cannot be read.
-std::optional<FileContents> ReadWholeFile(const QString& path, QString* error) {
-    const int fd = ::open(LocalPath(path).c_str(), O_RDONLY | O_CLOEXEC);
+FileStamp StampOf(const struct stat& st) {
+    const auto ns = [](const timespec& t) {
+        return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+    };
+    return FileStamp{st.st_dev, st.st_ino, st.st_size, ns(st.st_mtim), ns(st.st_ctim)};
+}
+
+// Why a file that is there is no settings file to read or replace; empty
+// for a regular file.
+QString NotARegularFile(const QString& path, const struct stat& st) {
+    if (S_ISREG(st.st_mode)) {
+        return {};
+    }
+    const QString what =
+        S_ISDIR(st.st_mode)
+            ? QStringLiteral("ein Ordner")
+            : QStringLiteral("keine gewöhnliche Datei (etwa ein Gerät oder eine Pipe)");
+    struct stat link {};
+    if (::lstat(LocalPath(path).c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        return QStringLiteral(
+                   "Die Einstellungsdatei ist ein Verweis auf %1, und das ist %2. Sie wird "
+                   "weder gelesen noch ersetzt; der Verweis bleibt, wie er ist")
+            .arg(QFileInfo(path).symLinkTarget(), what);
+    }
+    return QStringLiteral("Die Einstellungsdatei ist %1 und wird weder gelesen noch ersetzt")
+        .arg(what);
+}
+
+QString TooLargeText() {
+    return QStringLiteral("Die Einstellungsdatei ist größer als %1 MB und wird nicht gelesen")
+        .arg(kMaxSettingsFileBytes / (1024 * 1024));
+}
+
+struct FileContents {
+    bool exists = false;
+    bool unchanged = false;  // the file of the stamp given: bytes not read
+    QByteArray bytes;
+    FileStamp stamp;
+};
+
+// The whole file, unless it is still the version of known; nothing with
+// *error set (in German) when it exists but cannot be read. Only a regular
+// file is read, and only up to the size limit: a pipe would block the start,
+// a device never end.
+std::optional<FileContents> ReadWholeFile(const QString& path,
+                                          const std::optional<FileStamp>& known, QString* error) {
+    struct stat st {};
+    if (::stat(LocalPath(path).c_str(), &st) != 0) {
+        if (errno == ENOENT) {
+            return FileContents{};
+        }
+        *error = ErrnoText(errno);
+        return std::nullopt;
+    }
+    if (QString why = NotARegularFile(path, st); !why.isEmpty()) {
+        *error = why;
+        return std::nullopt;
+    }
+    // Not blocking, in case the name was swapped for a pipe in between; the
+    // type is checked again on what was opened.
+    const int fd = ::open(LocalPath(path).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT) {
             return FileContents{};
@@ -46,11 +116,34 @@ std::optional<FileContents> ReadWholeFile(const QString& path, QString* error) {
         *error = ErrnoText(errno);
         return std::nullopt;
     }
-    FileContents contents{true, {}};
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    if (::fstat(fd, &st) != 0) {
+        *error = ErrnoText(errno);
+        return std::nullopt;
+    }
+    if (QString why = NotARegularFile(path, st); !why.isEmpty()) {
+        *error = why;
+        return std::nullopt;
+    }
+    FileContents contents{true, false, {}, StampOf(st)};
+    if (known && *known == contents.stamp) {
+        contents.unchanged = true;
+        return contents;
+    }
+    if (st.st_size > kMaxSettingsFileBytes) {
+        *error = TooLargeText();
+        return std::nullopt;
+    }
     const int failed = ReadToEnd(fd, contents.bytes);
-    ::close(fd);
     if (failed != 0) {
         *error = ErrnoText(failed);
+        return std::nullopt;
+    }
+    if (contents.bytes.size() > kMaxSettingsFileBytes) {
+        *error = TooLargeText();  // it grew while it was read
         return std::nullopt;
     }
     return contents;
@@ -85,11 +178,47 @@ class FileLock {
     int fd_ = -1;
 };
 
-using KeyValues = QList<std::pair<QString, RegValue>>;
+// What a key knows of its values: as of the open or its last write.
+struct KeySnapshot {
+    RegistryHive::Key values;
+    QSet<QString> unreadable;  // case-folded names whose lines do not read
+};
 
-KeyValues ValuesOf(const RegistryHive& hive, const QString& path) {
-    const RegistryHive::Key* key = hive.FindKey(path);
-    return key ? key->values : KeyValues{};
+KeySnapshot SnapshotOf(const RegistryDocument& doc, const QString& path) {
+    const RegistryHive::Key* key = doc.Hive().FindKey(path);
+    return KeySnapshot{key ? *key : RegistryHive::Key{path, {}, {}}, doc.UnreadableNames(path)};
+}
+
+// Whether the newest dated copy beside the file already holds every one of
+// lines: then the user's lines are kept, and a file whose unreadable lines
+// are not the program's own does not leave one more copy at every close.
+bool DatedCopyHolds(const QString& file, const QStringList& lines) {
+    const QFileInfo info(file);
+    const QStringList copies = info.absoluteDir().entryList(
+        {info.completeBaseName() + QStringLiteral("-*.") + info.suffix()}, QDir::Files,
+        QDir::Time);  // newest first
+    if (copies.isEmpty()) {
+        return false;
+    }
+    QString ignored;
+    const auto contents =
+        ReadWholeFile(info.absoluteDir().filePath(copies.first()), std::nullopt, &ignored);
+    if (!contents || !contents->exists) {
+        return false;
+    }
+    QSet<QString> kept;
+    for (QString line : DecodeRegistryFile(contents->bytes).split(QLatin1Char('\n'))) {
+        if (line.endsWith(QLatin1Char('\r'))) {
+            line.chop(1);
+        }
+        kept.insert(line);
+    }
+    for (const QString& line : lines) {
+        if (!kept.contains(line)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // A dated copy of a file's old bytes beside it, made before the first write
@@ -148,16 +277,36 @@ struct FileRegistry::State {
     RegistryReadIssues issues;  // as of the last read
     bool cleaned = false;       // temporary files of interrupted writes removed
     bool copied = false;        // the dated copy is kept
+    // The file as last read or written, parsed: read again only when it has
+    // changed, so a start reads it once however many keys are opened.
+    std::optional<FileStamp> stamp;
+    QByteArray bytes;
+    RegistryDocument doc;
 };
 
 namespace {
 
 using State = FileRegistry::State;
 
-RegistryDocument ReadDocument(State& state, const QByteArray& bytes) {
-    RegistryDocument doc = RegistryDocument::Parse(DecodeRegistryFile(bytes));
-    state.issues = RegistryReadIssues{state.filePath, doc.UnreadableLines()};
-    return doc;
+// The document of the file just read (or the cached one when it has not
+// changed); the read issues follow it.
+RegistryDocument& ReadDocument(State& state, FileContents& contents) {
+    if (!contents.unchanged) {
+        state.doc = RegistryDocument::Parse(DecodeRegistryFile(contents.bytes));
+        state.stamp = contents.stamp;
+        // The bytes are needed only for the dated copy.
+        state.bytes = state.copied || state.doc.UnreadableLines().isEmpty()
+                          ? QByteArray()
+                          : std::move(contents.bytes);
+    }
+    state.issues = RegistryReadIssues{state.filePath, state.doc.UnreadableLines(), {}};
+    return state.doc;
+}
+
+void ForgetFile(State& state) {
+    state.stamp.reset();
+    state.bytes.clear();
+    state.doc = RegistryDocument();
 }
 
 // Under the lock no write of the file is under way, so any temporary file
@@ -169,12 +318,27 @@ void RemoveLeftovers(State& state, const FileLock&) {
     }
 }
 
+// Text that only a UTF-16 file can hold (a lone surrogate) is written back
+// as UTF-16, so that every line stays as it was.
+QByteArray EncodeRegistryFile(const QString& text) {
+    if (text.isValidUtf16()) {
+        return EncodeFileText(text);
+    }
+    QByteArray bytes("\xFF\xFE");
+    bytes.reserve(2 + text.size() * 2);
+    for (const QChar c : text) {
+        bytes.append(static_cast<char>(c.unicode() & 0xFF));
+        bytes.append(static_cast<char>(c.unicode() >> 8));
+    }
+    return bytes;
+}
+
 // The locked read-modify-write of the file. change returns whether it changed
 // the document; a file that did not change is not rewritten. Returns the
-// values of keyPath afterwards; throws failText with the reason.
-KeyValues UpdateFile(State& state, const QString& keyPath,
-                     const std::function<bool(RegistryDocument&)>& change,
-                     const QString& failText) {
+// key keyPath afterwards; throws failText with the reason.
+KeySnapshot UpdateFile(State& state, const QString& keyPath,
+                       const std::function<bool(RegistryDocument&)>& change,
+                       const QString& failText) {
     const QString& file = state.filePath;
     auto raise = [&](const QString& reason) {
         throw ERegistryError(failText + QStringLiteral(": ") + reason);
@@ -189,48 +353,97 @@ KeyValues UpdateFile(State& state, const QString& keyPath,
         raise(error);
     }
     RemoveLeftovers(state, lock);
-    const auto contents = ReadWholeFile(file, &error);
+    auto contents = ReadWholeFile(file, state.stamp, &error);
     if (!contents) {
         raise(error);  // never replace what we could not read
     }
-    RegistryDocument doc = ReadDocument(state, contents->bytes);
-    if (!change(doc)) {
-        return ValuesOf(doc.Hive(), keyPath);
+    if (!contents->exists) {
+        ForgetFile(state);
     }
-    if (!doc.UnreadableLines().isEmpty() && !state.copied) {
-        KeepDatedCopy(file, contents->bytes, failText);
+    RegistryDocument& doc = ReadDocument(state, *contents);
+    const QStringList unreadable = state.copied ? QStringList() : doc.UnreadableText();
+    if (!change(doc)) {
+        return SnapshotOf(doc, keyPath);
+    }
+    // From here the document is ahead of the file; unless the file is
+    // written, it is read again next time.
+    struct Forget {
+        State& state;
+        bool written = false;
+        ~Forget() {
+            if (!written) {
+                ForgetFile(state);
+            }
+        }
+    } forget{state};
+    // Also when the change mends the lines that did not read: the copy keeps
+    // them as the user wrote them.
+    if (!unreadable.isEmpty() && !state.copied) {
+        if (!DatedCopyHolds(file, unreadable)) {
+            KeepDatedCopy(file, state.bytes, failText);
+        }
         state.copied = true;
+        state.bytes.clear();
     }
     // Settings are private to the user: a new file is readable by its owner only.
     constexpr mode_t kPrivate = 0600;
-    if (!WriteFileAtomically(file, EncodeFileText(doc.Text()), &error, kPrivate)) {
+    if (!WriteFileAtomically(file, EncodeRegistryFile(doc.Text()), &error, kPrivate)) {
         raise(error);
     }
-    return ValuesOf(doc.Hive(), keyPath);
+    // Under the lock the file is still the one just written.
+    struct stat st {};
+    if (::stat(LocalPath(file).c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        state.stamp = StampOf(st);
+        forget.written = true;
+    }
+    return SnapshotOf(doc, keyPath);
 }
 
 class FileRegistryKey final : public IRegistryKey {
   public:
-    FileRegistryKey(std::shared_ptr<State> state, QString path, KeyValues values)
-        : state_(std::move(state)), path_(std::move(path)), values_(std::move(values)) {}
+    FileRegistryKey(std::shared_ptr<State> state, QString path, KeySnapshot snapshot)
+        : state_(std::move(state)), path_(std::move(path)), snapshot_(std::move(snapshot)) {}
 
     std::optional<RegValue> ReadValue(const QString& name) const override {
-        return RegistryHive::Value(RegistryHive::Key{path_, values_}, name);
+        return RegistryHive::Value(snapshot_.values, name);
+    }
+
+    bool IsUnreadable(const QString& name) const override {
+        return snapshot_.unreadable.contains(name.toCaseFolded());
     }
 
     void WriteValue(const QString& name, const RegValue& value) override {
-        if (!IsValidValueName(name)) {
-            throw ERegistryError(SetDataFailedText(name) + QStringLiteral(": ungültiger Wertname"));
+        WriteValues({{name, value}});
+    }
+
+    // One read-modify-write of the file for all of them.
+    void WriteValues(const QList<std::pair<QString, RegValue>>& values) override {
+        qsizetype valid = 0;
+        while (valid < values.size() && IsValidValueName(values[valid].first)) {
+            ++valid;
         }
-        values_ = UpdateFile(
-            *state_, path_, [&](RegistryDocument& doc) { return doc.SetValue(path_, name, value); },
-            SetDataFailedText(name));
+        if (valid > 0) {
+            snapshot_ = UpdateFile(
+                *state_, path_,
+                [&](RegistryDocument& doc) {
+                    bool changed = false;
+                    for (qsizetype i = 0; i < valid; ++i) {
+                        changed = doc.SetValue(path_, values[i].first, values[i].second) || changed;
+                    }
+                    return changed;
+                },
+                SetDataFailedText(values.first().first));
+        }
+        if (valid < values.size()) {
+            throw ERegistryError(SetDataFailedText(values[valid].first) +
+                                 QStringLiteral(": ungültiger Wertname"));
+        }
     }
 
   private:
     std::shared_ptr<State> state_;
     QString path_;
-    KeyValues values_;  // as of the open or our last write
+    KeySnapshot snapshot_;
 };
 
 }  // namespace
@@ -257,24 +470,33 @@ std::unique_ptr<IRegistryKey> FileRegistry::OpenKey(const QString& path, bool cr
                 RemoveLeftovers(*state_, lock);
             }
         }
-        QString error;
-        const auto contents = norm ? ReadWholeFile(state_->filePath, &error) : std::nullopt;
-        if (!contents || !contents->exists) {
+        if (!norm) {
             return nullptr;
         }
-        const RegistryDocument doc = ReadDocument(*state_, contents->bytes);
+        QString error;
+        auto contents = ReadWholeFile(state_->filePath, state_->stamp, &error);
+        if (!contents) {
+            state_->issues = RegistryReadIssues{state_->filePath, {}, error};
+            return nullptr;
+        }
+        if (!contents->exists) {
+            ForgetFile(*state_);
+            state_->issues = RegistryReadIssues{state_->filePath, {}, {}};
+            return nullptr;
+        }
+        const RegistryDocument& doc = ReadDocument(*state_, *contents);
         if (!doc.Hive().HasKey(*norm)) {
             return nullptr;
         }
-        return std::make_unique<FileRegistryKey>(state_, *norm, ValuesOf(doc.Hive(), *norm));
+        return std::make_unique<FileRegistryKey>(state_, *norm, SnapshotOf(doc, *norm));
     }
     if (!norm || norm->isEmpty()) {
         throw ERegistryError(CreateKeyFailedText(path));
     }
-    KeyValues values = UpdateFile(
+    KeySnapshot snapshot = UpdateFile(
         *state_, *norm, [&](RegistryDocument& doc) { return doc.CreateKey(*norm); },
         CreateKeyFailedText(path));
-    return std::make_unique<FileRegistryKey>(state_, *norm, std::move(values));
+    return std::make_unique<FileRegistryKey>(state_, *norm, std::move(snapshot));
 }
 
 QString DecodeRegistryFile(const QByteArray& bytes) {

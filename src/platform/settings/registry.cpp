@@ -98,48 +98,53 @@ std::optional<QString> RegValue::AsString() const {
 // ---- RegistryHive ----
 
 bool RegistryHive::HasKey(const QString& path) const {
-    if (path.isEmpty()) {
-        return true;
-    }
-    const QString below = path + QLatin1Char('\\');
-    for (const Key& key : keys_) {
-        if (SameName(key.path, path) || key.path.startsWith(below, Qt::CaseInsensitive)) {
-            return true;
-        }
-    }
-    return false;
+    return path.isEmpty() || existing_.contains(path.toCaseFolded());
 }
 
 const RegistryHive::Key* RegistryHive::FindKey(const QString& path) const {
-    for (const Key& key : keys_) {
-        if (SameName(key.path, path)) {
-            return &key;
-        }
-    }
-    return nullptr;
+    const auto it = keyIndex_.constFind(path.toCaseFolded());
+    return it == keyIndex_.cend() ? nullptr : &keys_[*it];
 }
 
 RegistryHive::Key& RegistryHive::CreateKey(const QString& path) {
-    for (Key& key : keys_) {
-        if (SameName(key.path, path)) {
-            return key;
-        }
+    const QString folded = path.toCaseFolded();
+    if (const auto it = keyIndex_.constFind(folded); it != keyIndex_.cend()) {
+        return keys_[*it];
     }
-    keys_.append(Key{path, {}});
+    keyIndex_.insert(folded, keys_.size());
+    // The key and every key above it now exist.
+    for (qsizetype end = folded.size(); end > 0;
+         end = folded.lastIndexOf(QLatin1Char('\\'), end - 1)) {
+        if (existing_.contains(folded.left(end))) {
+            break;
+        }
+        existing_.insert(folded.left(end));
+    }
+    keys_.append(Key{path, {}, {}});
     return keys_.last();
 }
 
 std::optional<RegValue> RegistryHive::Value(const Key& key, const QString& name) {
-    return FindValue(key.values, name);
+    if (key.index.size() != key.values.size()) {
+        return FindValue(key.values, name);  // a key made by hand
+    }
+    const auto it = key.index.constFind(name.toCaseFolded());
+    return it == key.index.cend() ? std::nullopt : std::optional(key.values[*it].second);
 }
 
 void RegistryHive::SetValue(Key& key, const QString& name, const RegValue& value) {
-    for (auto& [n, v] : key.values) {
-        if (SameName(n, name)) {
-            v = value;
-            return;
+    if (key.index.size() != key.values.size()) {
+        key.index.clear();
+        for (qsizetype i = 0; i < key.values.size(); ++i) {
+            key.index.insert(key.values[i].first.toCaseFolded(), i);
         }
     }
+    const QString folded = name.toCaseFolded();
+    if (const auto it = key.index.constFind(folded); it != key.index.cend()) {
+        key.values[*it].second = value;
+        return;
+    }
+    key.index.insert(folded, key.values.size());
     key.values.append({name, value});
 }
 
@@ -171,6 +176,10 @@ class FakeRegistryKey final : public IRegistryKey {
     std::optional<RegValue> ReadValue(const QString& name) const override {
         const RegistryHive::Key* key = owner_.hive_.FindKey(path_);
         return key ? RegistryHive::Value(*key, name) : std::nullopt;
+    }
+
+    bool IsUnreadable(const QString& name) const override {
+        return !ReadValue(name) && owner_.unreadable_.contains(name.toCaseFolded());
     }
 
     void WriteValue(const QString& name, const RegValue& value) override {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <cstdint>
@@ -53,10 +55,12 @@ class ERegistryError : public std::runtime_error {
     QString message_;
 };
 
-// Lines of a store's file that could not be read, numbered from 1.
+// Lines of a store's file that could not be read, numbered from 1, or why
+// the whole file could not be read (in German; empty when it could).
 struct RegistryReadIssues {
     QString filePath;
     QList<int> lines;
+    QString failure;
 };
 
 // An open key. Reads never throw; a write that fails throws ERegistryError
@@ -65,7 +69,18 @@ class IRegistryKey {
   public:
     virtual ~IRegistryKey() = default;
     virtual std::optional<RegValue> ReadValue(const QString& name) const = 0;
+    // True when the value has no line that reads but one that does not (a
+    // typo in a hand-edited file): it is missing, yet not absent.
+    virtual bool IsUnreadable(const QString& /*name*/) const { return false; }
     virtual void WriteValue(const QString& name, const RegValue& value) = 0;
+    // The values one after the other, as WriteValue would write them; a store
+    // may write them all at once. A value that cannot be written throws, and
+    // the values after it are not written.
+    virtual void WriteValues(const QList<std::pair<QString, RegValue>>& values) {
+        for (const auto& [name, value] : values) {
+            WriteValue(name, value);
+        }
+    }
     // Closing is also done by the destructor.
     virtual void Close() {}
 };
@@ -88,12 +103,19 @@ class IRegistry {
 };
 
 // The keys and values of one store, in the order they were first written.
+// Keys and values are found through hash maps of their case-folded names, so
+// a store of many thousand values reads in linear time.
 class RegistryHive {
   public:
     struct Key {
         QString path;  // normalised: no leading backslash, e.g. "Software\pistavo"
         QList<std::pair<QString, RegValue>> values;
-        friend bool operator==(const Key&, const Key&) = default;
+        // Case-folded name -> place in values; kept by SetValue. A key made
+        // by hand without it is searched from end to end.
+        QHash<QString, qsizetype> index;
+        friend bool operator==(const Key& a, const Key& b) {
+            return a.path == b.path && a.values == b.values;
+        }
     };
 
     // A key exists when it was created or a key below it exists.
@@ -104,10 +126,14 @@ class RegistryHive {
     static void SetValue(Key& key, const QString& name, const RegValue& value);
     const QList<Key>& Keys() const { return keys_; }
 
-    friend bool operator==(const RegistryHive&, const RegistryHive&) = default;
+    friend bool operator==(const RegistryHive& a, const RegistryHive& b) {
+        return a.keys_ == b.keys_;
+    }
 
   private:
     QList<Key> keys_;
+    QHash<QString, qsizetype> keyIndex_;  // case-folded path -> place in keys_
+    QSet<QString> existing_;              // case-folded paths of the keys and all above them
 };
 
 // The registry layer's own texts of a failed write, followed in a message
@@ -144,9 +170,12 @@ QString DecodeRegistryFile(const QByteArray& bytes);
 // and a crash never leaves a torn file. Lines the store cannot read are kept
 // as they are and reported through ReadIssues; before the first write that
 // changes a file holding such lines, a dated copy of it is kept beside it
-// ("HKEY_CURRENT_USER-2026-05-01-09-30-00.reg"). A symbolic link is written
-// through to its target. The first access removes temporary files that
-// interrupted writes left in the folder.
+// ("HKEY_CURRENT_USER-2026-05-01-09-30-00.reg") unless the newest copy holds
+// them all already. The file is parsed once and read again only when it has
+// changed. Only a regular file of at most 128 MB is read or replaced; a
+// symbolic link is written through to its target only when that is a
+// regular file (or does not exist yet). The first access removes temporary
+// files that interrupted writes left in the folder.
 class FileRegistry final : public IRegistry {
   public:
     explicit FileRegistry(QString filePath);
@@ -179,6 +208,8 @@ class FakeRegistry final : public IRegistry {
     void FailCreate(bool fail) { failCreate_ = fail; }
     RegistryReadIssues ReadIssues() const override { return issues_; }
     void SetReadIssues(RegistryReadIssues issues) { issues_ = std::move(issues); }
+    // The value reads as a line that could not be read, in every key.
+    void SetUnreadable(const QString& name) { unreadable_ << name.toCaseFolded(); }
 
   private:
     friend class FakeRegistryKey;
@@ -187,6 +218,7 @@ class FakeRegistry final : public IRegistry {
     QString failName_;
     bool failCreate_ = false;
     RegistryReadIssues issues_;
+    QSet<QString> unreadable_;
 };
 
 // The text of value name in the key keyPath (opened without creating it), or

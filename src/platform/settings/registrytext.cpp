@@ -101,19 +101,51 @@ std::optional<RegValue> ParseData(const QString& data) {
     if (data.mid(pos, 1) != QLatin1String(":")) {
         return std::nullopt;
     }
-    QString list = data.mid(pos + 1);
-    list.remove(QLatin1Char(' '));
-    list.remove(QLatin1Char('\t'));
-    if (list.isEmpty()) {
-        return value;
-    }
-    for (const QString& item : list.split(QLatin1Char(','))) {
-        bool ok = false;
-        const uint b = item.toUInt(&ok, 16);
-        if (!ok || item.isEmpty() || item.size() > 2 || item.startsWith(QLatin1Char('+'))) {
+    // Bytes of one or two hex digits between commas, blanks anywhere; read
+    // in place, as a large file holds millions of them.
+    const auto digit = [](QChar c) -> int {
+        const char16_t u = c.unicode();
+        if (u >= u'0' && u <= u'9') {
+            return u - u'0';
+        }
+        if (u >= u'a' && u <= u'f') {
+            return u - u'a' + 10;
+        }
+        if (u >= u'A' && u <= u'F') {
+            return u - u'A' + 10;
+        }
+        return -1;
+    };
+    value.data.reserve((data.size() - pos) / 3 + 1);
+    int digits = 0;
+    int byte = 0;
+    bool any = false;  // anything but blanks after the colon
+    for (qsizetype i = pos + 1; i < data.size(); ++i) {
+        const QChar c = data[i];
+        if (c.isSpace()) {
+            continue;
+        }
+        any = true;
+        if (c == QLatin1Char(',')) {
+            if (digits == 0) {
+                return std::nullopt;
+            }
+            value.data.append(static_cast<char>(byte));
+            digits = 0;
+            byte = 0;
+            continue;
+        }
+        const int d = digit(c);
+        if (d < 0 || ++digits > 2) {
             return std::nullopt;
         }
-        value.data.append(static_cast<char>(b));
+        byte = byte * 16 + d;
+    }
+    if (any) {
+        if (digits == 0) {
+            return std::nullopt;  // a trailing comma
+        }
+        value.data.append(static_cast<char>(byte));
     }
     return value;
 }
@@ -142,15 +174,17 @@ std::optional<QString> ParseSection(const QString& line) {
     return NormaliseKeyPath(path);
 }
 
-struct ParsedValue {
+// The name of a value line ("name" or @) and where its "=" stands, also
+// for a line whose data does not read; nothing when the line does not start
+// with a name and "=". The name may hold "=" itself.
+struct NamePart {
     QString name;
-    RegValue value;
+    qsizetype equals = -1;
 };
 
-// "name"=data or @=data, data already joined over continuation lines.
-std::optional<ParsedValue> ParseValueLine(const QString& line) {
+std::optional<NamePart> ParseNamePart(const QString& line) {
     qsizetype pos = 0;
-    ParsedValue parsed;
+    NamePart part;
     if (line.startsWith(QLatin1Char('@'))) {
         pos = 1;
     } else {
@@ -158,7 +192,7 @@ std::optional<ParsedValue> ParseValueLine(const QString& line) {
         if (!quoted) {
             return std::nullopt;
         }
-        parsed.name = *quoted;
+        part.name = *quoted;
     }
     while (pos < line.size() && line[pos].isSpace()) {
         ++pos;
@@ -166,19 +200,39 @@ std::optional<ParsedValue> ParseValueLine(const QString& line) {
     if (pos >= line.size() || line[pos] != QLatin1Char('=')) {
         return std::nullopt;
     }
-    const auto value = ParseData(line.mid(pos + 1).trimmed());
+    part.equals = pos;
+    return part;
+}
+
+struct ParsedValue {
+    QString name;
+    RegValue value;
+};
+
+// "name"=data or @=data, data already joined over continuation lines.
+std::optional<ParsedValue> ParseValueLine(const QString& line) {
+    const auto part = ParseNamePart(line);
+    if (!part) {
+        return std::nullopt;
+    }
+    const auto value = ParseData(line.mid(part->equals + 1).trimmed());
     if (!value) {
         return std::nullopt;
     }
-    parsed.value = *value;
-    return parsed;
+    return ParsedValue{part->name, *value};
 }
 
-// Where the data of a value line starts, for telling a continued hex list.
+// A hex list may go on over the next lines; only such a value continues.
 bool IsHexData(const QString& line) {
-    const qsizetype eq = line.indexOf(QLatin1Char('='));
-    return eq >= 0 &&
-           line.mid(eq + 1).trimmed().startsWith(QLatin1String("hex"), Qt::CaseInsensitive);
+    const auto part = ParseNamePart(line);
+    if (!part) {
+        return false;
+    }
+    qsizetype pos = part->equals + 1;
+    while (pos < line.size() && line[pos].isSpace()) {
+        ++pos;
+    }
+    return QStringView(line).mid(pos).startsWith(QLatin1String("hex"), Qt::CaseInsensitive);
 }
 
 }  // namespace
@@ -279,6 +333,15 @@ RegistryDocument RegistryDocument::Parse(const QString& text) {
         const auto parsed = ParseValueLine(joined);
         if (!parsed || context == Context::None) {
             entry.kind = Kind::Unreadable;
+            if (context == Context::Ours) {
+                // A value of ours whose data does not read: missing, yet
+                // not absent, and the place where its value belongs.
+                if (const auto part = ParseNamePart(joined)) {
+                    entry.named = true;
+                    entry.path = current;
+                    entry.name = part->name;
+                }
+            }
         } else if (context == Context::Other) {
             entry.kind = Kind::Foreign;
         } else {
@@ -293,15 +356,39 @@ RegistryDocument RegistryDocument::Parse(const QString& text) {
     return doc;
 }
 
+QString RegistryDocument::NameKey(const QString& path, const QString& name) {
+    return path.toCaseFolded() + QLatin1Char('\n') + name.toCaseFolded();
+}
+
 void RegistryDocument::Rebuild() {
     hive_ = RegistryHive();
+    unreadableNames_.clear();
     for (const Entry& entry : entries_) {
         if (entry.kind == Kind::Section) {
             hive_.CreateKey(entry.path);
         } else if (entry.kind == Kind::Value) {
             RegistryHive::SetValue(hive_.CreateKey(entry.path), entry.name, entry.value);
+        } else if (entry.kind == Kind::Unreadable && entry.named) {
+            unreadableNames_.insert(NameKey(entry.path, entry.name));
         }
     }
+}
+
+bool RegistryDocument::IsUnreadable(const QString& path, const QString& name) const {
+    const RegistryHive::Key* key = hive_.FindKey(path);
+    return unreadableNames_.contains(NameKey(path, name)) &&
+           !(key && RegistryHive::Value(*key, name));
+}
+
+QSet<QString> RegistryDocument::UnreadableNames(const QString& path) const {
+    QSet<QString> names;
+    for (const Entry& entry : entries_) {
+        if (entry.kind == Kind::Unreadable && entry.named && SameName(entry.path, path) &&
+            IsUnreadable(path, entry.name)) {
+            names.insert(entry.name.toCaseFolded());
+        }
+    }
+    return names;
 }
 
 QList<int> RegistryDocument::UnreadableLines() const {
@@ -312,6 +399,16 @@ QList<int> RegistryDocument::UnreadableLines() const {
         }
     }
     return numbers;
+}
+
+QStringList RegistryDocument::UnreadableText() const {
+    QStringList lines;
+    for (const Entry& entry : entries_) {
+        if (entry.kind == Kind::Unreadable) {
+            lines += entry.lines;
+        }
+    }
+    return lines;
 }
 
 QString RegistryDocument::Text() const {
@@ -347,9 +444,20 @@ bool RegistryDocument::CreateKey(const QString& path) {
         return false;
     }
     AppendSection(path);
-    Rebuild();
+    hive_.CreateKey(path);
     return true;
 }
+
+namespace {
+
+// A hex list whose last line ends in a backslash goes on with whatever line
+// follows it, as the registry editor reads it.
+bool EndsContinued(const QStringList& lines) {
+    return !lines.isEmpty() && IsHexData(lines.first().trimmed()) &&
+           lines.last().trimmed().endsWith(QLatin1Char('\\'));
+}
+
+}  // namespace
 
 bool RegistryDocument::SetValue(const QString& path, const QString& name, const RegValue& value) {
     Entry line;
@@ -357,21 +465,37 @@ bool RegistryDocument::SetValue(const QString& path, const QString& name, const 
     line.path = path;
     line.name = name;
     line.value = value;
-    line.lines = FormatRegistryValue(name, value).split(kCrLf);
 
-    // The line that reads now is the last one of that name in the key.
-    for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
-        if (it->kind == Kind::Value && SameName(it->path, path) && SameName(it->name, name)) {
-            if (it->value == value) {
+    // The line that reads now is the last readable one of that name in the
+    // key; without one, the last line of that name that does not read takes
+    // the new value in its place (the user's typo is mended where it was).
+    std::optional<std::size_t> unreadable;
+    for (std::size_t i = entries_.size(); i-- > 0;) {
+        Entry& it = entries_[i];
+        if (it.kind == Kind::Value && SameName(it.path, path) && SameName(it.name, name)) {
+            if (it.value == value) {
                 return false;
             }
-            line.name = it->name;  // keeps the spelling the file has
+            line.name = it.name;  // keeps the spelling the file has
             line.lines = FormatRegistryValue(line.name, value).split(kCrLf);
-            *it = std::move(line);
-            Rebuild();
+            it = std::move(line);
+            RegistryHive::SetValue(hive_.CreateKey(path), it.name, value);
             return true;
         }
+        if (!unreadable && it.kind == Kind::Unreadable && it.named && SameName(it.path, path) &&
+            SameName(it.name, name)) {
+            unreadable = i;
+        }
     }
+    if (unreadable) {
+        Entry& it = entries_[*unreadable];
+        line.name = it.name;
+        line.lines = FormatRegistryValue(line.name, value).split(kCrLf);
+        it = std::move(line);
+        Rebuild();  // the value takes the place of that line in the key's order
+        return true;
+    }
+    line.lines = FormatRegistryValue(name, value).split(kCrLf);
     // At the end of the key's last section, before the blank lines after it.
     const auto findSection = [&]() -> std::optional<std::size_t> {
         for (std::size_t i = entries_.size(); i-- > 0;) {
@@ -394,8 +518,16 @@ bool RegistryDocument::SetValue(const QString& path, const QString& name, const 
     while (end > section + 1 && entries_[end - 1].kind == Kind::Blank) {
         --end;
     }
-    entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(end), std::move(line));
-    Rebuild();
+    auto at = entries_.begin() + static_cast<std::ptrdiff_t>(end);
+    if (EndsContinued(entries_[end - 1].lines)) {
+        // An empty line ends the list, which stays as it was; without it the
+        // new line would be read as part of the list and be lost.
+        Entry blank;
+        blank.lines << QString();
+        at = entries_.insert(at, std::move(blank)) + 1;
+    }
+    entries_.insert(at, std::move(line));
+    RegistryHive::SetValue(hive_.CreateKey(path), name, value);
     return true;
 }
 

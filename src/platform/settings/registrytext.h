@@ -3,6 +3,7 @@
 #include "platform/settings/registry.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -24,9 +25,18 @@ class RegistryDocument {
     // missing; where a value appears twice, the later line counts.
     const RegistryHive& Hive() const { return hive_; }
 
+    // True when the key holds a line of that value name that could not be
+    // read and none that could.
+    bool IsUnreadable(const QString& path, const QString& name) const;
+    // The case-folded names for which IsUnreadable holds in the key.
+    QSet<QString> UnreadableNames(const QString& path) const;
+
     // Numbers (counting from 1) of the lines that could not be read; for a
     // value continued over several lines, its first line.
     QList<int> UnreadableLines() const;
+
+    // The lines that could not be read, as they stand in the text.
+    QStringList UnreadableText() const;
 
     // False when the text did not start with the editor's header line.
     bool HasHeader() const { return hasHeader_; }
@@ -37,9 +47,10 @@ class RegistryDocument {
     // Creates the key (a section at the end) unless it exists; true when
     // the text changed.
     bool CreateKey(const QString& path);
-    // Sets a value: its line in its key is rewritten, or a line is added at
-    // the end of the key's section (a new section at the end of the text
-    // when there is none). True when the text changed.
+    // Sets a value: its line in its key is rewritten (the last one that
+    // reads, else the last one of that name that does not), or a line is
+    // added at the end of the key's section (a new section at the end of the
+    // text when there is none). True when the text changed.
     bool SetValue(const QString& path, const QString& name, const RegValue& value);
 
   private:
@@ -57,15 +68,18 @@ class RegistryDocument {
         QStringList lines;          // without line ends
         int firstLine = 0;          // 1-based, in the parsed text; 0 for added lines
         bool opensSection = false;  // any "[" line, readable or not
-        QString path;               // Section, Value: the normalised key path
-        QString name;               // Value
+        QString path;               // Section, Value, named Unreadable: the normalised key path
+        QString name;               // Value, named Unreadable
+        bool named = false;         // Unreadable: a value line of ours, by its name
         RegValue value;             // Value
     };
 
+    static QString NameKey(const QString& path, const QString& name);
     void Rebuild();
     void AppendSection(const QString& path);
     std::vector<Entry> entries_;
     RegistryHive hive_;
+    QSet<QString> unreadableNames_;  // NameKey of the named Unreadable lines
     bool hasHeader_ = false;
 };
 

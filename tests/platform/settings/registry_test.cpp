@@ -1,35 +1,16 @@
 #include "platform/settings/registry.h"
 #include "platform/settings/registrytext.h"
+#include "registrytestsupport.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QRegularExpression>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <ostream>
 
-#include <sys/resource.h>
-
-#include <csignal>
-#include <thread>
-
 using namespace platform;
 
 namespace {
-
-QByteArray ReadBytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void WriteBytes(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
 
 RegValue Raw(std::uint32_t type, const QByteArray& data) {
     return RegValue{type, data};
@@ -92,7 +73,12 @@ INSTANTIATE_TEST_SUITE_P(
                       "\"D\"=hex(4):01,02\r\n"},
         RoundTripCase{"LongBinaryWrapped", "L", Raw(RegType::Binary, kLongBytes),
                       "\"L\"=hex:5a,5a"},
-        RoundTripCase{"DefaultValue", "", RegValue::String("d"), "@=\"d\"\r\n"}),
+        RoundTripCase{"DefaultValue", "", RegValue::String("d"), "@=\"d\"\r\n"},
+        // The "=" that ends the name is found after the quoted name.
+        RoundTripCase{"NameWithEqualsAndContinuedHex", "a=b", Raw(RegType::Binary, kLongBytes),
+                      "\"a=b\"=hex:5a,5a"},
+        RoundTripCase{"NameLookingLikeHexData", "x\"=hex:", Raw(RegType::Binary, kLongBytes),
+                      "\"x\\\"=hex:\"=hex:5a,5a"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(RegistryText, LongHexLinesAreWrappedAndEveryLineStaysShort) {
@@ -124,9 +110,6 @@ TEST_P(RegistryTextParse, AcceptsOnlyWellFormedFiles) {
     const ParseCase& c = GetParam();
     EXPECT_EQ(ParseRegistryText(c.text).has_value(), c.valid);
 }
-
-#define HDR "Windows Registry Editor Version 5.00\r\n\r\n"
-#define KEY "[HKEY_CURRENT_USER\\Software\\a]\r\n"
 
 INSTANTIATE_TEST_SUITE_P(
     Files, RegistryTextParse,
@@ -171,85 +154,6 @@ TEST(RegistryText, ReadsRegistryEditorExportWithContinuedHexAndMixedCase) {
     EXPECT_FALSE(hive->HasKey("Software\\Pistavo2"));
 }
 
-// ---- the file store ----
-
-class FileRegistryTest : public ::testing::Test {
-  protected:
-    QString File() const { return dir_.filePath("cfg/HKEY_CURRENT_USER.reg"); }
-    QStringList Leftovers() const {
-        return QDir(dir_.filePath("cfg")).entryList(QDir::Files | QDir::Hidden);
-    }
-    QTemporaryDir dir_;
-};
-
-TEST_F(FileRegistryTest, OpeningWithoutCreateFindsNothingAndWritesNothing) {
-    FileRegistry reg(File());
-    EXPECT_EQ(reg.OpenKey("\\Software\\pistavo", false), nullptr);
-    EXPECT_FALSE(QFile::exists(File()));
-}
-
-TEST_F(FileRegistryTest, ValuesWrittenByOneStoreAreReadByAnother) {
-    {
-        FileRegistry reg(File());
-        auto key = reg.OpenKey("\\Software\\pistavo", true);
-        ASSERT_NE(key, nullptr);
-        key->WriteValue("Port", RegValue::Dword(3));
-        key->WriteValue("Sound1", RegValue::String(QString::fromUtf8("/home/jö/♪.wav")));
-        key->WriteValue("Port", RegValue::Dword(4));  // replaces, keeps its place
-        EXPECT_EQ(key->ReadValue("PORT")->AsDword(), 4u);
-        key->Close();
-    }
-    const QByteArray bytes = ReadBytes(File());
-    EXPECT_TRUE(bytes.contains("[HKEY_CURRENT_USER\\Software\\pistavo]\r\n\"Port\"=dword:00000004"))
-        << bytes.toStdString();
-
-    FileRegistry other(File());
-    auto key = other.OpenKey("\\software\\PISTAVO", false);
-    ASSERT_NE(key, nullptr);
-    EXPECT_EQ(key->ReadValue("Port")->AsDword(), 4u);
-    EXPECT_EQ(key->ReadValue("Sound1")->AsString(), QString::fromUtf8("/home/jö/♪.wav"));
-    EXPECT_FALSE(key->ReadValue("Missing").has_value());
-}
-
-TEST_F(FileRegistryTest, UnreadableLinesAreKeptReportedAndCopiedBeforeTheFirstChange) {
-    QDir().mkpath(dir_.filePath("cfg"));
-    const QByteArray hand =
-        "Windows Registry Editor Version 5.00\r\n\r\n"
-        "[HKEY_CURRENT_USER\\Software\\pistavo]\r\n\"Port\"=dword:3\r\n\"Alg\"=dword:\r\n"
-        "\"Acc\"=dword:00000002\r\n";
-    WriteBytes(File(), hand);
-
-    FileRegistry reg(File());
-    auto key = reg.OpenKey("\\Software\\pistavo", false);
-    ASSERT_NE(key, nullptr);
-    EXPECT_EQ(key->ReadValue("Port")->AsDword(), 3u);
-    EXPECT_FALSE(key->ReadValue("Alg").has_value());
-    EXPECT_EQ(key->ReadValue("Acc")->AsDword(), 2u);
-    EXPECT_EQ(reg.ReadIssues().lines, QList<int>{5});
-    EXPECT_EQ(reg.ReadIssues().filePath, File());
-    EXPECT_EQ(ReadBytes(File()), hand) << "reading never writes";
-
-    key->WriteValue("Port", RegValue::Dword(3));  // unchanged: nothing written, no copy
-    EXPECT_EQ(Leftovers(), QStringList({"HKEY_CURRENT_USER.reg", "HKEY_CURRENT_USER.reg.lock"}));
-
-    key->WriteValue("Port", RegValue::Dword(5));
-    key->WriteValue("Alg", RegValue::Dword(1));
-    EXPECT_EQ(ReadBytes(File()),
-              "Windows Registry Editor Version 5.00\r\n\r\n"
-              "[HKEY_CURRENT_USER\\Software\\pistavo]\r\n\"Port\"=dword:00000005\r\n"
-              "\"Alg\"=dword:\r\n\"Acc\"=dword:00000002\r\n\"Alg\"=dword:00000001\r\n");
-    // One dated copy of the file as it was, however many writes follow.
-    const QStringList copies =
-        QDir(dir_.filePath("cfg")).entryList({"HKEY_CURRENT_USER-*.reg"}, QDir::Files);
-    ASSERT_EQ(copies.size(), 1) << copies.join(' ').toStdString();
-    EXPECT_TRUE(
-        QRegularExpression("^HKEY_CURRENT_USER-\\d{4}-\\d\\d-\\d\\d-\\d\\d-\\d\\d-\\d\\d\\.reg$")
-            .match(copies[0])
-            .hasMatch())
-        << copies[0].toStdString();
-    EXPECT_EQ(ReadBytes(dir_.filePath("cfg/" + copies[0])), hand);
-}
-
 struct DocumentCase {
     const char* label;
     QString text;
@@ -271,9 +175,11 @@ TEST_P(RegistryDocumentEdit, ChangesOnlyTheLinesOfTheValue) {
     EXPECT_EQ(doc.Text().toStdString(), c.expected.toStdString());
     EXPECT_FALSE(doc.SetValue(c.key, "v", RegValue::Dword(1)));
     EXPECT_EQ(RegistryHive::Value(*doc.Hive().FindKey(c.key), "V")->AsDword(), 1u);
+    // What the next start reads.
+    const RegistryDocument again = RegistryDocument::Parse(doc.Text());
+    EXPECT_EQ(again.Hive(), doc.Hive());
+    EXPECT_FALSE(again.IsUnreadable(c.key, "V"));
 }
-
-#define SEC "[HKEY_CURRENT_USER\\Software\\a]\r\n"
 
 INSTANTIATE_TEST_SUITE_P(
     Documents, RegistryDocumentEdit,
@@ -290,8 +196,34 @@ INSTANTIATE_TEST_SUITE_P(
                      HDR SEC "\r\n[HKEY_CURRENT_USER\\Software]\r\n\"V\"=dword:00000001\r\n\r\n"},
         DocumentCase{"HeaderAddedToAFileWithout", "garbage\n", "Software\\a",
                      HDR "garbage\r\n\r\n" SEC "\"V\"=dword:00000001\r\n\r\n"},
-        DocumentCase{"UnreadableValueOfTheSameNameStays", HDR SEC "\"V\"=dword:zz90\r\n",
-                     "Software\\a", HDR SEC "\"V\"=dword:zz90\r\n\"V\"=dword:00000001\r\n"}),
+        // A typo in a value's line: the new line takes its place, so that
+        // the next start reads the file cleanly.
+        DocumentCase{"UnreadableLineOfTheValueIsReplaced",
+                     HDR SEC "\"W\"=dword:2\r\n\"v\"=dword:0000000x\r\n\"X\"=dword:3\r\n",
+                     "Software\\a",
+                     HDR SEC "\"W\"=dword:2\r\n\"v\"=dword:00000001\r\n\"X\"=dword:3\r\n"},
+        DocumentCase{"ReadableLineWinsOverAnUnreadableOne",
+                     HDR SEC "\"V\"=dword:7\r\n\"V\"=dword:zz\r\n", "Software\\a",
+                     HDR SEC "\"V\"=dword:00000001\r\n\"V\"=dword:zz\r\n"},
+        DocumentCase{"UnreadableLineOfAnotherKeyStays",
+                     HDR SEC "\r\n[HKEY_CURRENT_USER\\Software\\b]\r\n\"V\"=dword:zz\r\n",
+                     "Software\\a",
+                     HDR SEC "\"V\"=dword:00000001\r\n\r\n[HKEY_CURRENT_USER\\Software\\b]\r\n"
+                             "\"V\"=dword:zz\r\n"},
+        // A hex list left open at the end of the file would take the next
+        // line in: an empty line ends it first.
+        DocumentCase{"HexListOpenAtTheEnd", HDR SEC "\"B\"=hex:01,02,\\\r\n", "Software\\a",
+                     HDR SEC "\"B\"=hex:01,02,\\\r\n\r\n\"V\"=dword:00000001\r\n"},
+        DocumentCase{"HexListOpenAtTheEndWithoutLineEnd", HDR SEC "\"B\"=hex:01,02,\\",
+                     "Software\\a", HDR SEC "\"B\"=hex:01,02,\\\r\n\r\n\"V\"=dword:00000001\r\n"},
+        DocumentCase{"HexListOpenBeforeAnotherKey",
+                     HDR SEC "\r\n[HKEY_CURRENT_USER\\Software\\b]\r\n\"B\"=hex:01,\\",
+                     "Software\\b",
+                     HDR SEC "\r\n[HKEY_CURRENT_USER\\Software\\b]\r\n\"B\"=hex:01,\\\r\n\r\n"
+                             "\"V\"=dword:00000001\r\n"},
+        DocumentCase{"NewKeyAfterAnOpenHexList", HDR SEC "\"B\"=hex:01,\\", "Software\\c",
+                     HDR SEC "\"B\"=hex:01,\\\r\n\r\n[HKEY_CURRENT_USER\\Software\\c]\r\n"
+                             "\"V\"=dword:00000001\r\n\r\n"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 struct TextValueCase {
@@ -333,10 +265,6 @@ void PrintTo(const EncodingCase& c, std::ostream* os) {
     *os << c.label;
 }
 
-QByteArray Utf16Le(const QString& text) {
-    return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
-}
-
 class RegistryFileEncoding : public ::testing::TestWithParam<EncodingCase> {};
 
 TEST_P(RegistryFileEncoding, ReadsTheRegistryEditorsEncodings) {
@@ -361,110 +289,6 @@ INSTANTIATE_TEST_SUITE_P(
         EncodingCase{"Utf8WithBom", [](const QString& t) { return "\xEF\xBB\xBF" + t.toUtf8(); }},
         EncodingCase{"Utf8", [](const QString& t) { return t.toUtf8(); }}),
     [](const auto& info) { return std::string(info.param.label); });
-
-TEST_F(FileRegistryTest, SymlinkedFileIsWrittenThroughToItsTarget) {
-    QDir().mkpath(dir_.filePath("cfg"));
-    QDir().mkpath(dir_.filePath("dotfiles"));
-    const QString real = dir_.filePath("dotfiles/pistavo.reg");
-    WriteBytes(real, HDR SEC);
-    ASSERT_TRUE(QFile::link("../dotfiles/pistavo.reg", File()));
-
-    FileRegistry reg(File());
-    reg.OpenKey("\\Software\\a", true)->WriteValue("V", RegValue::Dword(1));
-    EXPECT_TRUE(QFileInfo(File()).isSymLink());
-    EXPECT_TRUE(ReadBytes(real).contains("\"V\"=dword:00000001")) << ReadBytes(real).toStdString();
-    EXPECT_EQ(QDir(dir_.filePath("dotfiles")).entryList(QDir::Files), QStringList{"pistavo.reg"});
-}
-
-TEST_F(FileRegistryTest, FirstAccessRemovesTemporaryFilesOfInterruptedWrites) {
-    QDir().mkpath(dir_.filePath("cfg"));
-    WriteBytes(File(), HDR SEC);
-    WriteBytes(File() + ".a1B2c3.tmp", "half a file");
-    WriteBytes(File() + ".backup", "the user's own");
-    WriteBytes(dir_.filePath("cfg/other.reg.a1B2c3.tmp"), "someone else's");
-
-    FileRegistry reg(File());
-    EXPECT_NE(reg.OpenKey("\\Software\\a", false), nullptr);
-    EXPECT_EQ(Leftovers(), QStringList({"HKEY_CURRENT_USER.reg", "HKEY_CURRENT_USER.reg.backup",
-                                        "HKEY_CURRENT_USER.reg.lock", "other.reg.a1B2c3.tmp"}));
-}
-
-TEST_F(FileRegistryTest, FailedWriteLeavesTheOldFileWholeAndNoTemporaryFile) {
-    FileRegistry reg(File());
-    auto key = reg.OpenKey("\\Software\\pistavo", true);
-    key->WriteValue("Port", RegValue::Dword(3));
-    const QByteArray before = ReadBytes(File());
-
-    // A file size limit makes the write of the new file fail half-way, as a
-    // full disk would.
-    rlimit old{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    QString message;
-    try {
-        key->WriteValue("Big", RegValue::String(QString(20000, 'x')));
-    } catch (const ERegistryError& e) {
-        message = e.Message();
-    }
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
-
-    EXPECT_EQ(message, QString::fromUtf8("Failed to set data for 'Big': Datei zu groß"));
-    EXPECT_EQ(ReadBytes(File()), before);
-    EXPECT_EQ(Leftovers(), QStringList({"HKEY_CURRENT_USER.reg", "HKEY_CURRENT_USER.reg.lock"}));
-    EXPECT_FALSE(key->ReadValue("Big").has_value());
-    EXPECT_EQ(key->ReadValue("Port")->AsDword(), 3u);
-}
-
-TEST_F(FileRegistryTest, TwoProgramsKeepEachOthersKeys) {
-    FileRegistry first(File());
-    FileRegistry second(File());
-    auto a = first.OpenKey("\\Software\\pistavo", true);
-    auto b = second.OpenKey("\\Software\\timer2", true);
-    a->WriteValue("Port", RegValue::Dword(1));
-    b->WriteValue("Port", RegValue::Dword(2));
-    a->WriteValue("Alg", RegValue::Dword(1));
-
-    FileRegistry reader(File());
-    EXPECT_EQ(reader.OpenKey("\\Software\\pistavo", false)->ReadValue("Port")->AsDword(), 1u);
-    EXPECT_EQ(reader.OpenKey("\\Software\\pistavo", false)->ReadValue("Alg")->AsDword(), 1u);
-    EXPECT_EQ(reader.OpenKey("\\Software\\timer2", false)->ReadValue("Port")->AsDword(), 2u);
-}
-
-TEST_F(FileRegistryTest, ConcurrentWritersLoseNoValue) {
-    constexpr int kWrites = 25;
-    auto writer = [this](const QString& program) {
-        FileRegistry reg(File());
-        auto key = reg.OpenKey("\\Software\\" + program, true);
-        for (int i = 0; i < kWrites; ++i) {
-            key->WriteValue(QStringLiteral("V%1").arg(i), RegValue::Dword(i));
-        }
-    };
-    std::thread one(writer, QStringLiteral("one"));
-    std::thread two(writer, QStringLiteral("two"));
-    one.join();
-    two.join();
-
-    FileRegistry reader(File());
-    for (const char* program : {"one", "two"}) {
-        auto key = reader.OpenKey(QStringLiteral("\\Software\\") + program, false);
-        ASSERT_NE(key, nullptr) << program;
-        for (int i = 0; i < kWrites; ++i) {
-            EXPECT_EQ(key->ReadValue(QStringLiteral("V%1").arg(i))->AsDword(),
-                      static_cast<std::uint32_t>(i))
-                << program << i;
-        }
-    }
-}
-
-TEST_F(FileRegistryTest, InvalidKeyPathCannotBeCreated) {
-    FileRegistry reg(File());
-    EXPECT_THROW(reg.OpenKey("\\Software\\\\x", true), ERegistryError);
-    EXPECT_THROW(reg.OpenKey("", true), ERegistryError);
-}
 
 // ---- location and helpers ----
 
