@@ -8,6 +8,7 @@
 #include "app/journalkeeper.h"
 #include "app/programpaths.h"
 #include "app/resultswiring.h"
+#include "app/spectatorwiring.h"
 #include "platform/desktop/designfonts.h"
 #include "protocol/restoredrows.h"
 #include "serial/barrierwiring.h"
@@ -142,6 +143,7 @@ TFormMain::TFormMain(const AppServices& services, QWidget* parent)
         }
     };
     results_ = std::make_unique<ResultsWiring>(*this, services_, *journalKeeper_);
+    spectator_ = std::make_unique<SpectatorWiring>(*this, services_, *results_);
 }
 
 TFormMain::~TFormMain() {
@@ -149,6 +151,7 @@ TFormMain::~TFormMain() {
     // events reach are still there.
     delete ComPort;
     ComPort = nullptr;
+    spectator_.reset();      // gives the results their handlers back
     results_.reset();        // gives the journal back its handler
     journalKeeper_.reset();  // before the panel it listens to
 }

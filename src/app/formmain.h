@@ -33,6 +33,7 @@ class TColorButton;
 class TFDlgYesNo;
 class ProtocolJournalKeeper;
 class ResultsWiring;
+class SpectatorWiring;
 enum class YesNoDefault;
 
 // Stored shortcut value (virtual key code in the low byte, 0x8000 for Alt) as a key sequence.
@@ -140,7 +141,13 @@ class TFormMain final : public QMainWindow,
     // Chosen in the printer setup, used for printing; made on first use.
     QPrinter& Printer();
     ProtocolJournalKeeper& JournalKeeper() { return *journalKeeper_; }
-    ResultsWiring& Results() { return *results_; }  // the results window "Wertung"
+    ResultsWiring& Results() { return *results_; }        // the results window "Wertung"
+    SpectatorWiring& Spectator() { return *spectator_; }  // the display "Anzeige"
+
+    // Observers of the run display (the spectator display follows it): each
+    // time the time panel shows, and each change of the run controls.
+    std::function<void(std::int32_t ms)> OnTimeShown;
+    std::function<void()> OnRunControlsApplied;
 
     static constexpr const char* kCaption = "Velquor-Pistavo 2.2";
     static constexpr const char* kMakerUrl = "https://www.velquor-pistavo.de";
@@ -227,6 +234,7 @@ class TFormMain final : public QMainWindow,
     std::unique_ptr<RunController> run_;
     std::unique_ptr<ProtocolJournalKeeper> journalKeeper_;
     std::unique_ptr<ResultsWiring> results_;
+    std::unique_ptr<SpectatorWiring> spectator_;
     QString applicationTitle_;
     QString settingsKeyPath_;
     QString templateDocPath_;

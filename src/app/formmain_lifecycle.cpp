@@ -4,6 +4,7 @@
 #include "app/formmain.h"
 #include "app/journalkeeper.h"
 #include "app/resultswiring.h"
+#include "app/spectatorwiring.h"
 #include "serial/portscan.h"
 
 #include <QCloseEvent>
@@ -44,6 +45,7 @@ void TFormMain::FormDestroy() {
     destroyed_ = true;
     journalKeeper_->Finish();
     results_->Finish();  // also puts the results window's place into Settings
+    spectator_->Finish();  // the display's screen and the page's folder too
     // A failed write is shown and ends the saving; the port is closed anyway.
     Settings.LastDir = fileDialogs_->LastFolder();
     RunCommandGuarded(

@@ -52,6 +52,9 @@ void TFormMain::ApplyRunControls(const RunControls& c) {
     } else if (!c.clockRunning && Clock->isActive()) {
         Clock->stop();
     }
+    if (OnRunControlsApplied) {
+        OnRunControlsApplied();
+    }
 }
 
 void TFormMain::SetRunFocus(FocusTarget target) {
@@ -83,6 +86,9 @@ void TFormMain::LedSignalClick() {
 
 void TFormMain::ShowTime(std::int32_t ms) {
     PanelTimerOwner->ShowOnPanel(DisplayPanel::Time, ms);
+    if (OnTimeShown) {
+        OnTimeShown(ms);
+    }
 }
 
 void TFormMain::ShowSpeed(std::int32_t s) {

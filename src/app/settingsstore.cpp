@@ -29,6 +29,13 @@ class Reader {
         return !value && key_.IsUnreadable(n);
     }
 
+    // The values stored after the original ones, read apart from that rule:
+    // only an existing REG_DWORD reads.
+    std::optional<std::uint32_t> Number(const char* name) const {
+        const auto value = key_.ReadValue(QLatin1String(name));
+        return value ? value->AsDword() : std::nullopt;
+    }
+
     // A missing or unreadable text reads as empty; a value of another type
     // does not read.
     std::optional<QString> Text(const char* name) const {
@@ -128,6 +135,17 @@ void LoadSettings(platform::IRegistry& registry, const QString& keyPath, TSettin
         settings.WertungWidth = static_cast<std::int32_t>(*bounds[2]);
         settings.WertungHeight = static_cast<std::int32_t>(*bounds[3]);
     }
+    // The spectator display's values, each on its own.
+    if (const auto screen = r.Text("AnzeigeBildschirm")) {
+        settings.AnzeigeBildschirm = *screen;
+    }
+    if (const auto seconds = r.Number("AnzeigeSekunden");
+        seconds && *seconds >= 1 && *seconds <= 300) {
+        settings.AnzeigeSekunden = static_cast<std::int32_t>(*seconds);
+    }
+    if (const auto folder = r.Text("SeiteOrdner")) {
+        settings.SeiteOrdner = *folder;
+    }
     key->Close();
 }
 
@@ -159,6 +177,9 @@ void SaveSettings(platform::IRegistry& registry, const QString& keyPath, const T
         {"WertungTop", Number(settings.WertungTop)},
         {"WertungWidth", Number(settings.WertungWidth)},
         {"WertungHeight", Number(settings.WertungHeight)},
+        {"AnzeigeBildschirm", RegValue::String(settings.AnzeigeBildschirm)},
+        {"AnzeigeSekunden", Number(settings.AnzeigeSekunden)},
+        {"SeiteOrdner", RegValue::String(settings.SeiteOrdner)},
     };
     // In this order; a failure ends the saving. The file store writes them
     // all in one go.

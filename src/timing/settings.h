@@ -34,6 +34,12 @@ struct TSettings {
     std::int32_t WertungTop = 0;
     std::int32_t WertungWidth = 0;
     std::int32_t WertungHeight = 0;
+    // The spectator display "Anzeige": the screen it opens on (by the
+    // system's name, empty = another screen than the main window's) and the
+    // seconds a finished run stays up; the results page's folder.
+    QString AnzeigeBildschirm;
+    std::int32_t AnzeigeSekunden = 15;
+    QString SeiteOrdner;
 };
 
 // The sound paths' defaults below the Windows directory stand-in.

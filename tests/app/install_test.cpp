@@ -77,8 +77,8 @@ bool InstalledProgram::installed_ = false;
 TEST_F(InstalledProgram, FilesLandInTheUsualPlaces) {
     EXPECT_TRUE(QFileInfo(Path("bin/pistavo")).isExecutable());
     for (const char* file :
-         {"share/pistavo/pistavo.hlp", "share/pistavo/unobridge.py", "share/pistavo/unooffice.py",
-          "share/applications/de.velquor_pistavo.Pistavo.desktop",
+         {"share/pistavo/pistavo.hlp", "share/pistavo/anzeige.png", "share/pistavo/unobridge.py",
+          "share/pistavo/unooffice.py", "share/applications/de.velquor_pistavo.Pistavo.desktop",
           "share/metainfo/de.velquor_pistavo.Pistavo.metainfo.xml",
           "share/icons/hicolor/scalable/apps/pistavo.svg", "share/man/man1/barrier-sim.1"}) {
         EXPECT_TRUE(QFileInfo(Path(file)).isFile()) << file;

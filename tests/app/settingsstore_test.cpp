@@ -190,6 +190,23 @@ TEST(LoadSettings, LastFolderIsReadApartFromTheStopRule) {
     }
 }
 
+// The display's seconds only within what its box offers; a hand-edited 0
+// would show no result at all, a huge value would never show the standings.
+TEST(LoadSettings, DisplaySecondsOutsideTheirRangeKeepTheDefault) {
+    const std::pair<RegValue, int> cases[] = {
+        {RegValue::Dword(1), 1},    {RegValue::Dword(300), 300},  {RegValue::Dword(0), 15},
+        {RegValue::Dword(301), 15}, {RegValue::String("20"), 15},
+    };
+    for (const auto& [stored, expected] : cases) {
+        FakeRegistry registry;
+        registry.OpenKey(kKey, true)->WriteValue("AnzeigeSekunden", stored);
+        TSettings settings = StartUpDefaults();
+        FakeTarget target;
+        LoadSettings(registry, kKey, settings, target);
+        EXPECT_EQ(settings.AnzeigeSekunden, expected) << stored.AsDword().value_or(0);
+    }
+}
+
 TEST(LoadSettings, MissingFileKeepsEveryDefault) {
     QTemporaryDir dir;
     FileRegistry registry(dir.filePath("none/HKEY_CURRENT_USER.reg"));
@@ -219,8 +236,9 @@ TEST(SaveSettings, WritesEveryValueInOrderWithWindowBoundsAndLockInterval) {
     settings.LastDir = "/home/op/Rennen";
     SaveSettings(registry, kKey, settings, target);
 
-    const QStringList afterTheEighteen{"LastDir", "WertungLeft", "WertungTop", "WertungWidth",
-                                       "WertungHeight"};
+    const QStringList afterTheEighteen{"LastDir",         "WertungLeft",   "WertungTop",
+                                       "WertungWidth",    "WertungHeight", "AnzeigeBildschirm",
+                                       "AnzeigeSekunden", "SeiteOrdner"};
     EXPECT_EQ(registry.Writes(), kWriteOrder + afterTheEighteen);
     const auto* key = registry.Hive().FindKey("Software\\pistavo");
     ASSERT_NE(key, nullptr);
@@ -303,6 +321,9 @@ TEST_F(SettingsRoundTrip, FirstShutDownStoresAllValuesAndTheNextStartReadsThemBa
         settings.WertungTop = 20;
         settings.WertungWidth = 800;
         settings.WertungHeight = 500;
+        settings.AnzeigeBildschirm = QStringLiteral("HDMI-1");
+        settings.AnzeigeSekunden = 30;
+        settings.SeiteOrdner = QString::fromUtf8("/srv/freigabe/Ergebnisse für alle");
         SaveSettings(registry, kKey, settings, target);
     }
     const auto hive = platform::ParseRegistryText([&] {
@@ -312,8 +333,8 @@ TEST_F(SettingsRoundTrip, FirstShutDownStoresAllValuesAndTheNextStartReadsThemBa
     }());
     ASSERT_TRUE(hive.has_value());
     ASSERT_NE(hive->FindKey("Software\\pistavo"), nullptr);
-    // 18, LastDir and the results window's four bounds.
-    EXPECT_EQ(hive->FindKey("Software\\pistavo")->values.size(), 23);
+    // 18, LastDir, the results window's four bounds and the display's three.
+    EXPECT_EQ(hive->FindKey("Software\\pistavo")->values.size(), 26);
 
     FileRegistry registry(File());
     TSettings next = StartUpDefaults();
@@ -329,6 +350,9 @@ TEST_F(SettingsRoundTrip, FirstShutDownStoresAllValuesAndTheNextStartReadsThemBa
     EXPECT_EQ(next.LastDir, settings.LastDir);
     EXPECT_EQ(QRect(next.WertungLeft, next.WertungTop, next.WertungWidth, next.WertungHeight),
               QRect(-30, 20, 800, 500));
+    EXPECT_EQ(next.AnzeigeBildschirm, "HDMI-1");
+    EXPECT_EQ(next.AnzeigeSekunden, 30);
+    EXPECT_EQ(next.SeiteOrdner, settings.SeiteOrdner);
     EXPECT_EQ(target.log, QStringList({"ComPort 2", "Left 5", "Top 6", "Width 1000", "Height 800",
                                        "Interval 600000"}));
 }
@@ -469,7 +493,15 @@ TEST_P(HandEditedSettings, StartAndCloseKeepEveryLineAndTellWhichDidNotRead) {
     LoadSettings(nextStart, kKey, next, nextTarget);
     // The lines of the program's own values that did not read were replaced
     // by the shut-down: the notice is not shown again.
-    EXPECT_EQ(nextStart.ReadIssues().lines, c.unreadableAfter);
+    // The table's line numbers count the eighteen values and LastDir; the
+    // values written after LastDir (the results window's four, the spectator
+    // display's three) come before the lines that follow the section.
+    constexpr int kWrittenAfterLastDir = 7;
+    QList<int> unreadableAfter;
+    for (int line : c.unreadableAfter) {
+        unreadableAfter << line + kWrittenAfterLastDir;
+    }
+    EXPECT_EQ(nextStart.ReadIssues().lines, unreadableAfter);
     expected.Left = target.bounds.x();
     expected.Top = target.bounds.y();
     expected.Width = target.bounds.width();

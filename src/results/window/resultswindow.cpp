@@ -271,6 +271,12 @@ QWidget* ResultsWindow::BuildOutputs() {
     return bar;
 }
 
+void ResultsWindow::AddOutputControls(QWidget* controls) {
+    if (auto* column = qobject_cast<QBoxLayout*>(layout())) {
+        column->addWidget(controls);
+    }
+}
+
 void ResultsWindow::Open() {
     show();
     raise();

@@ -1,0 +1,144 @@
+#include "app/spectatorwiring.h"
+
+#include "app/formmain.h"
+#include "app/resultswiring.h"
+#include "display/colors.h"
+#include "protocol/protocolpanel.h"
+#include "startlist/participantentry.h"
+
+#include <QAction>
+#include <QIcon>
+#include <QPixmap>
+#include <QToolButton>
+
+#include "app/spectatorbutton.xpm"
+
+namespace {
+
+// Below the results button, clear of the run buttons' diagonal.
+constexpr QRect kButtonRect{252, 103, 32, 30};
+
+}  // namespace
+
+SpectatorWiring::SpectatorWiring(TFormMain& window, const AppServices& services,
+                                 ResultsWiring& results)
+    : main_(window), panel_(*window.PanelProtokoll), events_(results.Events()) {
+    display_ = std::make_unique<spectator::SpectatorDisplay>(
+        spectator::DisplayServices{*services.ticks, *services.clock, main_.ApplicationTitle()},
+        panel_.Store(), events_, &main_);
+    display_->SetHoldSeconds(main_.Settings.AnzeigeSekunden);
+    display_->OnPageError = [this](spectator::SpectatorDisplay&, const QString& message) {
+        main_.ShowErrorBox(message);
+    };
+
+    // The run as the main window shows it.
+    main_.OnTimeShown = [this](std::int32_t ms) { display_->TimeShown(ms); };
+    main_.OnRunControlsApplied = [this] { RunControlsApplied(); };
+    lastState_ = main_.Run().State();
+
+    // Every change of the protocol and of the event data, after those who
+    // had them before.
+    protocolHandler_ = panel_.OnProtocolChange;
+    panel_.OnProtocolChange = [this](ProtocolPanel& sender, const ProtocolChange& change) {
+        if (protocolHandler_)
+            protocolHandler_(sender, change);
+        display_->DataChanged();
+    };
+    eventsHandler_ = events_.OnChanged;
+    events_.OnChanged = [this](results::EventStore& sender) {
+        if (eventsHandler_)
+            eventsHandler_(sender);
+        display_->DataChanged();
+    };
+
+    // Its settings sit with the result list's outputs.
+    controls_ = new spectator::SpectatorControls(*services.modal);
+    controls_->ShowScreens(main_.Settings.AnzeigeBildschirm);
+    controls_->ShowHoldSeconds(main_.Settings.AnzeigeSekunden);
+    controls_->ShowPage(false, main_.Settings.SeiteOrdner);
+    controls_->OnScreenChosen = [this](spectator::SpectatorControls&, const QString& name) {
+        main_.Settings.AnzeigeBildschirm = name;
+        if (display_->Window()) {
+            Open();  // moves to the screen just chosen
+        }
+    };
+    controls_->OnHoldChanged = [this](spectator::SpectatorControls&, int seconds) {
+        main_.Settings.AnzeigeSekunden = seconds;
+        display_->SetHoldSeconds(seconds);
+    };
+    controls_->OnOpenDisplay = [this](spectator::SpectatorControls&) { Open(); };
+    controls_->OnPageChanged = [this](spectator::SpectatorControls&, bool on,
+                                      const QString& folder) {
+        main_.Settings.SeiteOrdner = folder;
+        display_->SetPage(on, folder);
+    };
+    results.Window().AddOutputControls(controls_);
+
+    button_ = new QToolButton(main_.PanelButtons);
+    button_->setObjectName(QStringLiteral("bAnzeige"));
+    button_->setGeometry(kButtonRect);
+    button_->setIcon(QIcon(QPixmap(spectatorbutton_xpm)));
+    button_->setIconSize(QSize(20, 20));
+    button_->setToolTip(QStringLiteral("Anzeige für Fahrer und Zuschauer (F8, Vollbild F11)"));
+    button_->setFocusPolicy(Qt::NoFocus);  // the run buttons keep the keyboard
+    button_->show();
+    QObject::connect(button_, &QToolButton::clicked, button_, [this] { Open(); });
+    auto* open = new QAction(QStringLiteral("Anzeige"), &main_);
+    open->setObjectName(QStringLiteral("mAnzeige"));
+    open->setShortcut(QKeySequence(kFunctionKey));
+    open->setShortcutContext(Qt::WindowShortcut);
+    QObject::connect(open, &QAction::triggered, open, [this] { Open(); });
+    main_.addAction(open);
+    // The display never has the keyboard, so its full-screen key is here.
+    auto* full = new QAction(QStringLiteral("Anzeige Vollbild"), &main_);
+    full->setObjectName(QStringLiteral("mAnzeigeVollbild"));
+    full->setShortcut(QKeySequence(kFullScreenKey));
+    full->setShortcutContext(Qt::WindowShortcut);
+    QObject::connect(full, &QAction::triggered, full, [this] { display_->ToggleFullScreen(); });
+    main_.addAction(full);
+}
+
+SpectatorWiring::~SpectatorWiring() {
+    main_.OnTimeShown = nullptr;
+    main_.OnRunControlsApplied = nullptr;
+    panel_.OnProtocolChange = protocolHandler_;
+    events_.OnChanged = eventsHandler_;
+    display_.reset();  // its window before the main window goes
+}
+
+void SpectatorWiring::RunControlsApplied() {
+    const RunState state = main_.Run().State();
+    if (state == lastState_) {
+        return;
+    }
+    const RunState before = lastState_;
+    lastState_ = state;
+    switch (state) {
+        case RunState::Lapping:
+        case RunState::FinalLeg:
+            if (before == RunState::Ready) {
+                display_->SetColors(main_.PanelTimerOwner->TimeDigitColors(),
+                                    QColorFromTColor(main_.Settings.C0));
+                display_->RunStarted(main_.Participant->StartNumber(),
+                                     ParticipantName(main_.Participant->NameBoxText()));
+            }
+            break;
+        case RunState::Stopped:
+            display_->RunStopped();
+            break;
+        case RunState::Ready:
+            display_->RunReset();
+            break;
+    }
+}
+
+void SpectatorWiring::Open() {
+    display_->SetColors(main_.PanelTimerOwner->TimeDigitColors(),
+                        QColorFromTColor(main_.Settings.C0));
+    display_->OpenWindow(main_.Settings.AnzeigeBildschirm, main_.screen());
+}
+
+void SpectatorWiring::Finish() {
+    // The values are kept as they are chosen; nothing else to hand over.
+    main_.Settings.AnzeigeSekunden = display_->HoldSeconds();
+}

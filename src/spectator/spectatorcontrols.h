@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/desktop/modal.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+
+namespace spectator {
+
+// The settings of the spectator display and of the results page, shown in
+// the results window: the screen and how long a finished run stays up, the
+// button that opens the display, and the page switch with its folder.
+class SpectatorControls final : public QWidget {
+    Q_OBJECT
+  public:
+    SpectatorControls(platform::IModalRunner& modal, QWidget* parent = nullptr);
+
+    // Fills the screen list, the chosen one (by name) selected.
+    void ShowScreens(const QString& chosen);
+    void ShowHoldSeconds(int seconds);
+    void ShowPage(bool on, const QString& folder);
+
+    std::function<void(SpectatorControls&, const QString& screenName)> OnScreenChosen;
+    std::function<void(SpectatorControls&, int seconds)> OnHoldChanged;
+    std::function<void(SpectatorControls&)> OnOpenDisplay;
+    std::function<void(SpectatorControls&, bool on, const QString& folder)> OnPageChanged;
+
+    // Asks for the page's folder; true when one was chosen.
+    bool ChooseFolderClick();
+
+    QComboBox* cbScreen = nullptr;
+    QSpinBox* seHold = nullptr;
+    QPushButton* bOpenDisplay = nullptr;
+    QCheckBox* cbPage = nullptr;
+    QLineEdit* edPageFolder = nullptr;
+    QPushButton* bPageFolder = nullptr;
+
+  private:
+    void PageSwitched(bool on);
+
+    platform::IModalRunner& modal_;
+    bool filling_ = false;
+};
+
+}  // namespace spectator
