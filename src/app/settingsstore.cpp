@@ -136,6 +136,7 @@ void LoadSettings(platform::IRegistry& registry, const QString& keyPath, TSettin
         settings.WertungHeight = static_cast<std::int32_t>(*bounds[3]);
     }
     // The spectator display's values, each on its own.
+    const Reader r(*key);
     if (const auto screen = r.Text("AnzeigeBildschirm")) {
         settings.AnzeigeBildschirm = *screen;
     }

@@ -601,7 +601,7 @@ INSTANTIATE_TEST_SUITE_P(
                      18,
                      {},
                      {24},
-                     {29}},  // after the program's own 23 values
+                     {25}},  // after the program's own nineteen values
         // A text that does not read counts as missing, which for a text
         // means empty: the default stays and the reading goes on.
         HandEditCase{"MissingQuote",
@@ -620,7 +620,7 @@ INSTANTIATE_TEST_SUITE_P(
                      18,
                      {},
                      {23},
-                     {28}},
+                     {24}},
         HandEditCase{"DeletionLines",
                      [](QStringList& l) {
                          Replace(l, "\"Acc\"", "\"Acc\"=-");
@@ -630,7 +630,7 @@ INSTANTIATE_TEST_SUITE_P(
                      18,
                      [](TSettings& s) { s.Acc = StartUpDefaults().Acc; },
                      {10, 23},
-                     {28}},
+                     {24}},
         HandEditCase{"HandWrittenBackslashesAndOtherPrograms",
                      [](QStringList& l) {
                          Replace(l, "\"Sound2\"", "\"Sound2\"=\"C:\\Windows\\media\\ding.wav\"");
