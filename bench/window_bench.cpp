@@ -5,7 +5,7 @@
 // digits' repaints per second; beside them, from the same run and under the
 // same X server, the figures of minimal_clock (a minimal Qt program that
 // repaints one digit-sized widget every 10 ms), the floor of any 10 ms
-// display; then the same run with the spectator display "Anzeige" covering
+// display; then the same run with the audience display "Anzeige" covering
 // the screen beside the main window, whose clock must cost less than the
 // main window's; then the resident memory with no rows and with a protocol of
 // 100,000 rows loaded through the Open button, the session's journal
@@ -13,9 +13,9 @@
 //
 //   window_bench [seconds per phase, default 20] [clock: skip the memory figures]
 //   PISTAVO_XSERVER_PID: the X server's pid, to add its CPU time.
+#include "app/audiencewiring.h"
 #include "app/fakeservices.h"
 #include "app/formmain.h"
-#include "app/spectatorwiring.h"
 #include "app/windowsystem.h"
 #include "benchtable.h"
 #include "platform/base/tickcount.h"
@@ -246,20 +246,20 @@ int main(int argc, char** argv) {
     minimal = Half(minimal);
     running = Half(running);
 
-    // The same run with the spectator display covering this screen.
+    // The same run with the audience display covering this screen.
     fakes.modal.PushResult(QDialog::Accepted);  // "Reset ?" should a run still be open
     form->bRESETClick();
     form->Settings.Laps = 0;
-    SpectatorWiring& spectator = form->Spectator();
-    spectator.Open();
+    AudienceWiring& audience = form->Audience();
+    audience.Open();
     // The whole screen, also where no window manager makes it full-screen.
-    spectator::SpectatorWindow& display = *spectator.Display().Window();
+    audience::AudienceWindow& display = *audience.Display().Window();
     display.setGeometry(display.screen()->geometry());
-    spectator.Display().ToggleFullScreen();
+    audience.Display().ToggleFullScreen();
     Wait(1500);
     form->mStartClick();
     Wait(500);
-    const spectator::ClockText& clockText = *display.Clock;
+    const audience::ClockText& clockText = *display.Clock;
     const int clockPaints0 = clockText.PaintCount();
     const Phase withDisplay = Measure(*form, seconds, serverPid, ticks);
     const double clockPaints =
@@ -296,7 +296,7 @@ int main(int argc, char** argv) {
     const double displayClock = withDisplay.cpuPercent - running.cpuPercent;
     const double perTickUs = perTick * 1e4;
     bench::Row(b,
-               "spectator display clock, CPU per tick (full screen " +
+               "audience display clock, CPU per tick (full screen " +
                    std::to_string(display.width()) + "x" + std::to_string(display.height()) + ")",
                bench::Fixed(displayClock * perTickUs, 0) + " us",
                "main window's clock " + bench::Fixed(mainClock * perTickUs, 0) + " us",
@@ -306,12 +306,12 @@ int main(int argc, char** argv) {
         // its idle state, the display's on top of the main window's.
         const double mainServer = running.serverPercent - idle.serverPercent;
         const double displayServer = withDisplay.serverPercent - running.serverPercent;
-        bench::Row(b, "spectator display clock, X server CPU",
+        bench::Row(b, "audience display clock, X server CPU",
                    bench::Fixed(displayServer, 2) + " % of a core",
                    "main window's clock " + bench::Fixed(mainServer, 2) + " %",
                    bench::Ratio(displayServer, mainServer), "< 1x");
     }
-    bench::Row(b, "spectator clock repaints per second", bench::Fixed(clockPaints, 1),
+    bench::Row(b, "audience clock repaints per second", bench::Fixed(clockPaints, 1),
                "main digits " + bench::Fixed(running.repaintsPerSecond, 1));
     bench::Row(b, "wake-ups per second", bench::Fixed(running.wakeUpsPerSecond, 1),
                "minimal " + bench::Fixed(minimal.wakeUpsPerSecond, 1) + ", idle " +

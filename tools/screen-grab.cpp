@@ -1,5 +1,5 @@
 // Saves what the X server shows of a rectangle of its desktop as a PNG, for
-// screenshots of the real program under Xvfb (scripts/spectator-screenshot).
+// screenshots of the real program under Xvfb (scripts/audience-screenshot).
 //
 //   screen-grab out.png x y width height
 #include <QGuiApplication>

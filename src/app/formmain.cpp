@@ -2,13 +2,13 @@
 // of the components; the other formmain_*.cpp files hold what it does.
 #include "formmain.h"
 
+#include "app/audiencewiring.h"
 #include "app/barrierlamp.h"
 #include "app/colorbutton.h"
 #include "app/fdlgyesno.h"
 #include "app/journalkeeper.h"
 #include "app/programpaths.h"
 #include "app/resultswiring.h"
-#include "app/spectatorwiring.h"
 #include "platform/desktop/designfonts.h"
 #include "protocol/restoredrows.h"
 #include "serial/barrierwiring.h"
@@ -143,7 +143,7 @@ TFormMain::TFormMain(const AppServices& services, QWidget* parent)
         }
     };
     results_ = std::make_unique<ResultsWiring>(*this, services_, *journalKeeper_);
-    spectator_ = std::make_unique<SpectatorWiring>(*this, services_, *results_);
+    audience_ = std::make_unique<AudienceWiring>(*this, services_, *results_);
 }
 
 TFormMain::~TFormMain() {
@@ -151,7 +151,7 @@ TFormMain::~TFormMain() {
     // events reach are still there.
     delete ComPort;
     ComPort = nullptr;
-    spectator_.reset();      // gives the results their handlers back
+    audience_.reset();       // gives the results their handlers back
     results_.reset();        // gives the journal back its handler
     journalKeeper_.reset();  // before the panel it listens to
 }

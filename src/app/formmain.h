@@ -33,7 +33,7 @@ class TColorButton;
 class TFDlgYesNo;
 class ProtocolJournalKeeper;
 class ResultsWiring;
-class SpectatorWiring;
+class AudienceWiring;
 enum class YesNoDefault;
 
 // Stored shortcut value (virtual key code in the low byte, 0x8000 for Alt) as a key sequence.
@@ -141,10 +141,10 @@ class TFormMain final : public QMainWindow,
     // Chosen in the printer setup, used for printing; made on first use.
     QPrinter& Printer();
     ProtocolJournalKeeper& JournalKeeper() { return *journalKeeper_; }
-    ResultsWiring& Results() { return *results_; }        // the results window "Wertung"
-    SpectatorWiring& Spectator() { return *spectator_; }  // the display "Anzeige"
+    ResultsWiring& Results() { return *results_; }     // the results window "Wertung"
+    AudienceWiring& Audience() { return *audience_; }  // the display "Anzeige"
 
-    // Observers of the run display (the spectator display follows it): each
+    // Observers of the run display (the audience display follows it): each
     // time the time panel shows, and each change of the run controls.
     std::function<void(std::int32_t ms)> OnTimeShown;
     std::function<void()> OnRunControlsApplied;
@@ -234,7 +234,7 @@ class TFormMain final : public QMainWindow,
     std::unique_ptr<RunController> run_;
     std::unique_ptr<ProtocolJournalKeeper> journalKeeper_;
     std::unique_ptr<ResultsWiring> results_;
-    std::unique_ptr<SpectatorWiring> spectator_;
+    std::unique_ptr<AudienceWiring> audience_;
     QString applicationTitle_;
     QString settingsKeyPath_;
     QString templateDocPath_;

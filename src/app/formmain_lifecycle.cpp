@@ -1,10 +1,10 @@
 // The main window's start-up and shut-down, closing, and the questions and
 // error messages it shows.
+#include "app/audiencewiring.h"
 #include "app/fdlgyesno.h"
 #include "app/formmain.h"
 #include "app/journalkeeper.h"
 #include "app/resultswiring.h"
-#include "app/spectatorwiring.h"
 #include "serial/portscan.h"
 
 #include <QCloseEvent>
@@ -44,8 +44,8 @@ void TFormMain::FormDestroy() {
     }
     destroyed_ = true;
     journalKeeper_->Finish();
-    results_->Finish();  // also puts the results window's place into Settings
-    spectator_->Finish();  // the display's screen and the page's folder too
+    results_->Finish();   // also puts the results window's place into Settings
+    audience_->Finish();  // the display's screen and the page's folder too
     // A failed write is shown and ends the saving; the port is closed anyway.
     Settings.LastDir = fileDialogs_->LastFolder();
     RunCommandGuarded(

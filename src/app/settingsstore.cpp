@@ -135,7 +135,7 @@ void LoadSettings(platform::IRegistry& registry, const QString& keyPath, TSettin
         settings.WertungWidth = static_cast<std::int32_t>(*bounds[2]);
         settings.WertungHeight = static_cast<std::int32_t>(*bounds[3]);
     }
-    // The spectator display's values, each on its own.
+    // The audience display's values, each on its own.
     const Reader r(*key);
     if (const auto screen = r.Text("AnzeigeBildschirm")) {
         settings.AnzeigeBildschirm = *screen;

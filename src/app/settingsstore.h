@@ -35,7 +35,7 @@ class ISettingsTarget {
 // keeps what it had. A value whose line in the file does not read keeps what
 // it had, and the reading goes on. LastDir and the results window's bounds
 // (WertungLeft, WertungTop, WertungWidth, WertungHeight), stored after them,
-// are read in any case, and so are the spectator display's screen
+// are read in any case, and so are the audience display's screen
 // (AnzeigeBildschirm) and seconds (AnzeigeSekunden, 1..300) and the results
 // page's folder (SeiteOrdner), stored after those.
 void LoadSettings(platform::IRegistry& registry, const QString& keyPath, TSettings& settings,
@@ -48,7 +48,7 @@ void LoadSettings(platform::IRegistry& registry, const QString& keyPath, TSettin
 QString UnreadableSettingsNotice(const platform::IRegistry& registry);
 
 // Writes all eighteen values and then LastDir, the results window's
-// bounds and the spectator display's values, creating the key when needed; the window bounds
+// bounds and the audience display's values, creating the key when needed; the window bounds
 // and the lock time come from target. Throws platform::ERegistryError when
 // the key cannot be created or a value cannot be written; the values after
 // that one are not written.

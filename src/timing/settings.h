@@ -34,7 +34,7 @@ struct TSettings {
     std::int32_t WertungTop = 0;
     std::int32_t WertungWidth = 0;
     std::int32_t WertungHeight = 0;
-    // The spectator display "Anzeige": the screen it opens on (by the
+    // The audience display "Anzeige": the screen it opens on (by the
     // system's name, empty = another screen than the main window's) and the
     // seconds a finished run stays up; the results page's folder.
     QString AnzeigeBildschirm;

@@ -494,7 +494,7 @@ TEST_P(HandEditedSettings, StartAndCloseKeepEveryLineAndTellWhichDidNotRead) {
     // The lines of the program's own values that did not read were replaced
     // by the shut-down: the notice is not shown again.
     // The table's line numbers count the eighteen values and LastDir; the
-    // values written after LastDir (the results window's four, the spectator
+    // values written after LastDir (the results window's four, the audience
     // display's three) come before the lines that follow the section.
     constexpr int kWrittenAfterLastDir = 7;
     QList<int> unreadableAfter;

@@ -79,7 +79,7 @@ class ResultsWindow final : public QWidget {
     bool WritePage(const QString& fileName, QString* error = nullptr);
     bool WriteText(const QString& fileName, QChar sep, QString* error = nullptr);
     // Further controls below the output buttons, such as those of the
-    // spectator display and the results page.
+    // audience display and the results page.
     void AddOutputControls(QWidget* controls);
 
     // Participants and classes.

@@ -1,4 +1,4 @@
-#include "spectator/spectatordisplay.h"
+#include "audience/audiencedisplay.h"
 
 #include "protocol/protocolstore.h"
 #include "results/resulttext.h"
@@ -11,7 +11,7 @@
 
 #include <limits>
 
-namespace spectator {
+namespace audience {
 
 namespace {
 
@@ -25,8 +25,8 @@ constexpr std::int64_t kClockFrameMs = 40;
 
 }  // namespace
 
-SpectatorDisplay::SpectatorDisplay(DisplayServices services, const ProtocolStore& protocol,
-                                   const results::EventStore& events, QWidget* windowParent)
+AudienceDisplay::AudienceDisplay(DisplayServices services, const ProtocolStore& protocol,
+                                 const results::EventStore& events, QWidget* windowParent)
     : services_(std::move(services)),
       protocol_(protocol),
       events_(events),
@@ -55,11 +55,11 @@ SpectatorDisplay::SpectatorDisplay(DisplayServices services, const ProtocolStore
             });
 }
 
-SpectatorDisplay::~SpectatorDisplay() {
+AudienceDisplay::~AudienceDisplay() {
     delete window_;
 }
 
-std::int64_t SpectatorDisplay::Now() {
+std::int64_t AudienceDisplay::Now() {
     // The tick count wraps after 49 days; its differences do not.
     const std::uint32_t tick = services_.ticks.GetTickCount();
     steadyMs_ += static_cast<std::uint32_t>(tick - lastTick_);
@@ -67,7 +67,7 @@ std::int64_t SpectatorDisplay::Now() {
     return steadyMs_;
 }
 
-void SpectatorDisplay::RunStarted(int startNumber, const QString& name) {
+void AudienceDisplay::RunStarted(int startNumber, const QString& name) {
     CurrentRun run{startNumber, name, {}};
     run.className = results::ClassCaption(events_.Data().participants.value(startNumber).className);
     timing_ = true;
@@ -79,7 +79,7 @@ void SpectatorDisplay::RunStarted(int startNumber, const QString& name) {
     }
 }
 
-void SpectatorDisplay::TimeShown(std::int32_t ms) {
+void AudienceDisplay::TimeShown(std::int32_t ms) {
     lastMs_ = ms;
     if (!window_) {
         return;
@@ -95,7 +95,7 @@ void SpectatorDisplay::TimeShown(std::int32_t ms) {
     }
 }
 
-void SpectatorDisplay::RunStopped() {
+void AudienceDisplay::RunStopped() {
     timing_ = false;
     stopPending_ = true;
     finished_.reset();
@@ -105,7 +105,7 @@ void SpectatorDisplay::RunStopped() {
     Refresh();
 }
 
-void SpectatorDisplay::RunReset() {
+void AudienceDisplay::RunReset() {
     // A STOP not yet named by a recompute (display and page were off) keeps
     // waiting for it, so the display opened now still shows that run.
     timing_ = false;
@@ -113,13 +113,13 @@ void SpectatorDisplay::RunReset() {
     Refresh();
 }
 
-void SpectatorDisplay::DataChanged() {
+void AudienceDisplay::DataChanged() {
     if (Active()) {
         recompute_->start();
     }
 }
 
-void SpectatorDisplay::Recompute() {
+void AudienceDisplay::Recompute() {
     recompute_->stop();
     const auto runs = results::ExtractRuns(
         protocol_.RowCount(), [this](int col, int row) { return protocol_.CellView(col, row); });
@@ -140,13 +140,13 @@ void SpectatorDisplay::Recompute() {
     }
 }
 
-void SpectatorDisplay::Repage() {
+void AudienceDisplay::Repage() {
     const int lines = window_ ? window_->LinesPerPage() : std::numeric_limits<int>::max();
     pages_ = PageStandings(results_, lines);
     shownPage_ = -1;
 }
 
-void SpectatorDisplay::Refresh() {
+void AudienceDisplay::Refresh() {
     if (!window_) {
         return;
     }
@@ -179,7 +179,7 @@ void SpectatorDisplay::Refresh() {
     shown_ = show;
 }
 
-QScreen* SpectatorDisplay::ChooseScreen(const QString& screenName, const QScreen* mainScreen) {
+QScreen* AudienceDisplay::ChooseScreen(const QString& screenName, const QScreen* mainScreen) {
     const QList<QScreen*> screens = QGuiApplication::screens();
     for (QScreen* screen : screens) {
         if (!screenName.isEmpty() && screen->name() == screenName) {
@@ -194,17 +194,17 @@ QScreen* SpectatorDisplay::ChooseScreen(const QString& screenName, const QScreen
     return screens.isEmpty() ? nullptr : screens.front();
 }
 
-void SpectatorDisplay::OpenWindow(const QString& screenName, const QScreen* mainScreen) {
+void AudienceDisplay::OpenWindow(const QString& screenName, const QScreen* mainScreen) {
     if (!window_) {
-        window_ = new SpectatorWindow(windowParent_);
+        window_ = new AudienceWindow(windowParent_);
         window_->setAttribute(Qt::WA_DeleteOnClose);
         window_->SetColors(timeColors_, background_);
-        window_->OnToggleFullScreen = [this](SpectatorWindow&) { ToggleFullScreen(); };
-        window_->OnResized = [this](SpectatorWindow&) {
+        window_->OnToggleFullScreen = [this](AudienceWindow&) { ToggleFullScreen(); };
+        window_->OnResized = [this](AudienceWindow&) {
             Repage();
             Refresh();
         };
-        window_->OnClosed = [this](SpectatorWindow&) { turn_->stop(); };
+        window_->OnClosed = [this](AudienceWindow&) { turn_->stop(); };
     }
     QScreen* screen = ChooseScreen(screenName, mainScreen);
     if (QGuiApplication::screens().size() > 1 && screen) {
@@ -229,13 +229,13 @@ void SpectatorDisplay::OpenWindow(const QString& screenName, const QScreen* main
     turn_->start();
 }
 
-void SpectatorDisplay::CloseWindow() {
+void AudienceDisplay::CloseWindow() {
     if (window_) {
         window_->close();
     }
 }
 
-void SpectatorDisplay::ToggleFullScreen() {
+void AudienceDisplay::ToggleFullScreen() {
     if (!window_) {
         return;
     }
@@ -244,7 +244,7 @@ void SpectatorDisplay::ToggleFullScreen() {
     window_->show();
 }
 
-void SpectatorDisplay::SetColors(const DigitColors& time, const QColor& background) {
+void AudienceDisplay::SetColors(const DigitColors& time, const QColor& background) {
     timeColors_ = time;
     background_ = background;
     if (window_) {
@@ -252,17 +252,17 @@ void SpectatorDisplay::SetColors(const DigitColors& time, const QColor& backgrou
     }
 }
 
-void SpectatorDisplay::SetHoldSeconds(int seconds) {
+void AudienceDisplay::SetHoldSeconds(int seconds) {
     schedule_.SetHoldMs(static_cast<std::int64_t>(seconds) * 1000);
     shown_.reset();
     Refresh();
 }
 
-int SpectatorDisplay::HoldSeconds() const {
+int AudienceDisplay::HoldSeconds() const {
     return static_cast<int>(schedule_.HoldMs() / 1000);
 }
 
-void SpectatorDisplay::SetPage(bool on, const QString& folder) {
+void AudienceDisplay::SetPage(bool on, const QString& folder) {
     pageOn_ = on && !folder.isEmpty();
     pageFolder_ = folder;
     pageErrorShown_ = false;
@@ -271,7 +271,7 @@ void SpectatorDisplay::SetPage(bool on, const QString& folder) {
     }
 }
 
-PageContent SpectatorDisplay::Content() const {
+PageContent AudienceDisplay::Content() const {
     PageContent c;
     c.appTitle = services_.appTitle;
     c.written = services_.clock.Now();
@@ -286,8 +286,8 @@ PageContent SpectatorDisplay::Content() const {
     return c;
 }
 
-void SpectatorDisplay::SubmitPage() {
+void AudienceDisplay::SubmitPage() {
     writer_->Submit(LivePageFileName(pageFolder_), Content());
 }
 
-}  // namespace spectator
+}  // namespace audience

@@ -12,25 +12,25 @@ class QLineEdit;
 class QPushButton;
 class QSpinBox;
 
-namespace spectator {
+namespace audience {
 
-// The settings of the spectator display and of the results page, shown in
+// The settings of the audience display and of the results page, shown in
 // the results window: the screen and how long a finished run stays up, the
 // button that opens the display, and the page switch with its folder.
-class SpectatorControls final : public QWidget {
+class AudienceControls final : public QWidget {
     Q_OBJECT
   public:
-    SpectatorControls(platform::IModalRunner& modal, QWidget* parent = nullptr);
+    AudienceControls(platform::IModalRunner& modal, QWidget* parent = nullptr);
 
     // Fills the screen list, the chosen one (by name) selected.
     void ShowScreens(const QString& chosen);
     void ShowHoldSeconds(int seconds);
     void ShowPage(bool on, const QString& folder);
 
-    std::function<void(SpectatorControls&, const QString& screenName)> OnScreenChosen;
-    std::function<void(SpectatorControls&, int seconds)> OnHoldChanged;
-    std::function<void(SpectatorControls&)> OnOpenDisplay;
-    std::function<void(SpectatorControls&, bool on, const QString& folder)> OnPageChanged;
+    std::function<void(AudienceControls&, const QString& screenName)> OnScreenChosen;
+    std::function<void(AudienceControls&, int seconds)> OnHoldChanged;
+    std::function<void(AudienceControls&)> OnOpenDisplay;
+    std::function<void(AudienceControls&, bool on, const QString& folder)> OnPageChanged;
 
     // Asks for the page's folder; true when one was chosen.
     bool ChooseFolderClick();
@@ -49,4 +49,4 @@ class SpectatorControls final : public QWidget {
     bool filling_ = false;
 };
 
-}  // namespace spectator
+}  // namespace audience

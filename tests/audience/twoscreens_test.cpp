@@ -1,15 +1,15 @@
-// The spectator display as the operator meets it on a desk with a second
+// The audience display as the operator meets it on a desk with a second
 // screen: a private Xvfb whose one wide screen is split into two monitors
 // (1280x1024 and a 1920x1080 television), a window manager, the real main
 // window. The display opens full-screen on the chosen monitor, shows the
 // running time of a run timed by keys, then the rank after STOP; what the X
 // server shows is compared with what the windows paint and with the main
 // window's time panel.
+#include "app/audiencewiring.h"
 #include "app/resultswiring.h"
-#include "app/spectatorwiring.h"
 #include "app/windowfixture.h"
+#include "audience/audiencewindow.h"
 #include "display/colors.h"
-#include "spectator/spectatorwindow.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -165,7 +165,7 @@ class TwoScreenTest : public WindowTest {
         ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     }
 
-    spectator::SpectatorWindow* Shown() { return form->Spectator().Display().Window(); }
+    audience::AudienceWindow* Shown() { return form->Audience().Display().Window(); }
 
     // Lets the X server and the window manager catch up, then checks that
     // the keyboard stayed with the main window.
@@ -210,8 +210,8 @@ TEST_F(TwoScreenTest, OpensFullScreenOnTheChosenScreenAndShowsTheRunThenTheRank)
     form->Participant->seStartN()->setValue(7);
     form->Participant->editStartN()->setEditText(QStringLiteral("Meier"));
 
-    Key(SpectatorWiring::kFunctionKey);
-    spectator::SpectatorWindow* window = Shown();
+    Key(AudienceWiring::kFunctionKey);
+    audience::AudienceWindow* window = Shown();
     ASSERT_TRUE(window);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return window->isFullScreen() && window->frameGeometry() == tv->geometry(); }, 5000))
@@ -225,7 +225,7 @@ TEST_F(TwoScreenTest, OpensFullScreenOnTheChosenScreenAndShowsTheRunThenTheRank)
     ticks.Advance(12345);
     form->ClockTimer();
     Settle();
-    EXPECT_EQ(window->Showing(), spectator::Show::Running);
+    EXPECT_EQ(window->Showing(), audience::Show::Running);
     EXPECT_EQ(window->Clock->Text(), MainPanelText());
     EXPECT_EQ(window->Clock->Text(), "012,34");
     ASSERT_TRUE(ShowsAsPainted(window->Clock));
@@ -248,7 +248,7 @@ TEST_F(TwoScreenTest, OpensFullScreenOnTheChosenScreenAndShowsTheRunThenTheRank)
     Key(Qt::Key_F9);
     Settle();
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->FinishedRank->text() == "1."; }));
-    EXPECT_EQ(window->Showing(), spectator::Show::Finished);
+    EXPECT_EQ(window->Showing(), audience::Show::Finished);
     EXPECT_EQ(window->FinishedTime->text(), "12,34");  // as the protocol shows it
     ASSERT_TRUE(ShowsAsPainted(window->FinishedRank));
     ASSERT_TRUE(ShowsAsPainted(window->FinishedTime));

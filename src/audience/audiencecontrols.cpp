@@ -1,4 +1,4 @@
-#include "spectator/spectatorcontrols.h"
+#include "audience/audiencecontrols.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,11 +12,11 @@
 #include <QScreen>
 #include <QSpinBox>
 
-namespace spectator {
+namespace audience {
 
-SpectatorControls::SpectatorControls(platform::IModalRunner& modal, QWidget* parent)
+AudienceControls::AudienceControls(platform::IModalRunner& modal, QWidget* parent)
     : QWidget(parent), modal_(modal) {
-    setObjectName(QStringLiteral("SpectatorControls"));
+    setObjectName(QStringLiteral("AudienceControls"));
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
 
@@ -85,7 +85,7 @@ SpectatorControls::SpectatorControls(platform::IModalRunner& modal, QWidget* par
     });
 }
 
-void SpectatorControls::ShowScreens(const QString& chosen) {
+void AudienceControls::ShowScreens(const QString& chosen) {
     filling_ = true;
     cbScreen->clear();
     int index = 0;
@@ -102,20 +102,20 @@ void SpectatorControls::ShowScreens(const QString& chosen) {
     filling_ = false;
 }
 
-void SpectatorControls::ShowHoldSeconds(int seconds) {
+void AudienceControls::ShowHoldSeconds(int seconds) {
     filling_ = true;
     seHold->setValue(seconds);
     filling_ = false;
 }
 
-void SpectatorControls::ShowPage(bool on, const QString& folder) {
+void AudienceControls::ShowPage(bool on, const QString& folder) {
     filling_ = true;
     edPageFolder->setText(QDir::toNativeSeparators(folder));
     cbPage->setChecked(on);
     filling_ = false;
 }
 
-bool SpectatorControls::ChooseFolderClick() {
+bool AudienceControls::ChooseFolderClick() {
     QFileDialog dialog(window(), QStringLiteral("Ordner der Ergebnisseite"),
                        QDir::fromNativeSeparators(edPageFolder->text()));
     dialog.setObjectName(QStringLiteral("PageFolderDialog"));
@@ -128,7 +128,7 @@ bool SpectatorControls::ChooseFolderClick() {
     return true;
 }
 
-void SpectatorControls::PageSwitched(bool on) {
+void AudienceControls::PageSwitched(bool on) {
     if (filling_) {
         return;
     }
@@ -144,4 +144,4 @@ void SpectatorControls::PageSwitched(bool on) {
     }
 }
 
-}  // namespace spectator
+}  // namespace audience

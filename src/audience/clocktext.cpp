@@ -1,4 +1,4 @@
-#include "spectator/clocktext.h"
+#include "audience/clocktext.h"
 
 #include "display/colors.h"
 #include "platform/desktop/designfonts.h"
@@ -7,7 +7,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 
-namespace spectator {
+namespace audience {
 
 ClockText::ClockText(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("ClockText"));
@@ -160,4 +160,4 @@ void ClockText::resizeEvent(QResizeEvent* event) {
     update();
 }
 
-}  // namespace spectator
+}  // namespace audience

@@ -1,14 +1,14 @@
 #pragma once
 
+#include "audience/audiencewindow.h"
+#include "audience/livepage.h"
+#include "audience/pagewriter.h"
+#include "audience/showlogic.h"
 #include "display/timepanels.h"
 #include "platform/base/localclock.h"
 #include "platform/base/tickcount.h"
 #include "results/eventstore.h"
 #include "results/scoring.h"
-#include "spectator/livepage.h"
-#include "spectator/pagewriter.h"
-#include "spectator/showlogic.h"
-#include "spectator/spectatorwindow.h"
 
 #include <QObject>
 #include <QPointer>
@@ -21,7 +21,7 @@ class ProtocolStore;
 class QScreen;
 class QTimer;
 
-namespace spectator {
+namespace audience {
 
 struct DisplayServices {
     const platform::ITickSource& ticks;
@@ -29,17 +29,17 @@ struct DisplayServices {
     QString appTitle;
 };
 
-// Keeps the spectator window "Anzeige" and the results page in step with the
+// Keeps the audience window "Anzeige" and the results page in step with the
 // main window's run and with the result list. The main window reports its
 // run (start, every time it shows, STOP, RESET); changes of the protocol or
 // of the event data recompute the list once control is back in the event
 // loop, so a STOP is never held up.
-class SpectatorDisplay final : public QObject {
+class AudienceDisplay final : public QObject {
     Q_OBJECT
   public:
-    SpectatorDisplay(DisplayServices services, const ProtocolStore& protocol,
-                     const results::EventStore& events, QWidget* windowParent);
-    ~SpectatorDisplay() override;
+    AudienceDisplay(DisplayServices services, const ProtocolStore& protocol,
+                    const results::EventStore& events, QWidget* windowParent);
+    ~AudienceDisplay() override;
 
     // The main window's run.
     void RunStarted(int startNumber, const QString& name);
@@ -61,7 +61,7 @@ class SpectatorDisplay final : public QObject {
     void OpenWindow(const QString& screenName, const QScreen* mainScreen);
     void CloseWindow();
     void ToggleFullScreen();
-    SpectatorWindow* Window() const { return window_; }
+    AudienceWindow* Window() const { return window_; }
     // The screen the window would open on.
     static QScreen* ChooseScreen(const QString& screenName, const QScreen* mainScreen);
 
@@ -75,7 +75,7 @@ class SpectatorDisplay final : public QObject {
     QString PageFolder() const { return pageFolder_; }
     PageWriter& Writer() { return *writer_; }
     // A page that cannot be written, once until the next one succeeds.
-    std::function<void(SpectatorDisplay&, const QString& message)> OnPageError;
+    std::function<void(AudienceDisplay&, const QString& message)> OnPageError;
 
     const Schedule& Plan() const { return schedule_; }
     const std::optional<FinishedRun>& LastFinished() const { return finished_; }
@@ -93,7 +93,7 @@ class SpectatorDisplay final : public QObject {
     const ProtocolStore& protocol_;
     const results::EventStore& events_;
     QWidget* windowParent_;
-    QPointer<SpectatorWindow> window_;
+    QPointer<AudienceWindow> window_;
     DigitColors timeColors_;
     QColor background_ = Qt::black;
 
@@ -120,4 +120,4 @@ class SpectatorDisplay final : public QObject {
     std::int64_t steadyMs_ = 0;
 };
 
-}  // namespace spectator
+}  // namespace audience

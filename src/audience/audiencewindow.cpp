@@ -1,4 +1,4 @@
-#include "spectator/spectatorwindow.h"
+#include "audience/audiencewindow.h"
 
 #include "display/colors.h"
 #include "platform/desktop/designfonts.h"
@@ -11,7 +11,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-namespace spectator {
+namespace audience {
 
 namespace {
 
@@ -114,9 +114,9 @@ void StandingsView::paintEvent(QPaintEvent*) {
     }
 }
 
-SpectatorWindow::SpectatorWindow(QWidget* parent)
+AudienceWindow::AudienceWindow(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowDoesNotAcceptFocus) {
-    setObjectName(QStringLiteral("SpectatorWindow"));
+    setObjectName(QStringLiteral("AudienceWindow"));
     setWindowTitle(QStringLiteral("Anzeige"));
     // The operator's keys stay with the main window, also when this window
     // is shown, clicked or made full-screen.
@@ -137,7 +137,7 @@ SpectatorWindow::SpectatorWindow(QWidget* parent)
     ApplySizes();
 }
 
-QWidget* SpectatorWindow::BuildRunning() {
+QWidget* AudienceWindow::BuildRunning() {
     auto* page = new QWidget(this);
     auto* column = new QVBoxLayout(page);
     Runner = MakeLabel(page, "Runner", Qt::AlignHCenter);
@@ -149,7 +149,7 @@ QWidget* SpectatorWindow::BuildRunning() {
     return page;
 }
 
-QWidget* SpectatorWindow::BuildFinished() {
+QWidget* AudienceWindow::BuildFinished() {
     auto* page = new QWidget(this);
     auto* column = new QVBoxLayout(page);
     FinishedName = MakeLabel(page, "FinishedName", Qt::AlignHCenter);
@@ -176,7 +176,7 @@ QWidget* SpectatorWindow::BuildFinished() {
     return page;
 }
 
-QWidget* SpectatorWindow::BuildStandings() {
+QWidget* AudienceWindow::BuildStandings() {
     auto* page = new QWidget(this);
     auto* column = new QVBoxLayout(page);
     StandingsTitle = MakeLabel(page, "StandingsTitle", Qt::AlignLeft);
@@ -186,13 +186,13 @@ QWidget* SpectatorWindow::BuildStandings() {
     return page;
 }
 
-void SpectatorWindow::SetColors(const DigitColors& time, const QColor& background) {
+void AudienceWindow::SetColors(const DigitColors& time, const QColor& background) {
     timeColors_ = time;
     background_ = background;
     ApplyColors();
 }
 
-void SpectatorWindow::ApplyColors() {
+void AudienceWindow::ApplyColors() {
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, background_);
     setPalette(palette);
@@ -200,7 +200,7 @@ void SpectatorWindow::ApplyColors() {
     ApplySizes();
 }
 
-void SpectatorWindow::ApplySizes() {
+void AudienceWindow::ApplySizes() {
     const int text = TextPixelSize(height());
     const QColor lit = QColorFromTColor(timeColors_.lit);
     for (QLabel* label : {Runner, FinishedName}) {
@@ -222,15 +222,15 @@ void SpectatorWindow::ApplySizes() {
     Clock->SetPixelSize(ClockPixelSize(height()));
 }
 
-void SpectatorWindow::ShowRunning(const CurrentRun& run) {
+void AudienceWindow::ShowRunning(const CurrentRun& run) {
     showing_ = Show::Running;
     Runner->setText(Who(run.startNumber, run.name));
     RunnerClass->setText(run.className);
     Views->setCurrentIndex(static_cast<int>(Show::Running));
 }
 
-void SpectatorWindow::ShowFinished(const CurrentRun& who, const std::optional<FinishedRun>& run,
-                                   std::int32_t stoppedMs) {
+void AudienceWindow::ShowFinished(const CurrentRun& who, const std::optional<FinishedRun>& run,
+                                  std::int32_t stoppedMs) {
     showing_ = Show::Finished;
     if (run) {
         FinishedName->setText(Who(run->startNumber, run->name) + QStringLiteral("  ·  ") +
@@ -258,7 +258,7 @@ void SpectatorWindow::ShowFinished(const CurrentRun& who, const std::optional<Fi
     Views->setCurrentIndex(static_cast<int>(Show::Finished));
 }
 
-void SpectatorWindow::ShowStandings(const StandingsPage& page, int index, int count) {
+void AudienceWindow::ShowStandings(const StandingsPage& page, int index, int count) {
     showing_ = Show::Standings;
     StandingsTitle->setText(
         count > 1 ? QStringLiteral("Wertung  ·  Seite %1 von %2").arg(index + 1).arg(count)
@@ -267,7 +267,7 @@ void SpectatorWindow::ShowStandings(const StandingsPage& page, int index, int co
     Views->setCurrentIndex(static_cast<int>(Show::Standings));
 }
 
-bool SpectatorWindow::event(QEvent* event) {
+bool AudienceWindow::event(QEvent* event) {
     // Some window managers (and the offscreen platform) activate a window
     // that is shown or made full-screen despite its hints; the keyboard goes
     // straight back to the window the operator works in.
@@ -279,7 +279,7 @@ bool SpectatorWindow::event(QEvent* event) {
     return QWidget::event(event);
 }
 
-void SpectatorWindow::resizeEvent(QResizeEvent* event) {
+void AudienceWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     ApplySizes();
     if (OnResized) {
@@ -287,13 +287,13 @@ void SpectatorWindow::resizeEvent(QResizeEvent* event) {
     }
 }
 
-void SpectatorWindow::mouseDoubleClickEvent(QMouseEvent*) {
+void AudienceWindow::mouseDoubleClickEvent(QMouseEvent*) {
     if (OnToggleFullScreen) {
         OnToggleFullScreen(*this);
     }
 }
 
-void SpectatorWindow::closeEvent(QCloseEvent* event) {
+void AudienceWindow::closeEvent(QCloseEvent* event) {
     event->accept();
     // Closed while the platform still counted it active: the keyboard goes
     // to the main window rather than to nowhere.
@@ -307,4 +307,4 @@ void SpectatorWindow::closeEvent(QCloseEvent* event) {
     }
 }
 
-}  // namespace spectator
+}  // namespace audience

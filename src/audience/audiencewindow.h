@@ -1,8 +1,8 @@
 #pragma once
 
+#include "audience/clocktext.h"
+#include "audience/showlogic.h"
 #include "display/timepanels.h"
-#include "spectator/clocktext.h"
-#include "spectator/showlogic.h"
 
 #include <QWidget>
 
@@ -13,7 +13,7 @@ class QGridLayout;
 class QLabel;
 class QStackedWidget;
 
-namespace spectator {
+namespace audience {
 
 // The standings of one page, painted as a table: place, number, name,
 // result and gap to the class leader; class headings in the time colour.
@@ -38,15 +38,15 @@ class StandingsView final : public QWidget {
     QColor text_ = Qt::white;
 };
 
-// "Anzeige": the display for drivers and spectators on a second screen or a
+// "Anzeige": the display for drivers and audiences on a second screen or a
 // projector. It never takes the keyboard (the operator's keys stay with the
 // main window) and shows one of three views: the run being timed, the
 // finished run, or the standings a page at a time. Letters scale with the
 // window's height.
-class SpectatorWindow final : public QWidget {
+class AudienceWindow final : public QWidget {
     Q_OBJECT
   public:
-    explicit SpectatorWindow(QWidget* parent = nullptr);
+    explicit AudienceWindow(QWidget* parent = nullptr);
 
     void SetColors(const DigitColors& time, const QColor& background);
 
@@ -63,10 +63,10 @@ class SpectatorWindow final : public QWidget {
 
     // A double click switches between full screen and a window (F11 in the
     // main window does the same, since this window never has the keyboard).
-    std::function<void(SpectatorWindow&)> OnToggleFullScreen;
+    std::function<void(AudienceWindow&)> OnToggleFullScreen;
     // The height changed, so another number of lines fits on a page.
-    std::function<void(SpectatorWindow&)> OnResized;
-    std::function<void(SpectatorWindow&)> OnClosed;
+    std::function<void(AudienceWindow&)> OnResized;
+    std::function<void(AudienceWindow&)> OnClosed;
 
     // The views' parts, named as the window's own.
     QStackedWidget* Views = nullptr;
@@ -102,4 +102,4 @@ class SpectatorWindow final : public QWidget {
     QList<QLabel*> captions_;  // the finished view's captions
 };
 
-}  // namespace spectator
+}  // namespace audience

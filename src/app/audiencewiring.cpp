@@ -1,4 +1,4 @@
-#include "app/spectatorwiring.h"
+#include "app/audiencewiring.h"
 
 #include "app/formmain.h"
 #include "app/resultswiring.h"
@@ -11,7 +11,7 @@
 #include <QPixmap>
 #include <QToolButton>
 
-#include "app/spectatorbutton.xpm"
+#include "app/audiencebutton.xpm"
 
 namespace {
 
@@ -20,14 +20,14 @@ constexpr QRect kButtonRect{252, 103, 32, 30};
 
 }  // namespace
 
-SpectatorWiring::SpectatorWiring(TFormMain& window, const AppServices& services,
-                                 ResultsWiring& results)
+AudienceWiring::AudienceWiring(TFormMain& window, const AppServices& services,
+                               ResultsWiring& results)
     : main_(window), panel_(*window.PanelProtokoll), events_(results.Events()) {
-    display_ = std::make_unique<spectator::SpectatorDisplay>(
-        spectator::DisplayServices{*services.ticks, *services.clock, main_.ApplicationTitle()},
+    display_ = std::make_unique<audience::AudienceDisplay>(
+        audience::DisplayServices{*services.ticks, *services.clock, main_.ApplicationTitle()},
         panel_.Store(), events_, &main_);
     display_->SetHoldSeconds(main_.Settings.AnzeigeSekunden);
-    display_->OnPageError = [this](spectator::SpectatorDisplay&, const QString& message) {
+    display_->OnPageError = [this](audience::AudienceDisplay&, const QString& message) {
         main_.ShowErrorBox(message);
     };
 
@@ -52,23 +52,22 @@ SpectatorWiring::SpectatorWiring(TFormMain& window, const AppServices& services,
     };
 
     // Its settings sit with the result list's outputs.
-    controls_ = new spectator::SpectatorControls(*services.modal);
+    controls_ = new audience::AudienceControls(*services.modal);
     controls_->ShowScreens(main_.Settings.AnzeigeBildschirm);
     controls_->ShowHoldSeconds(main_.Settings.AnzeigeSekunden);
     controls_->ShowPage(false, main_.Settings.SeiteOrdner);
-    controls_->OnScreenChosen = [this](spectator::SpectatorControls&, const QString& name) {
+    controls_->OnScreenChosen = [this](audience::AudienceControls&, const QString& name) {
         main_.Settings.AnzeigeBildschirm = name;
         if (display_->Window()) {
             Open();  // moves to the screen just chosen
         }
     };
-    controls_->OnHoldChanged = [this](spectator::SpectatorControls&, int seconds) {
+    controls_->OnHoldChanged = [this](audience::AudienceControls&, int seconds) {
         main_.Settings.AnzeigeSekunden = seconds;
         display_->SetHoldSeconds(seconds);
     };
-    controls_->OnOpenDisplay = [this](spectator::SpectatorControls&) { Open(); };
-    controls_->OnPageChanged = [this](spectator::SpectatorControls&, bool on,
-                                      const QString& folder) {
+    controls_->OnOpenDisplay = [this](audience::AudienceControls&) { Open(); };
+    controls_->OnPageChanged = [this](audience::AudienceControls&, bool on, const QString& folder) {
         main_.Settings.SeiteOrdner = folder;
         display_->SetPage(on, folder);
     };
@@ -77,7 +76,7 @@ SpectatorWiring::SpectatorWiring(TFormMain& window, const AppServices& services,
     button_ = new QToolButton(main_.PanelButtons);
     button_->setObjectName(QStringLiteral("bAnzeige"));
     button_->setGeometry(kButtonRect);
-    button_->setIcon(QIcon(QPixmap(spectatorbutton_xpm)));
+    button_->setIcon(QIcon(QPixmap(audiencebutton_xpm)));
     button_->setIconSize(QSize(20, 20));
     button_->setToolTip(QStringLiteral("Anzeige für Fahrer und Zuschauer (F8, Vollbild F11)"));
     button_->setFocusPolicy(Qt::NoFocus);  // the run buttons keep the keyboard
@@ -98,7 +97,7 @@ SpectatorWiring::SpectatorWiring(TFormMain& window, const AppServices& services,
     main_.addAction(full);
 }
 
-SpectatorWiring::~SpectatorWiring() {
+AudienceWiring::~AudienceWiring() {
     main_.OnTimeShown = nullptr;
     main_.OnRunControlsApplied = nullptr;
     panel_.OnProtocolChange = protocolHandler_;
@@ -106,7 +105,7 @@ SpectatorWiring::~SpectatorWiring() {
     display_.reset();  // its window before the main window goes
 }
 
-void SpectatorWiring::RunControlsApplied() {
+void AudienceWiring::RunControlsApplied() {
     const RunState state = main_.Run().State();
     if (state == lastState_) {
         return;
@@ -132,13 +131,13 @@ void SpectatorWiring::RunControlsApplied() {
     }
 }
 
-void SpectatorWiring::Open() {
+void AudienceWiring::Open() {
     display_->SetColors(main_.PanelTimerOwner->TimeDigitColors(),
                         QColorFromTColor(main_.Settings.C0));
     display_->OpenWindow(main_.Settings.AnzeigeBildschirm, main_.screen());
 }
 
-void SpectatorWiring::Finish() {
+void AudienceWiring::Finish() {
     // The values are kept as they are chosen; nothing else to hand over.
     main_.Settings.AnzeigeSekunden = display_->HoldSeconds();
 }

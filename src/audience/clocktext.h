@@ -9,7 +9,7 @@
 #include <array>
 #include <cstdint>
 
-namespace spectator {
+namespace audience {
 
 // The running time in large letters, "012,34" like the main window's time
 // panel: seconds in three places, leading zeros in the dim colour, the
@@ -67,4 +67,4 @@ class ClockText final : public QWidget {
     int paintCount_ = 0;
 };
 
-}  // namespace spectator
+}  // namespace audience

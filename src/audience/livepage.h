@@ -1,6 +1,6 @@
 #pragma once
 
-#include "spectator/showlogic.h"
+#include "audience/showlogic.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -9,9 +9,9 @@
 #include <optional>
 #include <vector>
 
-namespace spectator {
+namespace audience {
 
-// What the results page shows: the same as the spectator display, all at
+// What the results page shows: the same as the audience display, all at
 // once, since a phone scrolls where the television turns pages.
 struct PageContent {
     QString appTitle;
@@ -35,4 +35,4 @@ QByteArray LivePageBytes(const PageContent& content);
 // The page's file in the chosen folder.
 QString LivePageFileName(const QString& folder);
 
-}  // namespace spectator
+}  // namespace audience

@@ -9,10 +9,10 @@
 #include <optional>
 #include <vector>
 
-// What the spectator display and the results page show, decided without a
+// What the audience display and the results page show, decided without a
 // window: the run on the track, the last finished run, the standings page by
 // page, and when each of them is due.
-namespace spectator {
+namespace audience {
 
 // The participant of the run being timed, as the main window started it.
 struct CurrentRun {
@@ -106,4 +106,4 @@ class Schedule {
     std::int64_t idleSince_ = 0;
 };
 
-}  // namespace spectator
+}  // namespace audience

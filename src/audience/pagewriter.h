@@ -1,6 +1,6 @@
 #pragma once
 
-#include "spectator/livepage.h"
+#include "audience/livepage.h"
 
 #include <QObject>
 #include <QString>
@@ -11,7 +11,7 @@
 #include <optional>
 #include <thread>
 
-namespace spectator {
+namespace audience {
 
 // Writes the results page on a thread of its own, so that a slow disk or a
 // network folder never holds up the clock or an edge. Only the newest page
@@ -56,4 +56,4 @@ class PageWriter final : public QObject {
     std::thread thread_;  // last: starts when everything above is there
 };
 
-}  // namespace spectator
+}  // namespace audience

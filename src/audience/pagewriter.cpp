@@ -1,8 +1,8 @@
-#include "spectator/pagewriter.h"
+#include "audience/pagewriter.h"
 
 #include "platform/base/atomicfile.h"
 
-namespace spectator {
+namespace audience {
 
 PageWriter::PageWriter(std::chrono::milliseconds interval, QObject* parent)
     : QObject(parent), interval_(interval), thread_([this] { Run(); }) {}
@@ -64,4 +64,4 @@ void PageWriter::Run() {
     }
 }
 
-}  // namespace spectator
+}  // namespace audience

@@ -1,11 +1,11 @@
-#include "spectator/livepage.h"
+#include "audience/livepage.h"
 
 #include "protocol/protocolpage.h"
 
 #include <QDir>
 #include <QStringList>
 
-namespace spectator {
+namespace audience {
 
 namespace {
 
@@ -110,4 +110,4 @@ QString LivePageFileName(const QString& folder) {
     return QDir(folder).filePath(QStringLiteral("anzeige.html"));
 }
 
-}  // namespace spectator
+}  // namespace audience

@@ -1,11 +1,11 @@
-// The spectator display through the real main window (offscreen, fake
+// The audience display through the real main window (offscreen, fake
 // services): opened by its key, it follows a run timed by keys, shows the
 // finished run's rank and the standings, never takes the keyboard, and the
 // results page is rewritten after a STOP.
-#include "app/spectatorwiring.h"
+#include "app/audiencewiring.h"
 #include "app/resultswiring.h"
 #include "app/windowfixture.h"
-#include "spectator/spectatorwindow.h"
+#include "audience/audiencewindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,10 +20,10 @@
 
 namespace {
 
-class SpectatorWindowTest : public WindowTest {
+class AudienceWindowTest : public WindowTest {
   protected:
-    spectator::SpectatorDisplay& Display() { return form->Spectator().Display(); }
-    spectator::SpectatorWindow* Shown() { return Display().Window(); }
+    audience::AudienceDisplay& Display() { return form->Audience().Display(); }
+    audience::AudienceWindow* Shown() { return Display().Window(); }
 
     void Participant(int number, const QString& name, const QString& className) {
         form->Results().Events().SetParticipants({{number, {name, className, {}, {}}}});
@@ -54,7 +54,7 @@ class SpectatorWindowTest : public WindowTest {
     }
     void Reset() { Key(Qt::Key_0, Qt::AltModifier); }
 
-    // The time panel's five digits as the spectator's clock writes them.
+    // The time panel's five digits as the audience's clock writes them.
     QString MainPanelText() {
         QString text;
         for (int i = 0; i < 5; ++i) {
@@ -67,18 +67,18 @@ class SpectatorWindowTest : public WindowTest {
     }
 };
 
-TEST_F(SpectatorWindowTest, FollowsATimedRunAndKeepsTheKeyboardWithTheMainWindow) {
+TEST_F(AudienceWindowTest, FollowsATimedRunAndKeepsTheKeyboardWithTheMainWindow) {
     form->Settings.Laps = 0;
     Participant(7, QStringLiteral("Meier"), QStringLiteral("A"));
     Key(Qt::Key_F8);
     KeyboardStaysWithTheMainWindow();
-    spectator::SpectatorWindow* window = Shown();
+    audience::AudienceWindow* window = Shown();
     ASSERT_TRUE(window);
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(window->Showing(), spectator::Show::Standings);
+    EXPECT_EQ(window->Showing(), audience::Show::Standings);
 
     StartAndRun(12345);
-    EXPECT_EQ(window->Showing(), spectator::Show::Running);
+    EXPECT_EQ(window->Showing(), audience::Show::Running);
     EXPECT_EQ(window->Runner->text(), "7  Meier");
     EXPECT_EQ(window->RunnerClass->text(), "A");
     EXPECT_EQ(window->Clock->Text(), "012,34");
@@ -93,19 +93,19 @@ TEST_F(SpectatorWindowTest, FollowsATimedRunAndKeepsTheKeyboardWithTheMainWindow
 
     Stop();
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->FinishedRank->text() == "1."; }));
-    EXPECT_EQ(window->Showing(), spectator::Show::Finished);
+    EXPECT_EQ(window->Showing(), audience::Show::Finished);
     EXPECT_EQ(window->FinishedTime->text(), "113,34");
     EXPECT_EQ(window->FinishedResult->text(), "113,34");
     EXPECT_EQ(window->FinishedGap->text(), "Klassenbester");
     EXPECT_TRUE(window->FinishedName->text().startsWith("7  Meier  ·  A"))
         << window->FinishedName->text().toStdString();
     Reset();
-    EXPECT_EQ(window->Showing(), spectator::Show::Finished);  // up for its seconds
+    EXPECT_EQ(window->Showing(), audience::Show::Finished);  // up for its seconds
 
     // A second, slower participant in the same class: rank 2 and the gap.
     Participant(8, QStringLiteral("Huber"), QStringLiteral("A"));
     StartAndRun(114000);
-    EXPECT_EQ(window->Showing(), spectator::Show::Running);
+    EXPECT_EQ(window->Showing(), audience::Show::Running);
     EXPECT_EQ(window->Runner->text(), "8  Huber");
     Stop();
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->FinishedRank->text() == "2."; }));
@@ -113,15 +113,15 @@ TEST_F(SpectatorWindowTest, FollowsATimedRunAndKeepsTheKeyboardWithTheMainWindow
 
     ticks.Advance(15000);
     Display().Refresh();
-    EXPECT_EQ(window->Showing(), spectator::Show::Standings);
-    const spectator::StandingsPage& page = window->Standings->Page();
+    EXPECT_EQ(window->Showing(), audience::Show::Standings);
+    const audience::StandingsPage& page = window->Standings->Page();
     ASSERT_EQ(page.size(), 3u);
     EXPECT_EQ(page[1].name, "Meier");
     EXPECT_EQ(page[2].name, "Huber");
     EXPECT_EQ(QApplication::activeWindow(), form.get());
 }
 
-TEST_F(SpectatorWindowTest, WithOneScreenItIsAWindowThatF11MakesFullScreen) {
+TEST_F(AudienceWindowTest, WithOneScreenItIsAWindowThatF11MakesFullScreen) {
     ASSERT_EQ(QGuiApplication::screens().size(), 1);
     Key(Qt::Key_F8);
     KeyboardStaysWithTheMainWindow();
@@ -134,11 +134,11 @@ TEST_F(SpectatorWindowTest, WithOneScreenItIsAWindowThatF11MakesFullScreen) {
     EXPECT_FALSE(Shown()->windowState() & Qt::WindowFullScreen);
 }
 
-TEST_F(SpectatorWindowTest, StandingsThatDoNotFitTurnPagesEveryFewSeconds) {
+TEST_F(AudienceWindowTest, StandingsThatDoNotFitTurnPagesEveryFewSeconds) {
     form->Settings.Laps = 0;
     Key(Qt::Key_F8);
     KeyboardStaysWithTheMainWindow();
-    spectator::SpectatorWindow* window = Shown();
+    audience::AudienceWindow* window = Shown();
     ASSERT_TRUE(window);
     const struct {
         int number;
@@ -157,24 +157,24 @@ TEST_F(SpectatorWindowTest, StandingsThatDoNotFitTurnPagesEveryFewSeconds) {
     }
     // Room for three lines: a heading and two participants.
     window->resize(window->width(), 0);
-    window->Standings->setFixedHeight(3 * spectator::TextPixelSize(window->height()) * 5 / 4);
+    window->Standings->setFixedHeight(3 * audience::TextPixelSize(window->height()) * 5 / 4);
     QCoreApplication::processEvents();
     ticks.Advance(15000);
     Display().Recompute();
-    ASSERT_EQ(window->Showing(), spectator::Show::Standings);
+    ASSERT_EQ(window->Showing(), audience::Show::Standings);
     ASSERT_EQ(Display().Pages().size(), 2u);
     EXPECT_EQ(window->Standings->Page().front().name, "A");
     EXPECT_TRUE(window->StandingsTitle->text().endsWith("Seite 1 von 2"));
-    ticks.Advance(spectator::Schedule::kPageMs);
+    ticks.Advance(audience::Schedule::kPageMs);
     Display().Refresh();
     EXPECT_EQ(window->Standings->Page().front().name, "B");
     EXPECT_TRUE(window->StandingsTitle->text().endsWith("Seite 2 von 2"));
-    ticks.Advance(spectator::Schedule::kPageMs);
+    ticks.Advance(audience::Schedule::kPageMs);
     Display().Refresh();
     EXPECT_EQ(window->Standings->Page().front().name, "A");
 }
 
-TEST_F(SpectatorWindowTest, ClosingItChangesNothingElse) {
+TEST_F(AudienceWindowTest, ClosingItChangesNothingElse) {
     form->Settings.Laps = 0;
     Key(Qt::Key_F8);
     KeyboardStaysWithTheMainWindow();
@@ -194,12 +194,12 @@ TEST_F(SpectatorWindowTest, ClosingItChangesNothingElse) {
     Key(Qt::Key_F8);
     KeyboardStaysWithTheMainWindow();
     ASSERT_TRUE(Shown());
-    EXPECT_EQ(Shown()->Showing(), spectator::Show::Finished);
+    EXPECT_EQ(Shown()->Showing(), audience::Show::Finished);
 }
 
-TEST_F(SpectatorWindowTest, HoldTimeComesFromTheResultsWindowAndIsKept) {
+TEST_F(AudienceWindowTest, HoldTimeComesFromTheResultsWindowAndIsKept) {
     form->Settings.Laps = 0;
-    spectator::SpectatorControls& controls = form->Spectator().Controls();
+    audience::AudienceControls& controls = form->Audience().Controls();
     controls.seHold->setValue(4);
     Key(Qt::Key_F8);
     KeyboardStaysWithTheMainWindow();
@@ -207,10 +207,10 @@ TEST_F(SpectatorWindowTest, HoldTimeComesFromTheResultsWindowAndIsKept) {
     Stop();
     ticks.Advance(3999);
     Display().Refresh();
-    EXPECT_EQ(Shown()->Showing(), spectator::Show::Finished);
+    EXPECT_EQ(Shown()->Showing(), audience::Show::Finished);
     ticks.Advance(1);
     Display().Refresh();
-    EXPECT_EQ(Shown()->Showing(), spectator::Show::Standings);
+    EXPECT_EQ(Shown()->Showing(), audience::Show::Standings);
 
     form->FormDestroy();  // the settings are written on the way out
     const auto& writes = registry.Writes();
@@ -219,12 +219,12 @@ TEST_F(SpectatorWindowTest, HoldTimeComesFromTheResultsWindowAndIsKept) {
     EXPECT_EQ(form->Settings.AnzeigeSekunden, 4);
 }
 
-TEST_F(SpectatorWindowTest, ResultsPageIsRewrittenAfterAStopAndNeverSeenHalfWritten) {
+TEST_F(AudienceWindowTest, ResultsPageIsRewrittenAfterAStopAndNeverSeenHalfWritten) {
     form->Settings.Laps = 0;
     const QString folder = dir.filePath(QStringLiteral("seite"));
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString file = folder + QStringLiteral("/anzeige.html");
-    spectator::SpectatorControls& controls = form->Spectator().Controls();
+    audience::AudienceControls& controls = form->Audience().Controls();
     controls.ShowPage(false, folder);
     controls.cbPage->setChecked(true);  // as the operator switches it on
     ASSERT_TRUE(Display().PageOn());

@@ -1,7 +1,7 @@
 // The results page: its text, escaping and the writer that replaces the file
 // off the GUI thread.
-#include "spectator/livepage.h"
-#include "spectator/pagewriter.h"
+#include "audience/livepage.h"
+#include "audience/pagewriter.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,7 +14,7 @@
 #include <atomic>
 #include <thread>
 
-using namespace spectator;
+using namespace audience;
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "spectator/showlogic.h"
+#include "audience/showlogic.h"
 
 #include "results/resulttext.h"
 
 #include <algorithm>
 
-namespace spectator {
+namespace audience {
 
 using results::ParticipantResult;
 using results::RankedList;
@@ -181,4 +181,4 @@ int Schedule::PageAt(std::int64_t nowMs, int pageCount) const {
     return static_cast<int>((shown / kPageMs) % pageCount);
 }
 
-}  // namespace spectator
+}  // namespace audience

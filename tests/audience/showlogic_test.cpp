@@ -1,6 +1,6 @@
 // What the display shows when, the finished run as the list scores it, and
 // the standings split into pages; all without a window.
-#include "spectator/showlogic.h"
+#include "audience/showlogic.h"
 #include "results/resultsfixture.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-using namespace spectator;
+using namespace audience;
 
 namespace {
 
