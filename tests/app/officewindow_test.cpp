@@ -7,6 +7,7 @@
 #include "windowfixture.h"
 
 #include "platform/office/unoautomation.h"
+#include "support/xvfbserver.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -54,50 +55,6 @@ const std::vector<std::string> kWorkbook = {
     "s:Start: | t:09:05:07 h:mm\\.ss | ",  // shown 9:05.07
     "s:1. Runde | n:12.34 | n:98.7",      "s:Stopp: | n:25.5 | s:1.5,7",
     "s:Stopp: | n:1.94 | n:36",
-};
-
-// A private X server: Xvfb on the first free display, which it reports
-// itself (-displayfd), ended with this object.
-class XvfbServer {
-  public:
-    XvfbServer() {
-        int fds[2];
-        if (pipe(fds) != 0) {
-            return;
-        }
-        fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-        const std::string fd = std::to_string(fds[1]);
-        const char* argv[] = {"Xvfb",         "-displayfd", fd.c_str(), "-screen",  "0",
-                              "1280x1024x24", "-nolisten",  "tcp",      "-noreset", nullptr};
-        if (posix_spawnp(&pid_, "Xvfb", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
-            pid_ = -1;
-        }
-        close(fds[1]);
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        char c = 0;
-        while (pid_ > 0 && poll(&p, 1, 20000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') {
-            number += c;
-        }
-        close(fds[0]);
-        if (!number.empty()) {
-            display_ = ":" + number;
-        }
-    }
-    ~XvfbServer() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    XvfbServer(const XvfbServer&) = delete;
-    XvfbServer& operator=(const XvfbServer&) = delete;
-
-    const std::string& Display() const { return display_; }
-
-  private:
-    pid_t pid_ = -1;
-    std::string display_;
 };
 
 // Why these tests cannot run here, or empty when they can.
