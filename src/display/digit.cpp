@@ -105,6 +105,10 @@ void PaintDigit(QPainter& painter, const DigitLook& look) {
     }
 }
 
+const QImage& DigitPicture(const DigitLook& look) {
+    return PictureCache().Picture(look);
+}
+
 QImage RenderDigit(const DigitLook& look) {
     const bool opaque =
         qAlpha(look.color) == 255 && qAlpha(look.colorOn) == 255 && qAlpha(look.colorOff) == 255;
@@ -202,5 +206,5 @@ void TDigit::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     // The picture covers the whole digit; the painter clips it to the event's region.
     Q_UNUSED(event);
-    painter.drawImage(QPoint(0, 0), PictureCache().Picture(Look()));
+    painter.drawImage(QPoint(0, 0), DigitPicture(Look()));
 }

@@ -57,6 +57,11 @@ void PaintDigit(QPainter& painter, const DigitLook& look);
 // The digit drawn into an image of its own (at the look's pixel ratio).
 QImage RenderDigit(const DigitLook& look);
 
+// RenderDigit's picture of the look, drawn once and then kept while it is in
+// use: a running clock shows the same ten pictures per colour over and over.
+// GUI thread only; the reference holds until the next call.
+const QImage& DigitPicture(const DigitLook& look);
+
 // One painted seven-segment digit with a corner point. It paints every pixel
 // of its area itself, so it can repaint at once on each change without its
 // parent drawing first; this keeps a 10 ms time display cheap. Pictures are

@@ -1,40 +1,17 @@
 #pragma once
 
-#include "display/digit.h"
+#include "display/timepanel.h"
 #include "platform/base/localclock.h"
 #include "timing/settings.h"
 
 #include <QDateTime>
 #include <QFrame>
-#include <QLabel>
 #include <QLocale>
 #include <QString>
 
-#include <array>
 #include <cstdint>
 
 enum class DisplayPanel { Time, Speed };
-
-// A panel's two lit colours: dim for leading zeros, lit for the rest.
-struct DigitColors {
-    TColor dim = 0x404040;
-    TColor lit = 0x00FFFF;
-
-    bool operator==(const DigitColors&) const = default;
-};
-
-// Five digits of a thousandths count: seconds (or km/h) in three places and
-// hundredths in two. A count of 1000 or more whole units gives a first digit
-// above 9, which the digit shows as 0.
-struct PanelSplit {
-    std::array<std::int32_t, 5> digits{};
-    bool firstLit = false;   // whole part above 99
-    bool secondLit = false;  // whole part above 9
-
-    bool operator==(const PanelSplit&) const = default;
-};
-
-PanelSplit SplitPanelValue(std::int32_t thousandths);
 
 // Caption of the date panel: regional short date, three blanks, regional
 // short time. Day and month names, if the formats have any, come from locale.
@@ -71,18 +48,14 @@ class TimePanels : public QFrame {
     bool SpeedShown() const { return speedShown_; }
 
     // index 0..4 from the left: DigitTime0..DigitTime4 or DigitSpeed0..DigitSpeed4.
-    TDigit& Digit(DisplayPanel panel, int index) const;
-    QFrame& Panel(DisplayPanel panel) const {
+    PanelDigit& Digit(DisplayPanel panel, int index) const { return Panel(panel).Digit(index); }
+    TimePanel& Panel(DisplayPanel panel) const {
         return panel == DisplayPanel::Time ? *panelTimer_ : *panelSpeed_;
     }
 
   private:
-    QFrame* panelTimer_ = nullptr;
-    QFrame* panelSpeed_ = nullptr;
-    std::array<TDigit*, 5> timeDigits_{};
-    std::array<TDigit*, 5> speedDigits_{};
-    std::array<QLabel*, 3> timeLabels_{};   // LabelTimeComma, LabelTimeSeconds, LabelTimeHundredths
-    std::array<QLabel*, 2> speedLabels_{};  // LabelSpeedComma, LabelSpeed
+    TimePanel* panelTimer_ = nullptr;
+    TimePanel* panelSpeed_ = nullptr;
     DigitColors timeColors_{0x404040, 0x00FFFF};
     DigitColors speedColors_{0x404040, 0x00FF00};
     bool speedShown_ = true;

@@ -3,7 +3,6 @@
 #include "display/colors.h"
 
 #include <QCoreApplication>
-#include <QLabel>
 
 #include <gtest/gtest.h>
 
@@ -58,12 +57,26 @@ void PrintTo(const LayoutCase& c, std::ostream* os) {
 
 class PanelsLayout : public PanelsFixture, public ::testing::WithParamInterface<LayoutCase> {};
 
+// Widgets and the digits and captions their panel paints, by name.
+QRect PlaceOf(const QObject& part) {
+    if (const auto* widget = qobject_cast<const QWidget*>(&part)) {
+        return widget->geometry();
+    }
+    if (const auto* digit = qobject_cast<const PanelDigit*>(&part)) {
+        return digit->Geometry();
+    }
+    if (const auto* caption = qobject_cast<const PanelCaption*>(&part)) {
+        return caption->Geometry();
+    }
+    return {};
+}
+
 TEST_P(PanelsLayout, NamedControlInPlace) {
     const LayoutCase& c = GetParam();
-    const QWidget& widget = Find<QWidget>(c.name);
-    ASSERT_NE(widget.parentWidget(), nullptr);
-    EXPECT_EQ(widget.parentWidget()->objectName(), QLatin1String(c.parent));
-    EXPECT_EQ(widget.geometry(), c.geometry);
+    const QObject& part = Find<QObject>(c.name);
+    ASSERT_NE(part.parent(), nullptr);
+    EXPECT_EQ(part.parent()->objectName(), QLatin1String(c.parent));
+    EXPECT_EQ(PlaceOf(part), c.geometry);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -91,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PanelsFixture, DesignDigitsAndCaptions) {
     for (DisplayPanel panel : {DisplayPanel::Time, DisplayPanel::Speed}) {
         for (int i = 0; i < 5; ++i) {
-            const TDigit& digit = panels.Digit(panel, i);
+            const PanelDigit& digit = panels.Digit(panel, i);
             EXPECT_EQ(digit.Thickness(), 5);
             EXPECT_EQ(digit.Separation(), 1);
             EXPECT_EQ(digit.ValueBinary(), 125);
@@ -102,20 +115,21 @@ TEST_F(PanelsFixture, DesignDigitsAndCaptions) {
     EXPECT_EQ(panels.Digit(DisplayPanel::Time, 0).ColorOn(), QColor(64, 64, 64));
     EXPECT_EQ(panels.Digit(DisplayPanel::Time, 2).ColorOn(), QColor(255, 255, 0));
     EXPECT_EQ(panels.Digit(DisplayPanel::Speed, 4).ColorOn(), QColor(0, 255, 0));
-    EXPECT_EQ(&panels.Digit(DisplayPanel::Speed, 0), &Find<TDigit>("DigitSpeed0"));
+    EXPECT_EQ(&panels.Digit(DisplayPanel::Speed, 0), &Find<PanelDigit>("DigitSpeed0"));
 
-    const QLabel& comma = Find<QLabel>("LabelTimeComma");
-    EXPECT_EQ(comma.text(), QStringLiteral(","));
-    EXPECT_EQ(comma.font().pixelSize(), 64);
-    EXPECT_TRUE(comma.font().bold());
-    EXPECT_FALSE(comma.autoFillBackground());
-    EXPECT_EQ(Find<QLabel>("LabelSpeedComma").text(), QStringLiteral(","));
-    EXPECT_EQ(Find<QLabel>("LabelTimeSeconds").text(), QStringLiteral("Sek."));
-    EXPECT_EQ(Find<QLabel>("LabelTimeHundredths").text(), QStringLiteral("100"));
-    const QLabel& kmh = Find<QLabel>("LabelSpeed");
-    EXPECT_EQ(kmh.text(), QStringLiteral("Km/h"));
-    EXPECT_EQ(kmh.font().pixelSize(), 19);
-    EXPECT_TRUE(kmh.alignment() & Qt::AlignHCenter);
+    // Drawn over the panel's background, not on a filled box of their own:
+    // PanelPixels compares them with transparent labels.
+    const PanelCaption& comma = Find<PanelCaption>("LabelTimeComma");
+    EXPECT_EQ(comma.Text(), QStringLiteral(","));
+    EXPECT_EQ(comma.Font().pixelSize(), 64);
+    EXPECT_TRUE(comma.Font().bold());
+    EXPECT_EQ(Find<PanelCaption>("LabelSpeedComma").Text(), QStringLiteral(","));
+    EXPECT_EQ(Find<PanelCaption>("LabelTimeSeconds").Text(), QStringLiteral("Sek."));
+    EXPECT_EQ(Find<PanelCaption>("LabelTimeHundredths").Text(), QStringLiteral("100"));
+    const PanelCaption& kmh = Find<PanelCaption>("LabelSpeed");
+    EXPECT_EQ(kmh.Text(), QStringLiteral("Km/h"));
+    EXPECT_EQ(kmh.Font().pixelSize(), 19);
+    EXPECT_TRUE(kmh.Alignment() & Qt::AlignHCenter);
 }
 
 struct ShowCase {
@@ -143,7 +157,7 @@ TEST_P(ShowOnPanel, DigitsAndLeadingZeros) {
     const QColor lit = QColorFromTColor(c.panel == DisplayPanel::Time ? settings.C2 : settings.C3);
     const QColor dim = QColorFromTColor(settings.C1);
     for (int i = 0; i < 5; ++i) {
-        const TDigit& digit = panels.Digit(c.panel, i);
+        const PanelDigit& digit = panels.Digit(c.panel, i);
         EXPECT_EQ(digit.Value(), c.digits[i]) << "digit " << i;
         const bool digitLit = i == 0 ? c.firstLit : i == 1 ? c.secondLit : true;
         EXPECT_EQ(digit.ColorOn(), digitLit ? lit : dim) << "digit " << i;
@@ -177,21 +191,52 @@ TEST_F(PanelsFixture, PanelsAreIndependent) {
     EXPECT_EQ(panels.Digit(DisplayPanel::Speed, 0).Value(), 1);
 }
 
-// Every 10 ms only the digits that change repaint.
-TEST_F(PanelsFixture, OnlyChangedDigitsRepaint) {
-    panels.ShowOnPanel(DisplayPanel::Time, 5070);
+struct StepCase {
+    const char* name;
+    std::int32_t from;
+    std::int32_t to;
+    std::array<int, 5> digitPaints;  // of DigitTime0..4
+    int panelPaints;
+};
+
+// Shown in test listings by its name rather than as raw bytes.
+void PrintTo(const StepCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PanelStep : public PanelsFixture, public ::testing::WithParamInterface<StepCase> {};
+
+// Every 10 ms only the digits that change repaint, all of them in one paint
+// of the panel before ShowOnPanel returns.
+TEST_P(PanelStep, OnlyChangedDigitsRepaintTogether) {
+    const StepCase& c = GetParam();
+    TimePanel& panel = panels.Panel(DisplayPanel::Time);
+    panels.ShowOnPanel(DisplayPanel::Time, c.from);
     QCoreApplication::processEvents();
     std::array<int, 5> before{};
     for (int i = 0; i < 5; ++i) {
         before[i] = panels.Digit(DisplayPanel::Time, i).PaintCount();
     }
-    panels.ShowOnPanel(DisplayPanel::Time, 5075);  // same hundredths
-    panels.ShowOnPanel(DisplayPanel::Time, 5170);  // only the tenths change
+    const int panelBefore = panel.PaintCount();
+    panels.ShowOnPanel(DisplayPanel::Time, c.to);
     for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(panels.Digit(DisplayPanel::Time, i).PaintCount() - before[i], i == 3 ? 1 : 0)
+        EXPECT_EQ(panels.Digit(DisplayPanel::Time, i).PaintCount() - before[i], c.digitPaints[i])
             << "digit " << i;
     }
+    EXPECT_EQ(panel.PaintCount() - panelBefore, c.panelPaints);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(panel.PaintCount() - panelBefore, c.panelPaints) << "a paint left for later";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, PanelStep,
+    ::testing::Values(StepCase{"SameHundredths", 5070, 5075, {0, 0, 0, 0, 0}, 0},
+                      StepCase{"Hundredths", 5070, 5080, {0, 0, 0, 0, 1}, 1},
+                      StepCase{"TenthsOnly", 5075, 5170, {0, 0, 0, 1, 0}, 1},
+                      StepCase{"TenthsAndHundredths", 5090, 5100, {0, 0, 0, 1, 1}, 1},
+                      // The tens digit lights up as well as changing.
+                      StepCase{"PastTenSeconds", 9990, 10000, {0, 1, 1, 1, 1}, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PanelsFixture, ApplyDisplayColorsColoursEverything) {
     const TSettings settings = DistinctColours();
@@ -201,29 +246,25 @@ TEST_F(PanelsFixture, ApplyDisplayColorsColoursEverything) {
 
     const QColor c0 = QColorFromTColor(settings.C0);
     for (const char* name : {"PanelTimer", "PanelSpeed"}) {
-        const QWidget& panel = Find<QWidget>(name);
-        EXPECT_TRUE(panel.autoFillBackground());
+        const TimePanel& panel = Find<TimePanel>(name);
+        EXPECT_EQ(panel.Background(), c0) << name;
         EXPECT_EQ(panel.palette().color(QPalette::Window), c0) << name;
     }
     for (DisplayPanel panel : {DisplayPanel::Time, DisplayPanel::Speed}) {
         const QColor lit =
             QColorFromTColor(panel == DisplayPanel::Time ? settings.C2 : settings.C3);
         for (int i = 0; i < 5; ++i) {
-            const TDigit& digit = panels.Digit(panel, i);
+            const PanelDigit& digit = panels.Digit(panel, i);
             EXPECT_EQ(digit.ColorOn(), lit);
             EXPECT_EQ(digit.ColorOff(), c0);
             EXPECT_EQ(digit.Color(), c0);
         }
     }
     for (const char* name : {"LabelTimeComma", "LabelTimeSeconds", "LabelTimeHundredths"}) {
-        EXPECT_EQ(Find<QLabel>(name).palette().color(QPalette::WindowText),
-                  QColorFromTColor(settings.C2))
-            << name;
+        EXPECT_EQ(Find<PanelCaption>(name).Color(), QColorFromTColor(settings.C2)) << name;
     }
     for (const char* name : {"LabelSpeedComma", "LabelSpeed"}) {
-        EXPECT_EQ(Find<QLabel>(name).palette().color(QPalette::WindowText),
-                  QColorFromTColor(settings.C3))
-            << name;
+        EXPECT_EQ(Find<PanelCaption>(name).Color(), QColorFromTColor(settings.C3)) << name;
     }
 }
 
