@@ -6,14 +6,39 @@
 #include <utility>
 
 PanelDigit::PanelDigit(QObject* panel, const QString& name, const QRect& geometry,
-                       std::function<void(PanelDigit&)> changed)
+                       std::function<void(PanelDigit&, const QRect&)> changed)
     : QObject(panel), geometry_(geometry), changed_(std::move(changed)) {
     setObjectName(name);
+    const auto segments =
+        DigitSegments(geometry.width(), geometry.height(), Thickness(), Separation());
+    const QRect own(QPoint(0, 0), geometry.size());
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        // The outline pen reaches half a pixel past the corners.
+        segmentAreas_[i] = segments[i].boundingRect().adjusted(-1, -1, 1, 1) & own;
+    }
 }
 
-void PanelDigit::Changed() {
+void PanelDigit::Changed(const QRect& area) {
+    picture_ = QImage();
     if (changed_) {
-        changed_(*this);
+        changed_(*this, area);
+    }
+}
+
+// Only the segments that went on or off differ between the two pictures
+// (the outlines keep the background colour either way), so only their
+// area need be drawn and sent again: most steps of the hundredths change a
+// part of the digit.
+void PanelDigit::MaskChanged(std::uint8_t before) {
+    const std::uint8_t flipped = before ^ valueBinary_;
+    QRect area;
+    for (int i = 0; i < kDigitSegmentCount; ++i) {
+        if ((flipped >> i) & 1) {
+            area |= segmentAreas_[static_cast<std::size_t>(i)];
+        }
+    }
+    if (!area.isEmpty()) {
+        Changed(area.translated(geometry_.topLeft()));
     }
 }
 
@@ -22,7 +47,7 @@ void PanelDigit::SetColor(const QColor& color) {
         return;
     }
     color_ = color;
-    Changed();
+    Changed(geometry_);
 }
 
 void PanelDigit::SetColorOff(const QColor& color) {
@@ -30,7 +55,7 @@ void PanelDigit::SetColorOff(const QColor& color) {
         return;
     }
     colorOff_ = color;
-    Changed();
+    Changed(geometry_);
 }
 
 void PanelDigit::SetColorOn(const QColor& color) {
@@ -38,13 +63,14 @@ void PanelDigit::SetColorOn(const QColor& color) {
         return;
     }
     colorOn_ = color;
-    Changed();
+    Changed(geometry_);
 }
 
 void PanelDigit::SetValue(std::int32_t value) {
     if (value == value_) {
         return;
     }
+    const std::uint8_t before = valueBinary_;
     if (value < 0 || value > 9) {
         value_ = 0;
         if (OnOverflow) {
@@ -55,20 +81,29 @@ void PanelDigit::SetValue(std::int32_t value) {
     }
     // A written mask (the corner point, say) gives way to the digit.
     valueBinary_ = DigitMask(value_);
-    Changed();
+    MaskChanged(before);
 }
 
 void PanelDigit::SetValueBinary(std::uint8_t mask) {
     if (mask == valueBinary_) {
         return;
     }
+    const std::uint8_t before = valueBinary_;
     valueBinary_ = mask;
-    Changed();
+    MaskChanged(before);
 }
 
 DigitLook PanelDigit::Look(qreal devicePixelRatio) const {
     return {geometry_.size(), Thickness(),      Separation(), color_.rgba(),
             colorOn_.rgba(),  colorOff_.rgba(), valueBinary_, devicePixelRatio};
+}
+
+const QImage& PanelDigit::Picture(qreal devicePixelRatio) {
+    if (picture_.isNull() || pictureRatio_ != devicePixelRatio) {
+        picture_ = DigitPicture(Look(devicePixelRatio));
+        pictureRatio_ = devicePixelRatio;
+    }
+    return picture_;
 }
 
 namespace {

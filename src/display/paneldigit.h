@@ -4,10 +4,12 @@
 
 #include <QColor>
 #include <QFont>
+#include <QImage>
 #include <QObject>
 #include <QRect>
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 
@@ -19,9 +21,9 @@ class PanelDigit : public QObject {
 
   public:
     // geometry: the digit's place in the panel. changed: called after every
-    // change that alters the picture.
+    // change that alters the picture, with the part of the place that changed.
     PanelDigit(QObject* panel, const QString& name, const QRect& geometry,
-               std::function<void(PanelDigit&)> changed);
+               std::function<void(PanelDigit&, const QRect&)> changed);
 
     QRect Geometry() const { return geometry_; }
 
@@ -56,11 +58,19 @@ class PanelDigit : public QObject {
 
     DigitLook Look(qreal devicePixelRatio) const;
 
+    // The picture of the present look, kept until the look changes.
+    const QImage& Picture(qreal devicePixelRatio);
+
   private:
-    void Changed();
+    void Changed(const QRect& area);
+    void MaskChanged(std::uint8_t before);
 
     QRect geometry_;
-    std::function<void(PanelDigit&)> changed_;
+    std::function<void(PanelDigit&, const QRect&)> changed_;
+    // Where each segment may change a pixel, in the digit's own coordinates.
+    std::array<QRect, kDigitSegmentCount> segmentAreas_{};
+    QImage picture_;
+    qreal pictureRatio_ = 0;
     QColor color_ = Qt::black;
     QColor colorOff_ = Qt::black;
     QColor colorOn_ = Qt::yellow;

@@ -43,8 +43,9 @@ TimePanel::TimePanel(QWidget* owner, const QString& name, const QRect& geometry,
     for (int i = 0; i < 5; ++i) {
         const auto index = static_cast<std::size_t>(i);
         const QRect place(kDigitLefts[index], kDigitTop, kDigitWidth, kDigitHeight);
-        auto* digit = new PanelDigit(this, digitPrefix + QString::number(i), place,
-                                     [this](PanelDigit& changed) { DigitChanged(changed); });
+        auto* digit =
+            new PanelDigit(this, digitPrefix + QString::number(i), place,
+                           [this](PanelDigit&, const QRect& area) { DigitChanged(area); });
         digit->SetColor(Qt::black);
         digit->SetColorOff(Qt::black);
         // Hundreds and tens are mostly leading zeros, so they start dim.
@@ -101,12 +102,12 @@ void TimePanel::ApplyColors(const QColor& background, const QColor& lit) {
     EndChanges();
 }
 
-void TimePanel::DigitChanged(PanelDigit& digit) {
+void TimePanel::DigitChanged(const QRect& area) {
     if (changing_ > 0) {
-        pending_ += digit.Geometry();
+        pending_ += area;
     } else {
-        // A change on its own shows at once, as a digit of its own would.
-        repaint(digit.Geometry());
+        // A change on its own shows at once, as a digit widget's would.
+        repaint(area);
     }
 }
 
@@ -124,21 +125,29 @@ void TimePanel::EndChanges() {
 void TimePanel::paintEvent(QPaintEvent* event) {
     ++paintCount_;
     const QRegion& region = event->region();
+    const QRect bounds = region.boundingRect();
     QPainter painter(this);
-    // The painter is clipped to the event's region; only what lies in it is drawn.
-    for (const QRect& part : region - digitArea_) {
-        painter.fillRect(part, background_);
+    // The painter is clipped to the event's region; only what lies in it is
+    // drawn. A clock step stays inside the digits, with no background to fill.
+    bool inOneDigit = false;
+    for (const PanelDigit* digit : digits_) {
+        inOneDigit = inOneDigit || digit->Geometry().contains(bounds);
+    }
+    if (!inOneDigit) {
+        for (const QRect& part : region - digitArea_) {
+            painter.fillRect(part, background_);
+        }
     }
     const qreal ratio = devicePixelRatioF();
     for (PanelDigit* digit : digits_) {
-        if (region.intersects(digit->Geometry())) {
+        if (bounds.intersects(digit->Geometry()) && region.intersects(digit->Geometry())) {
             digit->CountPaint();
-            painter.drawImage(digit->Geometry().topLeft(), DigitPicture(digit->Look(ratio)));
+            painter.drawImage(digit->Geometry().topLeft(), digit->Picture(ratio));
         }
     }
     // Over the digits, as the labels lay over them.
     for (const PanelCaption* caption : captions_) {
-        if (region.intersects(caption->InkRect())) {
+        if (bounds.intersects(caption->InkRect()) && region.intersects(caption->InkRect())) {
             caption->Paint(painter);
         }
     }

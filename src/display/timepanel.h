@@ -34,10 +34,10 @@ PanelSplit SplitPanelValue(std::int32_t thousandths);
 
 // One panel of five digits and its captions (PanelTimer, PanelSpeed), painted
 // by one widget: its background, the digits' pictures and the captions.
-// Changes made together repaint the union of the changed digits at once, so
-// a 10 ms step of the clock costs one paint and one image sent to the X
-// server even when the tenths change with the hundredths; a caption is drawn
-// only when a repaint reaches its pixels.
+// Changes made together repaint the union of what changed in the digits at
+// once, so a 10 ms step of the clock costs one paint even when the tenths
+// change with the hundredths, and sends only the segments that went on or
+// off; a caption is drawn only when a repaint reaches its pixels.
 class TimePanel : public QFrame {
     Q_OBJECT
 
@@ -67,7 +67,7 @@ class TimePanel : public QFrame {
     void paintEvent(QPaintEvent* event) override;
 
   private:
-    void DigitChanged(PanelDigit& digit);
+    void DigitChanged(const QRect& area);
     void BeginChanges() { ++changing_; }
     void EndChanges();
 

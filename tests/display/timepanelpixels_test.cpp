@@ -148,6 +148,28 @@ TEST_F(PanelPixels, StepsAndColourChangesShowAsTheWidgetsDid) {
     }
 }
 
+// A step of one digit sends only the segments that went on or off; what the
+// screen then holds must still be the new digit's whole picture, from every
+// value to every other.
+TEST_F(PanelPixels, EveryDigitChangeLeavesTheWholeNewPicture) {
+    const PanelDigit& hundredths = panels.Digit(DisplayPanel::Time, 4);
+    const TimePanel& panel = panels.Panel(DisplayPanel::Time);
+    for (int from = 0; from <= 9; ++from) {
+        for (int to = 0; to <= 9; ++to) {
+            if (to == from) {
+                continue;
+            }
+            panels.ShowOnPanel(DisplayPanel::Time, 5000 + from * 10);
+            const int paints = hundredths.PaintCount();
+            panels.ShowOnPanel(DisplayPanel::Time, 5000 + to * 10);
+            EXPECT_EQ(hundredths.PaintCount(), paints + 1) << from << " to " << to;
+            const QImage picture =
+                RenderDigit(hundredths.Look(1)).convertToFormat(QImage::Format_RGB32);
+            EXPECT_EQ(OnScreen(panel).copy(hundredths.Geometry()), picture) << from << " to " << to;
+        }
+    }
+}
+
 // While the speed is not shown its panel costs nothing, however often its
 // value changes; shown again, it shows the last value.
 TEST_F(PanelPixels, HiddenSpeedPanelCostsNoPaints) {
