@@ -52,12 +52,19 @@ int DigitPaints(TFormMain& form) {
     return paints;
 }
 
+// Paints of the panels, each of which may draw several digits.
+int PanelPaints(TFormMain& form) {
+    return form.PanelTimerOwner->Panel(DisplayPanel::Time).PaintCount() +
+           form.PanelTimerOwner->Panel(DisplayPanel::Speed).PaintCount();
+}
+
 struct Phase {
     double cpuPercent = 0;
     double serverPercent = 0;
     double wakeUpsPerSecond = 0;
     double writesPerSecond = 0;
     double repaintsPerSecond = 0;
+    double panelPaintsPerSecond = 0;
     double ticksPerSecond = 0;
 };
 
@@ -67,17 +74,20 @@ Phase Add(const Phase& a, const Phase& b) {
             a.wakeUpsPerSecond + b.wakeUpsPerSecond,
             a.writesPerSecond + b.writesPerSecond,
             a.repaintsPerSecond + b.repaintsPerSecond,
+            a.panelPaintsPerSecond + b.panelPaintsPerSecond,
             a.ticksPerSecond + b.ticksPerSecond};
 }
 
 Phase Half(const Phase& a) {
     return {a.cpuPercent / 2,      a.serverPercent / 2,     a.wakeUpsPerSecond / 2,
-            a.writesPerSecond / 2, a.repaintsPerSecond / 2, a.ticksPerSecond / 2};
+            a.writesPerSecond / 2, a.repaintsPerSecond / 2, a.panelPaintsPerSecond / 2,
+            a.ticksPerSecond / 2};
 }
 
 Phase Measure(TFormMain& form, int seconds, long serverPid, const int& ticks) {
     const int ticks0 = ticks;
     const int paints0 = DigitPaints(form);
+    const int panelPaints0 = PanelPaints(form);
     const double server0 = bench::ProcessCpuSeconds(serverPid);
     const auto before = bench::ProcessUsage::Now();
     QElapsedTimer wall;
@@ -92,6 +102,7 @@ Phase Measure(TFormMain& form, int seconds, long serverPid, const int& ticks) {
         static_cast<double>(after.voluntarySwitches - before.voluntarySwitches) / s;
     p.writesPerSecond = static_cast<double>(after.writeCalls - before.writeCalls) / s;
     p.repaintsPerSecond = (DigitPaints(form) - paints0) / s;
+    p.panelPaintsPerSecond = (PanelPaints(form) - panelPaints0) / s;
     p.ticksPerSecond = (ticks - ticks0) / s;
     return p;
 }
@@ -128,6 +139,7 @@ std::optional<Phase> MinimalClock(int seconds) {
             p.writesPerSecond = value;
         } else if (pair[0] == "repaints") {
             p.repaintsPerSecond = value;
+            p.panelPaintsPerSecond = value;
             p.ticksPerSecond = value;
         } else if (pair[0] == "server") {
             p.serverPercent = value;
@@ -290,6 +302,9 @@ int main(int argc, char** argv) {
                bench::Fixed(running.ticksPerSecond, 1) + " ticks/s");
     bench::Row(b, "digit repaints per second", bench::Fixed(running.repaintsPerSecond, 1),
                "minimal " + bench::Fixed(minimal.repaintsPerSecond, 1));
+    // A step that changes tenths and hundredths paints both in one paint.
+    bench::Row(b, "panel paints per second", bench::Fixed(running.panelPaintsPerSecond, 1),
+               "minimal " + bench::Fixed(minimal.panelPaintsPerSecond, 1));
     // Each clock's cost above the floor of an empty 10 ms timer: the main
     // window's digits alone, then what the display's clock adds to them.
     const double mainClock = running.cpuPercent - emptyTimer.cpuPercent;

@@ -18,8 +18,12 @@ PanelDigit::PanelDigit(QObject* panel, const QString& name, const QRect& geometr
     }
 }
 
+void PanelDigit::ColoursChanged() {
+    pictures_.fill(QImage());
+    Changed(geometry_);
+}
+
 void PanelDigit::Changed(const QRect& area) {
-    picture_ = QImage();
     if (changed_) {
         changed_(*this, area);
     }
@@ -47,7 +51,7 @@ void PanelDigit::SetColor(const QColor& color) {
         return;
     }
     color_ = color;
-    Changed(geometry_);
+    ColoursChanged();
 }
 
 void PanelDigit::SetColorOff(const QColor& color) {
@@ -55,7 +59,7 @@ void PanelDigit::SetColorOff(const QColor& color) {
         return;
     }
     colorOff_ = color;
-    Changed(geometry_);
+    ColoursChanged();
 }
 
 void PanelDigit::SetColorOn(const QColor& color) {
@@ -63,7 +67,7 @@ void PanelDigit::SetColorOn(const QColor& color) {
         return;
     }
     colorOn_ = color;
-    Changed(geometry_);
+    ColoursChanged();
 }
 
 void PanelDigit::SetValue(std::int32_t value) {
@@ -99,11 +103,16 @@ DigitLook PanelDigit::Look(qreal devicePixelRatio) const {
 }
 
 const QImage& PanelDigit::Picture(qreal devicePixelRatio) {
-    if (picture_.isNull() || pictureRatio_ != devicePixelRatio) {
-        picture_ = DigitPicture(Look(devicePixelRatio));
-        pictureRatio_ = devicePixelRatio;
+    if (picturesRatio_ != devicePixelRatio) {
+        pictures_.fill(QImage());
+        picturesRatio_ = devicePixelRatio;
     }
-    return picture_;
+    QImage& picture = pictures_[valueBinary_];
+    if (picture.isNull()) {
+        // Shared with the other digits of the same look.
+        picture = DigitPicture(Look(devicePixelRatio));
+    }
+    return picture;
 }
 
 namespace {

@@ -58,19 +58,21 @@ class PanelDigit : public QObject {
 
     DigitLook Look(qreal devicePixelRatio) const;
 
-    // The picture of the present look, kept until the look changes.
+    // The picture of the present look. The pictures of every mask shown in
+    // the present colours are kept, so a running clock finds its ten at once.
     const QImage& Picture(qreal devicePixelRatio);
 
   private:
     void Changed(const QRect& area);
+    void ColoursChanged();
     void MaskChanged(std::uint8_t before);
 
     QRect geometry_;
     std::function<void(PanelDigit&, const QRect&)> changed_;
     // Where each segment may change a pixel, in the digit's own coordinates.
     std::array<QRect, kDigitSegmentCount> segmentAreas_{};
-    QImage picture_;
-    qreal pictureRatio_ = 0;
+    std::array<QImage, 256> pictures_{};  // by mask
+    qreal picturesRatio_ = 0;
     QColor color_ = Qt::black;
     QColor colorOff_ = Qt::black;
     QColor colorOn_ = Qt::yellow;
