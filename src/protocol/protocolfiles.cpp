@@ -20,8 +20,10 @@ using namespace protocolparse;
 
 namespace {
 
-// The bytes of a protocol file, or nothing with the reason in error.
-std::optional<QByteArray> ReadProtocolFileBytes(const QString& fileName, QString* error);
+// The bytes of a protocol file, or nothing with the reason in error; lines
+// (when given) receives the number of line ends.
+std::optional<QByteArray> ReadProtocolFileBytes(const QString& fileName, QString* error,
+                                                qint64* lines = nullptr);
 
 }  // namespace
 
@@ -79,16 +81,21 @@ std::optional<std::vector<ProtocolRow>> ReadProtocolFile(const QString& fileName
 
 std::optional<ProtocolStore::PackedRows> ReadPackedProtocolFile(const QString& fileName,
                                                                 QString* error) {
-    std::optional<QByteArray> bytes = ReadProtocolFileBytes(fileName, error);
+    qint64 lines = 0;
+    std::optional<QByteArray> bytes = ReadProtocolFileBytes(fileName, error, &lines);
     if (!bytes) {
         return std::nullopt;
     }
-    return ParseFileBytes(*bytes, ParsePackedRows);
+    // The lines were counted for the limit; the parser need not count again.
+    return ParseFileBytes(*bytes, [lines](const char* data, qsizetype size, bool utf8) {
+        return ParsePackedRows(data, size, utf8, static_cast<std::size_t>(lines) + 1);
+    });
 }
 
 namespace {
 
-std::optional<QByteArray> ReadProtocolFileBytes(const QString& fileName, QString* error) {
+std::optional<QByteArray> ReadProtocolFileBytes(const QString& fileName, QString* error,
+                                                qint64* lineCount) {
     const auto fail = [error](const QString& reason) {
         if (error) {
             *error = reason;
@@ -162,6 +169,9 @@ std::optional<QByteArray> ReadProtocolFileBytes(const QString& fileName, QString
                                        "Protokoll.")
                             .arg(kMaxProtocolFileRows));
         }
+    }
+    if (lineCount) {
+        *lineCount = lines;
     }
     return bytes;
 }
