@@ -253,26 +253,37 @@ int LoadsAlone(const QTemporaryDir& dir, Services& services) {
         getrusage(RUSAGE_THREAD, &usage);
         return usage.ru_minflt + usage.ru_majflt;
     };
+    const auto threadSystemMs = [] {
+        rusage usage{};
+        getrusage(RUSAGE_THREAD, &usage);
+        return static_cast<double>(usage.ru_stime.tv_sec) * 1e3 +
+               static_cast<double>(usage.ru_stime.tv_usec) / 1e3;
+    };
     for (const auto& [file, name] :
          {std::pair{tab, "tab text"}, std::pair{csv, "semicolon text"}}) {
         std::vector<double> ms;
         std::vector<double> cpu;
         std::vector<double> faults;
+        std::vector<double> system;
         for (int i = 0; i < repeats; ++i) {
             QElapsedTimer timer;
             const double cpuBefore = threadMs();
             const long faultsBefore = threadFaults();
+            const double systemBefore = threadSystemMs();
             timer.start();
             LoadOnce(*panel, file);
             ms.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
             cpu.push_back(threadMs() - cpuBefore);
             faults.push_back(static_cast<double>(threadFaults() - faultsBefore));
+            system.push_back(threadSystemMs() - systemBefore);
             journal->Flush();
         }
         const bench::Spread f = bench::SpreadOf(faults);
         bench::Row("protocol, 100,000 rows",
                    std::string("load ") + name + ", journal flushed apart",
-                   bench::SpreadOf(ms).Ms(), "window thread CPU " + bench::SpreadOf(cpu).Ms(),
+                   bench::SpreadOf(ms).Ms(),
+                   "window thread CPU " + bench::SpreadOf(cpu).Ms() + ", of it in the system " +
+                       bench::SpreadOf(system).Ms(),
                    "page faults " + bench::Fixed(f.min, 0) + " / " + bench::Fixed(f.median, 0) +
                        " / " + bench::Fixed(f.max, 0));
     }

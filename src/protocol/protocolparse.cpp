@@ -4,6 +4,10 @@
 
 #include <QStringDecoder>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -346,6 +350,106 @@ class FieldWriter {
     bool done_;
 };
 
+#if defined(__SSE2__)
+
+// A line of at most 64 bytes, one bit a byte: its LF and the bytes the line
+// rules care about, each only before the LF.
+struct LineBits {
+    qsizetype length = 0;  // up to the LF
+    std::uint64_t cr = 0;
+    std::uint64_t tab = 0;
+    std::uint64_t semicolon = 0;
+    std::uint64_t quote = 0;
+    std::uint64_t high = 0;
+};
+
+// Reads the line at p sixteen bytes at a time. False when it is longer than
+// 64 bytes or its LF is not in whole pieces of sixteen before end: such a
+// line takes the byte-by-byte way.
+bool ScanLine(const unsigned char* p, const unsigned char* end, LineBits& bits) {
+    bits = {};
+    std::uint64_t lf = 0;
+    for (int k = 0; k < 4; ++k) {
+        if (end - p < 16 * (k + 1)) {
+            return false;
+        }
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        const auto mask = [&](char c) {
+            const int m = _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c)));
+            return static_cast<std::uint64_t>(static_cast<unsigned>(m)) << (16 * k);
+        };
+        lf |= mask('\n');
+        bits.cr |= mask('\r');
+        bits.tab |= mask('\t');
+        bits.semicolon |= mask(';');
+        bits.quote |= mask('"');
+        bits.high |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(v)))
+                     << (16 * k);
+        if (lf != 0) {
+            bits.length = __builtin_ctzll(lf);
+            const std::uint64_t before = (std::uint64_t{1} << bits.length) - 1;
+            bits.cr &= before;
+            bits.tab &= before;
+            bits.semicolon &= before;
+            bits.quote &= before;
+            bits.high &= before;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Adds the ASCII line of n bytes at p as a row in one piece when its fields
+// need none of SplitLine's rules but the plain split (no separator at the
+// start, no empty field before the third): the row's text is then the line
+// up to the third separator, each separator a null. seps marks the
+// separators. False, adding nothing, for any other line.
+bool AddWholeRow(ProtocolStore::PackedRows& rows, const unsigned char* p, qsizetype n,
+                 std::uint64_t seps, char sep) {
+    if (n == 0 || (seps & 1) != 0) {
+        return false;
+    }
+    const std::uint64_t inside = ~std::uint64_t{0} >> (64 - n);
+    // Separators at the end open no field: the fields lie before them.
+    const int fieldsEnd = 64 - __builtin_clzll(~seps & inside);
+    seps &= (std::uint64_t{1} << fieldsEnd) - 1;
+    const auto next = [&](std::uint64_t& rest) {
+        const qsizetype at = rest != 0 ? __builtin_ctzll(rest) : fieldsEnd;
+        rest &= rest - 1;
+        return at;
+    };
+    std::uint64_t rest = seps;
+    const qsizetype s1 = next(rest);
+    const qsizetype s2 = next(rest);
+    const qsizetype s3 = next(rest);
+    if ((s1 < fieldsEnd && s2 == s1 + 1) || (s2 < fieldsEnd && s3 == s2 + 1)) {
+        return false;  // an empty field, which does not count
+    }
+    const qsizetype cut = s3;  // the end of the third cell: the rest is dropped
+    rows.AddRowText(((cut + 15) & ~qsizetype{15}) + 3, [&](QChar* out) {
+        auto* dst = reinterpret_cast<char16_t*>(out);
+        const __m128i separator = _mm_set1_epi8(sep);
+        const __m128i zero = _mm_setzero_si128();
+        for (qsizetype k = 0; k < cut; k += 16) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
+            v = _mm_andnot_si128(_mm_cmpeq_epi8(v, separator), v);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k), _mm_unpacklo_epi8(v, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k + 8), _mm_unpackhi_epi8(v, zero));
+        }
+        // The nulls after the last cell and of the cells the line does not
+        // reach, and the one after the row.
+        dst[cut] = dst[cut + 1] = dst[cut + 2] = 0;
+        const std::uint32_t end0 = static_cast<std::uint32_t>(s1 < cut ? s1 : cut);
+        const std::uint32_t end1 =
+            static_cast<std::uint32_t>(s2 < cut ? s2 : (s1 < cut ? cut : cut + 1));
+        const qsizetype nulls = (s1 < cut ? 1 : 0) + (s2 < cut ? 1 : 0);
+        return ProtocolStore::PackedRows::RowEnds{end0, end1, cut + 2 - nulls};
+    });
+    return true;
+}
+
+#endif
+
 }  // namespace
 
 // Cells decoded straight into the store's packed rows: no string of their
@@ -392,6 +496,34 @@ ProtocolStore::PackedRows ParsePackedRows(const char* data, qsizetype size, bool
     const auto* const end = begin + size;
     bool firstLine = true;
     for (const unsigned char* p = begin; p < end;) {
+#if defined(__SSE2__)
+        // Most lines: read sixteen bytes at a time and, when plain ASCII,
+        // written in one piece.
+        LineBits bits;
+        if (!firstLine && ScanLine(p, end, bits)) {
+            qsizetype n = bits.length;
+            if (n > 0 && (bits.cr >> (n - 1)) != 0) {
+                --n;  // the CR of CR LF
+                bits.cr &= ~(std::uint64_t{1} << n);
+            }
+            const bool tab = bits.tab != 0;
+            if (bits.cr == 0 && (tab || bits.quote == 0) && (!utf8 || bits.high == 0)) {
+                const unsigned char* const line = p;
+                p += bits.length + 1;
+                if (n > 0 && line[0] == '.') {
+                    continue;
+                }
+                const char sep = tab ? '\t' : ';';
+                if (bits.high == 0 &&
+                    AddWholeRow(rows, line, n, tab ? bits.tab : bits.semicolon, sep)) {
+                    continue;
+                }
+                FieldWriter field(line, n, static_cast<unsigned char>(sep), plain);
+                rows.AddRow(n, [&field](int, QChar* out) { return field(out); });
+                continue;
+            }
+        }
+#endif
         const unsigned char* const start = p;
         unsigned seen = 0;
         qsizetype ending = 0;  // the bytes that end the line: LF or CR LF

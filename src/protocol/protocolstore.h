@@ -183,22 +183,13 @@ class ProtocolStore {
         // length; a row of three empty cells is the empty row.
         template <typename Write>
         void AddRow(qsizetype room, Write&& write) {
-            if (used_ == rows_.size()) {
-                rows_.resize(std::max<qsizetype>(16, rows_.size() * 2));
-            }
-            PackedRow& packed = rows_.data()[used_++];
+            PackedRow& packed = NextRow();
             if (room == 0) {
                 return;
             }
             // Each cell is followed by a null, the last one too, so a cell
             // handed out still ends in a null like any QString.
-            const qsizetype need = room + 3;
-            if (block_.isNull() || block_.size() - blockUsed_ < need) {
-                NewBlock(need);
-            }
-            // The block's text is shared with the rows already in it; only
-            // its unused tail is written, which no row covers.
-            QChar* const begin = const_cast<QChar*>(block_.constData()) + blockUsed_;
+            QChar* const begin = Room(room + 3);
             QChar* out = write(0, begin);
             const auto end0 = static_cast<std::uint32_t>(out - begin);
             *out++ = QChar(0);
@@ -206,23 +197,60 @@ class ProtocolStore {
             const auto end1 = static_cast<std::uint32_t>(out - begin);
             *out++ = QChar(0);
             out = write(2, out);
-            const qsizetype used = out - begin;
             *out = QChar(0);
-            if (used == 2) {
-                return;  // all cells empty: the empty row
-            }
-            QString::DataPointer shared = block_.data_ptr();
-            shared.setBegin(reinterpret_cast<char16_t*>(begin));
-            shared.size = used;
-            packed.text = QString(std::move(shared));
-            packed.end0 = end0;
-            packed.end1 = end1;
-            blockUsed_ += used + 1;
+            Take(packed, begin, end0, end1, out - begin);
+        }
+
+        // The ends of a row's cells 0 and 1 and its length, as in RowText.
+        struct RowEnds {
+            std::uint32_t end0;
+            std::uint32_t end1;
+            qsizetype size;
+        };
+        // Adds a row that write(out) puts down in one piece: the text that
+        // RowText gives, followed by a null. It may write anything in up to
+        // room characters, beyond that null too, and returns the RowEnds.
+        template <typename Write>
+        void AddRowText(qsizetype room, Write&& write) {
+            PackedRow& packed = NextRow();
+            QChar* const begin = Room(room);
+            const RowEnds ends = write(begin);
+            Take(packed, begin, ends.end0, ends.end1, ends.size);
         }
 
       private:
         friend class ProtocolStore;
         void NewBlock(qsizetype need);
+
+        PackedRow& NextRow() {
+            if (used_ == rows_.size()) {
+                rows_.resize(std::max<qsizetype>(16, rows_.size() * 2));
+            }
+            return rows_.data()[used_++];
+        }
+        // Where the next row's text goes, with room for need characters.
+        QChar* Room(qsizetype need) {
+            if (block_.isNull() || block_.size() - blockUsed_ < need) {
+                NewBlock(need);
+            }
+            // The block's text is shared with the rows already in it; only
+            // its unused tail is written, which no row covers.
+            return const_cast<QChar*>(block_.constData()) + blockUsed_;
+        }
+        // Makes packed the row whose text was written at begin.
+        void Take(PackedRow& packed, QChar* begin, std::uint32_t end0, std::uint32_t end1,
+                  qsizetype size) {
+            if (size == 2) {
+                return;  // all cells empty: the empty row
+            }
+            QString::DataPointer shared = block_.data_ptr();
+            shared.setBegin(reinterpret_cast<char16_t*>(begin));
+            shared.size = size;
+            packed.text = QString(std::move(shared));
+            packed.end0 = end0;
+            packed.end1 = end1;
+            blockUsed_ += size + 1;
+        }
 
         RowList rows_;  // rows_[0, used_) are written, the rest empty
         qsizetype used_ = 1;

@@ -139,9 +139,9 @@ TEST(ProtocolLoader, ReadsALineOfAnyLength) {
 }
 
 // Loading into the grid reads most lines in a pass of its own: every line
-// of up to four pieces that the line rules care about, alone and after a
-// long plain start, gives the rows the general reader gives, in both
-// encodings, with either line end and without one at the end.
+// of up to four pieces that the line rules care about, alone and after
+// other starts, gives the rows the general reader gives, in both encodings,
+// with either line end and without one at the end.
 TEST(ProtocolLoader, GridLoadReadsEveryShortLineAsTheReader) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("lines.txt"));
@@ -158,7 +158,11 @@ TEST(ProtocolLoader, GridLoadReadsEveryShortLineAsTheReader) {
             }
             from = to;
         }
-        for (const QByteArray& start : {QByteArray(), QByteArray("0123456789abcdefghij")}) {
+        // Starts that make the line longer than one or four pieces of
+        // sixteen bytes, and starts with fields of their own.
+        const std::vector<QByteArray> starts = {
+            "", "0123456789abcdefghij", QByteArray(70, 'x'), "x;;y;", "\tx\t", "x;y;", "x\ty\t"};
+        for (const QByteArray& start : starts) {
             for (const QByteArray& end : {QByteArray("\n"), QByteArray("\r\n")}) {
                 SCOPED_TRACE(std::string(utf8 ? "UTF-8" : "Windows-1252") + ", start \"" +
                              start.toStdString() + "\", " + (end.size() == 1 ? "LF" : "CR LF"));
