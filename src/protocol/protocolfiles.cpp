@@ -12,6 +12,10 @@
 #include <algorithm>
 #include <cerrno>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -94,6 +98,25 @@ std::optional<ProtocolStore::PackedRows> ReadPackedProtocolFile(const QString& f
 
 namespace {
 
+// The LF bytes in data, sixteen bytes at a time: a protocol's lines are
+// short, so looking for each in turn would cost a call per line.
+qint64 LineEnds(const char* data, qsizetype size) {
+    qint64 count = 0;
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; i + 16 <= size; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        count +=
+            __builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf))));
+    }
+#endif
+    for (; i < size; ++i) {
+        count += data[i] == '\n' ? 1 : 0;
+    }
+    return count;
+}
+
 std::optional<QByteArray> ReadProtocolFileBytes(const QString& fileName, QString* error,
                                                 qint64* lineCount) {
     const auto fail = [error](const QString& reason) {
@@ -160,15 +183,11 @@ std::optional<QByteArray> ReadProtocolFileBytes(const QString& fileName, QString
     bytes.truncate(done);
     // Every line is a row, an empty one too; the rows, not the bytes, are
     // what fills the memory.
-    qint64 lines = 0;
-    for (const char *p = bytes.constData(), *end = p + bytes.size();
-         (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p))));
-         ++p) {
-        if (++lines > kMaxProtocolFileRows) {
-            return fail(QStringLiteral("Die Datei hat mehr als %1 Zeilen und ist damit kein "
-                                       "Protokoll.")
-                            .arg(kMaxProtocolFileRows));
-        }
+    const qint64 lines = LineEnds(bytes.constData(), bytes.size());
+    if (lines > kMaxProtocolFileRows) {
+        return fail(QStringLiteral("Die Datei hat mehr als %1 Zeilen und ist damit kein "
+                                   "Protokoll.")
+                        .arg(kMaxProtocolFileRows));
     }
     if (lineCount) {
         *lineCount = lines;

@@ -186,6 +186,58 @@ TEST(ProtocolLoader, GridLoadReadsEveryShortLineAsTheReader) {
     }
 }
 
+// The grid keeps a load's rows in a few large blocks of text: at the
+// loader's line limit, with a cell longer than a block among them, every
+// cell comes back exactly.
+TEST(ProtocolLoader, GridLoadAtTheLineLimitKeepsEveryCell) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("limit.txt"));
+    const QByteArray longCell(300000, 'L');
+    const auto expected = [&](qint64 i) -> ProtocolRow {
+        if (i == 1000000) {
+            return {QStringLiteral("a"), QString::fromLatin1(longCell), QStringLiteral("b")};
+        }
+        if (i % 3 == 0) {
+            return {QString::number(i), {}, {}};
+        }
+        return {QString::number(i), QStringLiteral("Zeit"),
+                QString(static_cast<int>(i % 5) + 1, QLatin1Char('x'))};
+    };
+    {
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        QByteArray chunk;
+        for (qint64 i = 0; i < kMaxProtocolFileRows; ++i) {
+            const ProtocolRow row = expected(i);
+            chunk += row[0].toLatin1();
+            for (int c = 1; c < 3; ++c) {
+                if (!row[static_cast<std::size_t>(c)].isEmpty()) {
+                    chunk += '\t' + row[static_cast<std::size_t>(c)].toLatin1();
+                }
+            }
+            chunk += "\r\n";
+            if (chunk.size() > (1 << 20)) {
+                out.write(chunk);
+                chunk.clear();
+            }
+        }
+        out.write(chunk);
+    }
+    auto packed = ReadPackedProtocolFile(path);
+    ASSERT_TRUE(packed.has_value());
+    ProtocolStore store;
+    static_cast<void>(store.ReplaceDataRows(std::move(*packed)));
+    ASSERT_EQ(store.RowCount() - 1, kMaxProtocolFileRows);
+    for (qint64 i = 0; i < kMaxProtocolFileRows; ++i) {
+        const ProtocolRow row = expected(i);
+        for (int c = 0; c < ProtocolStore::kColumns; ++c) {
+            // Stops at the first wrong cell rather than listing two million.
+            ASSERT_EQ(store.CellView(c, static_cast<int>(i) + 1), row[static_cast<std::size_t>(c)])
+                << "row " << i << ", cell " << c;
+        }
+    }
+}
+
 TEST(ProtocolLoader, MissingFileIsNoProtocol) {
     EXPECT_FALSE(ReadProtocolFile(QStringLiteral(PISTAVO_TEST_DATA "/no_such_file.txt")));
 }
