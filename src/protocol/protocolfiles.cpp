@@ -104,11 +104,18 @@ qint64 LineEnds(const char* data, qsizetype size) {
     qint64 count = 0;
     qsizetype i = 0;
 #if defined(__SSE2__)
+    // Each byte of sums counts the LFs at its place, for up to 255 pieces
+    // before it could overflow; then the bytes are added up.
     const __m128i lf = _mm_set1_epi8('\n');
-    for (; i + 16 <= size; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-        count +=
-            __builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf))));
+    const __m128i zero = _mm_setzero_si128();
+    while (i + 16 <= size) {
+        __m128i sums = zero;
+        for (int k = 0; k < 255 && i + 16 <= size; ++k, i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+            sums = _mm_sub_epi8(sums, _mm_cmpeq_epi8(v, lf));
+        }
+        const __m128i total = _mm_sad_epu8(sums, zero);
+        count += _mm_cvtsi128_si64(total) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(total, total));
     }
 #endif
     for (; i < size; ++i) {

@@ -174,6 +174,9 @@ class ProtocolStore {
         void reserve(std::size_t rows) {
             const qsizetype count = static_cast<qsizetype>(rows) + 1;
             if (count > rows_.size()) {
+                // Reserved first: resizing alone leaves room to grow, which
+                // ReplaceDataRows would give back by copying every row.
+                rows_.reserve(count);
                 rows_.resize(count);
             }
         }

@@ -170,7 +170,9 @@ char* PutPlainRow(char* out, QStringView text, char sep, bool quoting) {
             return nullptr;
         }
         const __m128i nulls = _mm_cmpeq_epi16(v, zero);
-        nullBytes += __builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(nulls)));
+        for (auto m = static_cast<unsigned>(_mm_movemask_epi8(nulls)); m != 0; m &= m - 1) {
+            ++nullBytes;  // a row has few nulls: counted one by one
+        }
         const __m128i text8 =
             _mm_or_si128(_mm_andnot_si128(nulls, v), _mm_and_si128(nulls, separator));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(text8, text8));
