@@ -35,8 +35,11 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <poll.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <time.h>
+#include <unistd.h>
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -119,6 +122,53 @@ void PrintTableRow(const Outcome& o, const char* target) {
             us(o.dispatch.max) + " us",
         std::to_string(o.stampedLate) + " stamped > 1 ms, " + std::to_string(o.queued) + " queued",
         target);
+}
+
+// The floor under an edge's latency on this machine: a thread of the same
+// priority as the port's worker, blocked in poll() on a socket, woken by a
+// byte written with the same gaps as the edges. It stamps the moment it runs
+// again; nothing of the program is on that path.
+Figures WakeUpFloor(int edges) {
+    int fds[2] = {-1, -1};
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) {
+        return {};
+    }
+    std::vector<std::atomic<std::int64_t>> sent(static_cast<std::size_t>(edges));
+    std::vector<double> us;
+    us.reserve(static_cast<std::size_t>(edges));
+    std::thread waiter([&] {
+        platform::TryRealtimePriority();
+        for (int i = 0; i < edges; ++i) {
+            pollfd p{fds[1], POLLIN, 0};
+            if (poll(&p, 1, 10000) != 1) {
+                return;
+            }
+            const std::int64_t now = NowNs();
+            char byte = 0;
+            if (read(fds[1], &byte, 1) != 1) {
+                return;
+            }
+            us.push_back(double(now - sent[static_cast<std::size_t>(i)].load()) / 1e3);
+        }
+    });
+    std::thread driver([&] {
+        platform::TryRealtimePriority();
+        std::mt19937 random(42);
+        std::uniform_int_distribution<int> gapUs(2000, 3000);
+        for (int i = 0; i < edges; ++i) {
+            std::this_thread::sleep_for(std::chrono::microseconds(gapUs(random)));
+            sent[static_cast<std::size_t>(i)].store(NowNs());
+            const char byte = 1;
+            if (write(fds[0], &byte, 1) != 1) {
+                return;
+            }
+        }
+    });
+    driver.join();
+    waiter.join();
+    close(fds[0]);
+    close(fds[1]);
+    return Summarise(std::move(us));
 }
 
 }  // namespace
@@ -256,6 +306,15 @@ int main(int argc, char** argv) {
         PrintTableRow(o, target);
     };
 
+    const Figures floor = WakeUpFloor(edges);
+    std::printf("%-28s %6d %6s %5s | %8.1f %8.1f %9.1f |\n", "floor: a woken thread", edges, "", "",
+                floor.median, floor.p99, floor.max);
+    const auto us = [](double v) { return bench::Fixed(v, 1); };
+    bench::Row("light-barrier edge, floor",
+               "a thread woken through a socket with the same gaps, median / p99 / max (" +
+                   std::to_string(edges) + " wake-ups)",
+               us(floor.median) + " / " + us(floor.p99) + " / " + us(floor.max) + " us",
+               "nothing of the program on the path", "", "");
     runSituation("idle window", {}, 0, "p99 < 100 us");
 
     ProtocolGrid& grid = panel.Grid();

@@ -6,6 +6,8 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
+#include <initializer_list>
+
 static void InitDesktopResources() {
     Q_INIT_RESOURCE(desktop);
 }
@@ -50,9 +52,14 @@ ApplicationSetup::~ApplicationSetup() {
 
 QIcon ApplicationIcon() {
     InitDesktopResources();
-    QStringList files;
-    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
-        files.append(QStringLiteral(":/desktop/pistavo-%1.png").arg(size));
-    }
-    return platform::PngIcon(files);
+    const auto files = [](std::initializer_list<int> sizes) {
+        QStringList names;
+        for (int size : sizes) {
+            names.append(QStringLiteral(":/desktop/pistavo-%1.png").arg(size));
+        }
+        return names;
+    };
+    // The window system gets the small sizes with every window; the large
+    // ones are read only if something asks for them.
+    return platform::PngIcon(files({16, 24, 32, 48, 64}), files({128, 256}));
 }

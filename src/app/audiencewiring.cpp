@@ -71,7 +71,7 @@ AudienceWiring::AudienceWiring(TFormMain& window, const AppServices& services,
         main_.Settings.SeiteOrdner = folder;
         display_->SetPage(on, folder);
     };
-    results.Window().AddOutputControls(controls_);
+    results.AddOutputControls(controls_);
 
     button_ = new QToolButton(main_.PanelButtons);
     button_->setObjectName(QStringLiteral("bAnzeige"));

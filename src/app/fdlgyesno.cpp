@@ -45,8 +45,7 @@ TFDlgYesNo::TFDlgYesNo(const QString& title, QWidget* mainWindow)
 
     Icon = new QLabel(this);
     Icon->setObjectName(QStringLiteral("Icon"));
-    Icon->setGeometry(8, 8, 32, 32);
-    Icon->setPixmap(QuestionIconPixmap());
+    Icon->setGeometry(8, 8, 32, 32);  // its picture comes with the first question
 
     LabelQuestion = new QLabel(QStringLiteral("?"), this);
     LabelQuestion->setObjectName(QStringLiteral("LabelQuestion"));
@@ -77,6 +76,10 @@ QPushButton* TFDlgYesNo::DefaultPushButton() const {
 
 bool TFDlgYesNo::Ask(platform::IModalRunner& modal, const QString& question,
                      YesNoDefault defaultButton) {
+    if (Icon->pixmap().isNull()) {
+        // Drawn here, not at start: its lettering loads a font of its own.
+        Icon->setPixmap(QuestionIconPixmap());
+    }
     LabelQuestion->setText(question);
     FitQuestion();
     default_ = defaultButton;

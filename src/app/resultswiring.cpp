@@ -42,39 +42,10 @@ ResultsWiring::ResultsWiring(TFormMain& window, const AppServices& services,
                                                    "Eingaben der Wertung nicht verloren gehen."));
     };
 
-    window_ = new results::ResultsWindow(
-        results::ResultsServices{*services.modal, *services.clock,
-                                 PrinterSource([this]() -> QPrinter& { return main_.Printer(); }),
-                                 *services.automation, services.documentsFolder,
-                                 main_.ApplicationTitle()},
-        panel_.Store(), *events_, &main_);
-    const TSettings& s = main_.Settings;
-    if (s.WertungWidth > 0 && s.WertungHeight > 0) {
-        const QScreen* screen = QGuiApplication::primaryScreen();
-        const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 1024);
-        const QRect bounds = FitWindowBounds(s.WertungLeft, s.WertungTop, s.WertungWidth,
-                                             s.WertungHeight, available, window_->minimumSize());
-        window_->resize(bounds.size());
-        window_->move(bounds.topLeft());
-    }
-    // The run commands' function keys work in the results window too, so
-    // timing never waits for the operator to switch windows. Letters never:
-    // they are typed into names and classes there.
-    const std::pair<QKeySequence, QAction*> forwarded[] = {
-        {QKeySequence(Qt::Key_F5), main_.mStart},
-        {QKeySequence(Qt::Key_F4), main_.mLap},
-        {QKeySequence(Qt::Key_F9), main_.mStop},
-        {QKeySequence(Qt::ALT | Qt::Key_0), main_.mReset},
-        {QKeySequence(Qt::Key_F12), main_.mBarrierLock},
-    };
-    for (const auto& [key, action] : forwarded) {
-        QPointer<QAction> target = action;
-        window_->AddForwardedShortcut(key, [target] {
-            if (target && target->isEnabled()) {
-                target->trigger();
-            }
-        });
-    }
+    services_.emplace(results::ResultsServices{
+        *services.modal, *services.clock,
+        PrinterSource([this]() -> QPrinter& { return main_.Printer(); }), *services.automation,
+        services.documentsFolder, main_.ApplicationTitle()});
 
     button_ = new QToolButton(main_.PanelButtons);
     button_->setObjectName(QStringLiteral("bWertung"));
@@ -172,6 +143,64 @@ ResultsWiring::~ResultsWiring() {
     panel_.OnUnsavedBeside = nullptr;
     main_.Participant->OnStartListLoaded = nullptr;
     delete window_;  // before the event store it shows
+    for (const QPointer<QWidget>& controls : pendingControls_) {
+        delete controls.data();  // never taken into a window
+    }
+}
+
+results::ResultsWindow& ResultsWiring::Window() {
+    if (!window_) {
+        MakeWindow();
+    }
+    return *window_;
+}
+
+// Made when first needed, not at start: the window with its tables and
+// settings costs a noticeable part of the main window's start-up.
+void ResultsWiring::MakeWindow() {
+    window_ = new results::ResultsWindow(*services_, panel_.Store(), *events_, &main_);
+    const TSettings& s = main_.Settings;
+    if (s.WertungWidth > 0 && s.WertungHeight > 0) {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 1024);
+        const QRect bounds = FitWindowBounds(s.WertungLeft, s.WertungTop, s.WertungWidth,
+                                             s.WertungHeight, available, window_->minimumSize());
+        window_->resize(bounds.size());
+        window_->move(bounds.topLeft());
+    }
+    // The run commands' function keys work in the results window too, so
+    // timing never waits for the operator to switch windows. Letters never:
+    // they are typed into names and classes there.
+    const std::pair<QKeySequence, QAction*> forwarded[] = {
+        {QKeySequence(Qt::Key_F5), main_.mStart},
+        {QKeySequence(Qt::Key_F4), main_.mLap},
+        {QKeySequence(Qt::Key_F9), main_.mStop},
+        {QKeySequence(Qt::ALT | Qt::Key_0), main_.mReset},
+        {QKeySequence(Qt::Key_F12), main_.mBarrierLock},
+    };
+    for (const auto& [key, action] : forwarded) {
+        QPointer<QAction> target = action;
+        window_->AddForwardedShortcut(key, [target] {
+            if (target && target->isEnabled()) {
+                target->trigger();
+            }
+        });
+    }
+
+    for (const QPointer<QWidget>& controls : pendingControls_) {
+        if (controls) {
+            window_->AddOutputControls(controls);
+        }
+    }
+    pendingControls_.clear();
+}
+
+void ResultsWiring::AddOutputControls(QWidget* controls) {
+    if (window_) {
+        window_->AddOutputControls(controls);
+    } else {
+        pendingControls_.emplace_back(controls);
+    }
 }
 
 void ResultsWiring::AfterShow() {
@@ -186,9 +215,7 @@ void ResultsWiring::AfterShow() {
 }
 
 void ResultsWiring::Open() {
-    if (window_) {
-        window_->Open();
-    }
+    Window().Open();
 }
 
 void ResultsWiring::Saved(const QString& protocolFile) {

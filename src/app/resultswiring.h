@@ -9,6 +9,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class ProtocolJournalKeeper;
 class ProtocolPanel;
@@ -38,10 +40,15 @@ class ResultsWiring {
     void Finish();
 
     results::EventStore& Events() { return *events_; }
-    results::ResultsWindow& Window() { return *window_; }
+    // The results window, made on first use.
+    results::ResultsWindow& Window();
+    // Controls that belong in the results window's column of outputs; kept
+    // until the window is made.
+    void AddOutputControls(QWidget* controls);
     QToolButton* Button() const { return button_; }
 
   private:
+    void MakeWindow();
     void Saved(const QString& protocolFile);
     void Loaded(const QString& protocolFile);
 
@@ -49,7 +56,9 @@ class ResultsWiring {
     ProtocolPanel& panel_;
     std::unique_ptr<results::EventStore> events_;
     QString openError_;
+    std::optional<results::ResultsServices> services_;
     QPointer<results::ResultsWindow> window_;
+    std::vector<QPointer<QWidget>> pendingControls_;
     QToolButton* button_ = nullptr;
     QAction* action_ = nullptr;
     std::function<void(ProtocolPanel&, const ProtocolChange&)> journalHandler_;

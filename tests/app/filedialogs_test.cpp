@@ -70,6 +70,7 @@ TEST_F(FileDialogsWindowTest, ReplacingAFileIsAskedWithNeinAsDefault) {
     modal.Push([&](QDialog& dialog) {
         auto& ask = dynamic_cast<TFDlgYesNo&>(dialog);
         question = ask.LabelQuestion->text();
+        EXPECT_FALSE(ask.Icon->pixmap().isNull()) << "the question shows its icon";
         EXPECT_TRUE(ask.CancelBtn->isDefault());
         EXPECT_FALSE(ask.OKBtn->isDefault());
         return int(QDialog::Rejected);  // "Nein"

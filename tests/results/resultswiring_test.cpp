@@ -4,6 +4,7 @@
 // count them.
 #include "app/resultswiring.h"
 #include "app/windowfixture.h"
+#include "audience/audiencecontrols.h"
 #include "protocol/protocolpanel.h"
 #include "results/window/resultswindow.h"
 
@@ -183,6 +184,23 @@ TEST_F(ResultsWiringTest, LongListPrintsWithItsHeadOnEveryPage) {
         EXPECT_TRUE(pages[i].contains("Platz")) << "the table head on every page";
         EXPECT_TRUE(pages[i].contains(QStringLiteral("Seite %1 von %2").arg(i + 1).arg(count)));
     }
+}
+
+// Made at its first use, not at start, and then with everything that
+// belongs in it: the display's controls and the run keys.
+TEST_F(ResultsWiringTest, TheWindowIsMadeWhenFirstOpenedWithAllItsParts) {
+    EXPECT_EQ(form->findChild<results::ResultsWindow*>(), nullptr);
+    TimeRun(7, 12340);
+
+    Key(Qt::Key_F7);
+    auto* window = form->findChild<results::ResultsWindow*>();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_NE(window->findChild<audience::AudienceControls*>(), nullptr);
+    ASSERT_EQ(Shown().participants.size(), 1u) << "the run timed before";
+
+    QTest::keyClick(window, Qt::Key_F5);
+    EXPECT_FALSE(form->bSTART->isEnabled()) << "F5 in the results window starts a run";
 }
 
 TEST_F(ResultsWiringTest, F7OpensTheWindowAndItsPlaceIsKeptAcrossStarts) {

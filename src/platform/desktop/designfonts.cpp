@@ -1,9 +1,14 @@
 #include "platform/desktop/designfonts.h"
 
 #include <QFontDatabase>
+#include <QIconEngine>
 #include <QImage>
 #include <QImageReader>
+#include <QPainter>
 #include <QPixmap>
+
+#include <optional>
+#include <utility>
 
 namespace platform {
 
@@ -55,19 +60,94 @@ QFont CourierFont(int pixelSize) {
     return font;
 }
 
-QIcon PngIcon(const QStringList& files) {
-    QIcon icon;
+namespace {
+
+QImage ReadPng(const QString& file) {
+    // Qt asks every plugin whether it reads "png" before using its own
+    // reader, unless told not to guess.
+    QImageReader reader(file, "png");
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
+
+void AddPngs(QIcon& icon, const QStringList& files) {
     for (const QString& file : files) {
-        // Qt asks every plugin whether it reads "png" before using its own
-        // reader, unless told not to guess.
-        QImageReader reader(file, "png");
-        reader.setAutoDetectImageFormat(false);
-        const QImage image = reader.read();
+        const QImage image = ReadPng(file);
         if (!image.isNull()) {
             icon.addPixmap(QPixmap::fromImage(image));
         }
     }
+}
+
+// Offers the small pictures and reads the large ones the first time a
+// picture above the small ones' size is wanted.
+class LargeOnDemandIconEngine final : public QIconEngine {
+  public:
+    LargeOnDemandIconEngine(QIcon small, QStringList largeFiles)
+        : small_(std::move(small)), largeFiles_(std::move(largeFiles)) {
+        for (const QSize& size : small_.availableSizes()) {
+            largestSmall_ = largestSmall_.expandedTo(size);
+        }
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
+               QIcon::State state) override {
+        For(rect.size()).paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return For(size).pixmap(size, mode, state);
+    }
+
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state,
+                         qreal scale) override {
+        return For(size * scale).pixmap(size, scale, mode, state);
+    }
+
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return For(size).actualSize(size, mode, state);
+    }
+
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        return small_.availableSizes(mode, state);
+    }
+
+    bool isNull() override { return small_.isNull() && largeFiles_.isEmpty(); }
+
+    QString key() const override { return QStringLiteral("LargeOnDemandIconEngine"); }
+
+    QIconEngine* clone() const override { return new LargeOnDemandIconEngine(*this); }
+
+  private:
+    const QIcon& For(const QSize& size) {
+        const bool large =
+            size.width() > largestSmall_.width() || size.height() > largestSmall_.height();
+        if (!large || largeFiles_.isEmpty()) {
+            return small_;
+        }
+        if (!all_) {
+            all_ = small_;
+            AddPngs(*all_, largeFiles_);
+        }
+        return *all_;
+    }
+
+    QIcon small_;
+    QStringList largeFiles_;
+    QSize largestSmall_;
+    std::optional<QIcon> all_;
+};
+
+}  // namespace
+
+QIcon PngIcon(const QStringList& files) {
+    QIcon icon;
+    AddPngs(icon, files);
     return icon;
+}
+
+QIcon PngIcon(const QStringList& smallFiles, const QStringList& largeFiles) {
+    return QIcon(new LargeOnDemandIconEngine(PngIcon(smallFiles), largeFiles));
 }
 
 }  // namespace platform

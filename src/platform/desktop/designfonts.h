@@ -26,4 +26,11 @@ QFont CourierFont(int pixelSize);
 // which loads them all at start-up; this loads none.
 QIcon PngIcon(const QStringList& files);
 
+// The same for a window icon in many sizes: the small files are read now and
+// are the sizes the icon offers (the window system sends each of them along
+// with the window), the large ones only when a picture that big is asked
+// for. Decoding a 256-pixel PNG at every start costs more than the rest of
+// the icon together.
+QIcon PngIcon(const QStringList& smallFiles, const QStringList& largeFiles);
+
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -54,6 +55,27 @@ TEST(PngIconTest, ReadsEverySizeWithoutLoadingImagePlugins) {
 
     EXPECT_EQ(icon.availableSizes(), (QList<QSize>{QSize(16, 16), QSize(32, 32)}));
     EXPECT_FALSE(icon.pixmap(32, 32).isNull());
+    EXPECT_FALSE(ImagePluginLoaded());
+}
+
+// The large sizes are read when first asked for, not when the icon is made:
+// a file removed in between leaves the small sizes only.
+TEST(PngIconTest, ReadsTheLargeSizesOnlyWhenAskedFor) {
+    const QString data = QStringLiteral(PISTAVO_TEST_DATA);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString large = dir.filePath(QStringLiteral("large.png"));
+    ASSERT_TRUE(QFile::copy(data + QStringLiteral("/pistavo-32.png"), large));
+    const QStringList small{data + QStringLiteral("/pistavo-16.png")};
+
+    const QIcon kept = platform::PngIcon(small, {large});
+    const QIcon gone = platform::PngIcon(small, {large});
+    EXPECT_EQ(kept.availableSizes(), (QList<QSize>{QSize(16, 16)}));
+    EXPECT_EQ(kept.pixmap(16).size(), QSize(16, 16));
+    EXPECT_EQ(kept.pixmap(32).size(), QSize(32, 32));
+    ASSERT_TRUE(QFile::remove(large));
+    EXPECT_EQ(kept.pixmap(32).size(), QSize(32, 32)) << "read once, then kept";
+    EXPECT_EQ(gone.pixmap(32).size(), QSize(16, 16));
     EXPECT_FALSE(ImagePluginLoaded());
 }
 
