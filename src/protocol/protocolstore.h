@@ -227,7 +227,13 @@ class ProtocolStore {
 
         PackedRow& NextRow() {
             if (used_ == rows_.size()) {
-                rows_.resize(std::max<qsizetype>(16, rows_.size() * 2));
+                // Beyond what was reserved: room doubles, but only a modest
+                // step of it is made into rows, so pages not yet needed are
+                // not touched.
+                if (rows_.size() == rows_.capacity()) {
+                    rows_.reserve(std::max<qsizetype>(16, rows_.capacity() * 2));
+                }
+                rows_.resize(std::min<qsizetype>(rows_.capacity(), rows_.size() + 65536));
             }
             return rows_.data()[used_++];
         }
