@@ -178,6 +178,15 @@ void ProtocolStore::PackedRows::NewBlock(qsizetype need) {
     blockUsed_ = 0;
 }
 
+void ProtocolStore::PackedRows::Grow() {
+    // Beyond what was reserved: room doubles, but only a modest step of it
+    // is made into rows, so pages not yet needed are not touched.
+    if (rows_.size() == rows_.capacity()) {
+        rows_.reserve(std::max<qsizetype>(16, rows_.capacity() * 2));
+    }
+    rows_.resize(std::min<qsizetype>(rows_.capacity(), rows_.size() + 65536));
+}
+
 bool ProtocolStore::InsertRows(int at, std::vector<ProtocolRow> rows) {
     if (at < 1 || rows.empty()) {
         return false;

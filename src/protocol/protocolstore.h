@@ -226,17 +226,12 @@ class ProtocolStore {
         void NewBlock(qsizetype need);
 
         PackedRow& NextRow() {
-            if (used_ == rows_.size()) {
-                // Beyond what was reserved: room doubles, but only a modest
-                // step of it is made into rows, so pages not yet needed are
-                // not touched.
-                if (rows_.size() == rows_.capacity()) {
-                    rows_.reserve(std::max<qsizetype>(16, rows_.capacity() * 2));
-                }
-                rows_.resize(std::min<qsizetype>(rows_.capacity(), rows_.size() + 65536));
+            if (used_ == rows_.size()) [[unlikely]] {
+                Grow();
             }
             return rows_.data()[used_++];
         }
+        void Grow();
         // Where the next row's text goes, with room for need characters.
         QChar* Room(qsizetype need) {
             if (block_.isNull() || block_.size() - blockUsed_ < need) {
