@@ -13,6 +13,10 @@
 //   protocol_bench limits   a load at the loader's limits (about 200 MB,
 //                           2,000,000 lines): time and peak memory of the
 //                           load, of its journal and of the next start's replay
+//   protocol_bench load     the loads of 100,000 rows alone, repeated, for a
+//                           profiler: instruction counts of LoadOnce (e.g.
+//                           valgrind --tool=callgrind --toggle-collect=*LoadOnce*),
+//                           and of SaveOnce, three saves in each format
 #include "benchtable.h"
 #include "platform/base/localclock.h"
 #include "platform/desktop/clipboard.h"
@@ -31,6 +35,8 @@
 #include <QTemporaryDir>
 
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <memory>
@@ -203,6 +209,87 @@ int Limits(const QTemporaryDir& dir, Services& services) {
     return 0;
 }
 
+// One load as the window sees it, the journal flushed after it and outside
+// of it. Kept out of line so that a profiler can count it alone.
+[[gnu::noinline]] void LoadOnce(ProtocolPanel& panel, const QString& file) {
+    panel.LoadProtocolFile(file);
+    QApplication::processEvents();
+}
+
+[[gnu::noinline]] void SaveOnce(const ProtocolStore& store, const QString& file,
+                                ProtocolFormat format) {
+    WriteProtocolFile(file, store, format);
+}
+
+int LoadsAlone(const QTemporaryDir& dir, Services& services) {
+    auto journal = ProtocolJournal::Open(dir.filePath(QStringLiteral("state-loads")));
+    auto panel = ShownPanel(services, journal.get());
+    std::vector<ProtocolRow> rows;
+    for (int i = 0; i < 100000; ++i) {
+        rows.push_back(RowNumber(i));
+    }
+    ProtocolStore store;
+    store.ReplaceDataRows(std::move(rows));
+    const QString tab = dir.filePath(QStringLiteral("p.txt"));
+    const QString csv = dir.filePath(QStringLiteral("p.csv"));
+    WriteProtocolFile(tab, store, ProtocolFormat::Tab);
+    WriteProtocolFile(csv, store, ProtocolFormat::Semicolon);
+    for (int i = 0; i < 3; ++i) {
+        SaveOnce(store, tab, ProtocolFormat::Tab);
+        SaveOnce(store, csv, ProtocolFormat::Semicolon);
+    }
+    const int repeats = qEnvironmentVariableIntValue("BENCH_LOADS") > 0
+                            ? qEnvironmentVariableIntValue("BENCH_LOADS")
+                            : 5;
+    // The window thread's own CPU time and page faults: what a busy machine
+    // adds while the thread waits for a core is left out.
+    const auto threadMs = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+    };
+    const auto threadFaults = [] {
+        rusage usage{};
+        getrusage(RUSAGE_THREAD, &usage);
+        return usage.ru_minflt + usage.ru_majflt;
+    };
+    const auto threadSystemMs = [] {
+        rusage usage{};
+        getrusage(RUSAGE_THREAD, &usage);
+        return static_cast<double>(usage.ru_stime.tv_sec) * 1e3 +
+               static_cast<double>(usage.ru_stime.tv_usec) / 1e3;
+    };
+    for (const auto& [file, name] :
+         {std::pair{tab, "tab text"}, std::pair{csv, "semicolon text"}}) {
+        std::vector<double> ms;
+        std::vector<double> cpu;
+        std::vector<double> faults;
+        std::vector<double> system;
+        for (int i = 0; i < repeats; ++i) {
+            QElapsedTimer timer;
+            const double cpuBefore = threadMs();
+            const long faultsBefore = threadFaults();
+            const double systemBefore = threadSystemMs();
+            timer.start();
+            LoadOnce(*panel, file);
+            ms.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+            cpu.push_back(threadMs() - cpuBefore);
+            faults.push_back(static_cast<double>(threadFaults() - faultsBefore));
+            system.push_back(threadSystemMs() - systemBefore);
+            journal->Flush();
+        }
+        const bench::Spread f = bench::SpreadOf(faults);
+        bench::Row("protocol, 100,000 rows",
+                   std::string("load ") + name + ", journal flushed apart",
+                   bench::SpreadOf(ms).Ms(),
+                   "window thread CPU " + bench::SpreadOf(cpu).Ms() + ", of it in the system " +
+                       bench::SpreadOf(system).Ms(),
+                   "page faults " + bench::Fixed(f.min, 0) + " / " + bench::Fixed(f.median, 0) +
+                       " / " + bench::Fixed(f.max, 0));
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -214,6 +301,9 @@ int main(int argc, char** argv) {
     Services services(dir.path());
     if (argc > 1 && std::string(argv[1]) == "limits") {
         return Limits(dir, services);
+    }
+    if (argc > 1 && std::string(argv[1]) == "load") {
+        return LoadsAlone(dir, services);
     }
     // The session's journal, as the program keeps it.
     auto journal = ProtocolJournal::Open(dir.filePath(QStringLiteral("state")));

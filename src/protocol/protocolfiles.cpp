@@ -12,6 +12,10 @@
 #include <algorithm>
 #include <cerrno>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,8 +24,10 @@ using namespace protocolparse;
 
 namespace {
 
-// The bytes of a protocol file, or nothing with the reason in error.
-std::optional<QByteArray> ReadProtocolFileBytes(const QString& fileName, QString* error);
+// The bytes of a protocol file, or nothing with the reason in error; lines
+// (when given) receives the number of line ends.
+std::optional<QByteArray> ReadProtocolFileBytes(const QString& fileName, QString* error,
+                                                qint64* lines = nullptr);
 
 }  // namespace
 
@@ -79,16 +85,47 @@ std::optional<std::vector<ProtocolRow>> ReadProtocolFile(const QString& fileName
 
 std::optional<ProtocolStore::PackedRows> ReadPackedProtocolFile(const QString& fileName,
                                                                 QString* error) {
-    std::optional<QByteArray> bytes = ReadProtocolFileBytes(fileName, error);
+    qint64 lines = 0;
+    std::optional<QByteArray> bytes = ReadProtocolFileBytes(fileName, error, &lines);
     if (!bytes) {
         return std::nullopt;
     }
-    return ParseFileBytes(*bytes, ParsePackedRows);
+    // The lines were counted for the limit; the parser need not count again.
+    return ParseFileBytes(*bytes, [lines](const char* data, qsizetype size, bool utf8) {
+        return ParsePackedRows(data, size, utf8, static_cast<std::size_t>(lines) + 1);
+    });
 }
 
 namespace {
 
-std::optional<QByteArray> ReadProtocolFileBytes(const QString& fileName, QString* error) {
+// The LF bytes in data, sixteen bytes at a time: a protocol's lines are
+// short, so looking for each in turn would cost a call per line.
+qint64 LineEnds(const char* data, qsizetype size) {
+    qint64 count = 0;
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    // Each byte of sums counts the LFs at its place, for up to 255 pieces
+    // before it could overflow; then the bytes are added up.
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i zero = _mm_setzero_si128();
+    while (i + 16 <= size) {
+        __m128i sums = zero;
+        for (int k = 0; k < 255 && i + 16 <= size; ++k, i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+            sums = _mm_sub_epi8(sums, _mm_cmpeq_epi8(v, lf));
+        }
+        const __m128i total = _mm_sad_epu8(sums, zero);
+        count += _mm_cvtsi128_si64(total) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(total, total));
+    }
+#endif
+    for (; i < size; ++i) {
+        count += data[i] == '\n' ? 1 : 0;
+    }
+    return count;
+}
+
+std::optional<QByteArray> ReadProtocolFileBytes(const QString& fileName, QString* error,
+                                                qint64* lineCount) {
     const auto fail = [error](const QString& reason) {
         if (error) {
             *error = reason;
@@ -153,15 +190,14 @@ std::optional<QByteArray> ReadProtocolFileBytes(const QString& fileName, QString
     bytes.truncate(done);
     // Every line is a row, an empty one too; the rows, not the bytes, are
     // what fills the memory.
-    qint64 lines = 0;
-    for (const char *p = bytes.constData(), *end = p + bytes.size();
-         (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p))));
-         ++p) {
-        if (++lines > kMaxProtocolFileRows) {
-            return fail(QStringLiteral("Die Datei hat mehr als %1 Zeilen und ist damit kein "
-                                       "Protokoll.")
-                            .arg(kMaxProtocolFileRows));
-        }
+    const qint64 lines = LineEnds(bytes.constData(), bytes.size());
+    if (lines > kMaxProtocolFileRows) {
+        return fail(QStringLiteral("Die Datei hat mehr als %1 Zeilen und ist damit kein "
+                                   "Protokoll.")
+                        .arg(kMaxProtocolFileRows));
+    }
+    if (lineCount) {
+        *lineCount = lines;
     }
     return bytes;
 }

@@ -17,6 +17,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QTextDocument>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -399,10 +400,23 @@ void ProtocolPanel::RetireRows(ProtocolStore::PackedRows rows) {
 }
 
 void ProtocolPanel::FreeRetiredRows() {
-    if (retiredPending_) {
-        retiredPending_ = false;
-        ProtocolStore::FreeRows(std::exchange(retired_, ProtocolStore::PackedRows()));
+    if (!retiredPending_) {
+        return;
     }
+    retiredPending_ = false;
+    auto rows = std::exchange(retired_, ProtocolStore::PackedRows());
+    // Freeing a large protocol and giving its pages back takes about a
+    // millisecond per 100,000 rows: a pool thread does it while the window
+    // goes on. The text is counted atomically, so a cell the grid or the
+    // journal still holds stays valid. A few rows go at once.
+    constexpr std::size_t kFreeApart = 10000;
+    if (rows.size() < kFreeApart) {
+        ProtocolStore::FreeRows(std::move(rows));
+        return;
+    }
+    auto held = std::make_shared<ProtocolStore::PackedRows>(std::move(rows));
+    QThreadPool::globalInstance()->start(
+        [held] { ProtocolStore::FreeRows(std::exchange(*held, ProtocolStore::PackedRows())); });
 }
 
 bool ProtocolPanel::eventFilter(QObject* watched, QEvent* event) {

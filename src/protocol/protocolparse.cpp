@@ -1,6 +1,7 @@
 #include "protocol/protocolparse.h"
 
 #include "platform/base/textcodec.h"
+#include "protocol/plainlines.h"
 
 #include <QStringDecoder>
 
@@ -268,39 +269,150 @@ const std::array<char16_t, 256>& Windows1252Table() {
 // Cells decoded straight into the store's packed rows: no string of their
 // own. A cell's UTF-16 never has more units than its UTF-8 bytes, so the
 // bytes of a line are room enough in either encoding.
-ProtocolStore::PackedRows ParsePackedRows(const char* data, qsizetype size, bool utf8) {
+ProtocolStore::PackedRows ParsePackedRows(const char* data, qsizetype size, bool utf8,
+                                          std::size_t lines) {
     ProtocolStore::PackedRows rows;
+    rows.reserve(lines);
     CellDecoder decode(utf8);
     const std::array<char16_t, 256>& cp1252 = Windows1252Table();
-    ParseLines(
-        data, size, decode, [&rows](std::size_t lines) { rows.reserve(lines); },
-        [&](const LineCells& line) {
-            const qsizetype room = line.cells[0].size + line.cells[1].size + line.cells[2].size;
-            rows.AddRow(room, [&](int col, QChar* out) {
-                const Span cell = line.cells[static_cast<std::size_t>(col)];
-                const auto* bytes = reinterpret_cast<const unsigned char*>(cell.data);
-                char16_t* dst = reinterpret_cast<char16_t*>(out);
-                if (!utf8) {
-                    for (qsizetype k = 0; k < cell.size; ++k) {
-                        dst[k] = cp1252[bytes[k]];
-                    }
-                    return out + cell.size;
-                }
-                unsigned char high = 0;
+    const std::array<char16_t, 256>& plain = utf8 ? kAscii : cp1252;
+    // A line's cells as SplitLine gives them, decoded into a new row.
+    const auto addSplit = [&](const LineCells& line) {
+        const qsizetype room = line.cells[0].size + line.cells[1].size + line.cells[2].size;
+        rows.AddRow(room, [&](int col, QChar* out) {
+            const Span cell = line.cells[static_cast<std::size_t>(col)];
+            const auto* bytes = reinterpret_cast<const unsigned char*>(cell.data);
+            char16_t* dst = reinterpret_cast<char16_t*>(out);
+            if (!utf8) {
                 for (qsizetype k = 0; k < cell.size; ++k) {
-                    high |= bytes[k];
-                    dst[k] = bytes[k];
+                    dst[k] = cp1252[bytes[k]];
                 }
-                if (high < 0x80) {
-                    return out + cell.size;
-                }
-                // Beyond ASCII: the decoder's own rules, then copied in.
-                const QString text = decode(cell);
-                std::copy(text.cbegin(), text.cend(), out);
-                return out + text.size();
-            });
+                return out + cell.size;
+            }
+            unsigned char high = 0;
+            for (qsizetype k = 0; k < cell.size; ++k) {
+                high |= bytes[k];
+                dst[k] = bytes[k];
+            }
+            if (high < 0x80) {
+                return out + cell.size;
+            }
+            // Beyond ASCII: the decoder's own rules, then copied in.
+            const QString text = decode(cell);
+            std::copy(text.cbegin(), text.cend(), out);
+            return out + text.size();
         });
+    };
+    const ProtocolRow header = ProtocolHeader();
+    QByteArray withoutCr;  // a line's bytes when it held a CR
+    LineCells cells;
+    const auto* const begin = reinterpret_cast<const unsigned char*>(data);
+    const auto* const end = begin + size;
+    bool firstLine = true;
+    for (const unsigned char* p = begin; p < end;) {
+#if defined(__SSE2__)
+        // Most lines: read sixteen bytes at a time and, when plain ASCII,
+        // written in one piece.
+        LineBits bits;
+        if (!firstLine && ScanLine(p, end, bits)) {
+            qsizetype n = bits.length;
+            if (n > 0 && (bits.cr >> (n - 1)) != 0) {
+                --n;  // the CR of CR LF
+                bits.cr &= ~(std::uint64_t{1} << n);
+            }
+            const bool tab = bits.tab != 0;
+            if (bits.cr == 0 && (tab || bits.quote == 0) && (!utf8 || bits.high == 0)) {
+                const unsigned char* const line = p;
+                p += bits.length + 1;
+                if (n > 0 && line[0] == '.') {
+                    continue;
+                }
+                const char sep = tab ? '\t' : ';';
+                if (bits.high == 0 &&
+                    AddWholeRow(rows, line, n, tab ? bits.tab : bits.semicolon, sep)) {
+                    continue;
+                }
+                FieldWriter field(line, n, static_cast<unsigned char>(sep), plain);
+                rows.AddRow(n, [&field](int, QChar* out) { return field(out); });
+                continue;
+            }
+        }
+#endif
+        const unsigned char* const start = p;
+        unsigned seen = 0;
+        qsizetype ending = 0;  // the bytes that end the line: LF or CR LF
+        for (; p < end; ++p) {
+            const unsigned c = kByteClass[*p];
+            if ((c & kLineEnd) == 0) {
+                seen |= c;
+            } else if (c == kLineEnd) {
+                ending = 1;
+                break;
+            } else if (p + 1 < end && p[1] == '\n') {
+                ending = 2;
+                break;
+            } else {
+                seen |= kHasCr;
+            }
+        }
+        const bool lf = ending > 0;
+        Span line{reinterpret_cast<const char*>(start), p - start};
+        p += ending;
+        // The common line: no CR to drop, no field that may be quoted, no
+        // text that needs the decoder, not the first line (which may be the
+        // header).
+        const bool tab = (seen & kHasTab) != 0;
+        const bool plainLine = !firstLine && (seen & kHasCr) == 0 &&
+                               (tab || (seen & kHasQuote) == 0) &&
+                               (!utf8 || (seen & kHasHigh) == 0);
+        if (plainLine) {
+            if (line.size > 0 && line.data[0] == '.') {
+                continue;
+            }
+            FieldWriter field(start, line.size, tab ? '\t' : ';', plain);
+            rows.AddRow(line.size, [&field](int, QChar* out) { return field(out); });
+            continue;
+        }
+        // Every CR is dropped: the one before LF ended the line above, any
+        // other is a lone CR.
+        if ((seen & kHasCr) != 0) {
+            withoutCr.resize(0);  // keeps its room for the next such line
+            for (qsizetype k = 0; k < line.size; ++k) {
+                if (line.data[k] != '\r') {
+                    withoutCr.append(line.data[k]);
+                }
+            }
+            line = Span{withoutCr.constData(), withoutCr.size()};
+        }
+        // A last piece without LF is a line only when it holds something.
+        if (!lf && line.size == 0) {
+            break;
+        }
+        const bool wasFirst = firstLine;
+        firstLine = false;
+        if (line.size > 0 && line.data[0] == '.') {
+            continue;
+        }
+        SplitLine(line, cells);
+        // Saved files begin with the header; it is already the grid's row 0.
+        if (wasFirst && DecodeRow(cells, decode) == header) {
+            continue;
+        }
+        addSplit(cells);
+    }
     return rows;
+}
+
+ProtocolStore::PackedRows ParsePackedRows(const char* data, qsizetype size, bool utf8) {
+    // Room for one row per line, counted first: growing the rows would
+    // move every row already read.
+    std::size_t lines = 1;
+    for (const char* p = data; (p = static_cast<const char*>(std::memchr(
+                                    p, '\n', static_cast<std::size_t>(data + size - p))));
+         ++p) {
+        ++lines;
+    }
+    return ParsePackedRows(data, size, utf8, lines);
 }
 
 }  // namespace protocolparse

@@ -32,6 +32,10 @@ namespace protocolparse {
 
 std::vector<ProtocolRow> ParseRows(const char* data, qsizetype size, bool utf8);
 ProtocolStore::PackedRows ParsePackedRows(const char* data, qsizetype size, bool utf8);
+// The same with the lines already counted (at least one more than the
+// line ends), which saves a pass over the bytes.
+ProtocolStore::PackedRows ParsePackedRows(const char* data, qsizetype size, bool utf8,
+                                          std::size_t lines);
 
 // Ctrl+Z ends the file; cut before choosing the encoding so what follows
 // it cannot sway the choice. 0x1A never occurs inside a UTF-8 sequence,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -30,28 +31,8 @@ ProtocolStore::PackedRow ProtocolStore::Pack(const ProtocolRow& row) {
     return packed;
 }
 
-std::pair<qsizetype, qsizetype> ProtocolStore::CellSpan(const PackedRow& packed, int col) {
-    if (packed.text.isNull()) {
-        return {0, 0};
-    }
-    switch (col) {
-        case 0:
-            return {0, packed.end0};
-        case 1:
-            return {packed.end0 + 1, packed.end1 - packed.end0 - 1};
-        default:
-            return {packed.end1 + 1, packed.text.size() - packed.end1 - 1};
-    }
-}
-
-QStringView ProtocolStore::CellView(int col, int row) const {
-    const PackedRow& packed = rows_[static_cast<std::size_t>(row)];
-    const auto [start, length] = CellSpan(packed, col);
-    return QStringView(packed.text).sliced(start, length);
-}
-
 QString ProtocolStore::Cell(int col, int row) const {
-    const PackedRow& packed = rows_[static_cast<std::size_t>(row)];
+    const PackedRow& packed = rows_[row];
     const auto [start, length] = CellSpan(packed, col);
     if (length == 0) {
         return {};
@@ -156,12 +137,16 @@ ProtocolStore::PackedRows ProtocolStore::ReplaceDataRows(PackedRows rows) {
     if (rows.empty()) {
         PackedRows replaced;
         replaced.rows_.swap(rows_);
-        rows_.front() = std::move(replaced.rows_.front());
+        // Copied, not moved: the replaced rows may still be shared with a
+        // copy of the store, and moving would copy all of them first.
+        rows_.front() = std::as_const(replaced.rows_).front();
         rows_.emplace_back();
+        replaced.used_ = replaced.rows_.size();
         return replaced;
     }
     rows.block_ = QString();  // the rows hold their blocks now
-    rows.rows_.front() = std::move(rows_.front());
+    rows.rows_.resize(rows.used_);
+    rows.rows_.front() = std::as_const(rows_).front();  // copied, as above
     rows_.swap(rows.rows_);
     // The rows were reserved by counting lines, a few more than the rows
     // they became (the header, skipped lines): that much is kept rather
@@ -169,11 +154,12 @@ ProtocolStore::PackedRows ProtocolStore::ReplaceDataRows(PackedRows rows) {
     if (rows_.capacity() - rows_.size() > rows_.size() / 16) {
         rows_.shrink_to_fit();
     }
+    rows.used_ = rows.rows_.size();
     return rows;
 }
 
 void ProtocolStore::FreeRows(PackedRows rows) {
-    std::vector<PackedRow>().swap(rows.rows_);
+    RowList().swap(rows.rows_);
     rows.block_ = QString();
 #ifdef __GLIBC__
     malloc_trim(0);
@@ -192,6 +178,15 @@ void ProtocolStore::PackedRows::NewBlock(qsizetype need) {
     blockUsed_ = 0;
 }
 
+void ProtocolStore::PackedRows::Grow() {
+    // Beyond what was reserved: room doubles, but only a modest step of it
+    // is made into rows, so pages not yet needed are not touched.
+    if (rows_.size() == rows_.capacity()) {
+        rows_.reserve(std::max<qsizetype>(16, rows_.capacity() * 2));
+    }
+    rows_.resize(std::min<qsizetype>(rows_.capacity(), rows_.size() + 65536));
+}
+
 bool ProtocolStore::InsertRows(int at, std::vector<ProtocolRow> rows) {
     if (at < 1 || rows.empty()) {
         return false;
@@ -200,20 +195,20 @@ bool ProtocolStore::InsertRows(int at, std::vector<ProtocolRow> rows) {
         ReplaceDataRows(std::move(rows));
         return true;
     }
-    std::vector<PackedRow> packed;
-    packed.reserve(rows.size());
+    RowList packed;
+    packed.reserve(static_cast<qsizetype>(rows.size()));
     for (const ProtocolRow& row : rows) {
         packed.push_back(Pack(row));
     }
-    const auto pos = rows_.begin() + std::min(at, RowCount());
-    rows_.insert(pos, std::make_move_iterator(packed.begin()),
-                 std::make_move_iterator(packed.end()));
+    const qsizetype pos = std::min(at, RowCount());
+    rows_.insert(pos, packed.size(), PackedRow{});
+    std::move(packed.begin(), packed.end(), rows_.begin() + pos);
     return true;
 }
 
 bool ProtocolStore::IsBlank() const {
     for (int r = 1; r < RowCount(); ++r) {
-        if (!rows_[static_cast<std::size_t>(r)].text.isNull()) {
+        if (!rows_[r].text.isNull()) {
             return false;
         }
     }

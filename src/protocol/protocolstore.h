@@ -2,9 +2,11 @@
 
 #include "protocol/protocolrow.h"
 
+#include <QList>
 #include <QString>
 #include <QStringView>
 
+#include <algorithm>
 #include <compare>
 #include <cstdint>
 #include <iterator>
@@ -26,6 +28,7 @@ class ProtocolStore {
         std::uint32_t end0 = 0;  // cell 0 is text[0, end0)
         std::uint32_t end1 = 0;  // cell 1 is text[end0 + 1, end1), cell 2 follows
     };
+    using RowList = QList<PackedRow>;
 
   public:
     static constexpr int kColumns = 3;
@@ -38,7 +41,17 @@ class ProtocolStore {
     // allocation; CellView reads a cell without even that.
     ProtocolRow Row(int row) const;
     QString Cell(int col, int row) const;
-    QStringView CellView(int col, int row) const;
+    // Inline: the writers read every cell of a large protocol through it.
+    QStringView CellView(int col, int row) const {
+        const PackedRow& packed = rows_[row];
+        const auto [start, length] = CellSpan(packed, col);
+        return {packed.text.constData() + start, length};
+    }
+
+    // A row's three cells as one text, each but the last ended by a null
+    // character; empty for an all-empty row. The writers take a row in one
+    // piece where none of its cells needs a character of its own.
+    QStringView RowText(int row) const { return rows_[row].text; }
 
     // Every row from the header down, each as a ProtocolRow value.
     class RowRange {
@@ -148,29 +161,38 @@ class ProtocolStore {
     class PackedRows {
       public:
         PackedRows() : rows_(1) {}  // slot 0 takes the header on replacing
+        PackedRows(PackedRows&&) = default;
+        PackedRows& operator=(PackedRows&&) = default;
+        // Not copied: a copy would share the rows that AddRow writes.
+        PackedRows(const PackedRows&) = delete;
+        PackedRows& operator=(const PackedRows&) = delete;
 
-        std::size_t size() const { return rows_.size() - 1; }
-        bool empty() const { return rows_.size() == 1; }
-        void reserve(std::size_t rows) { rows_.reserve(rows + 1); }
+        std::size_t size() const { return static_cast<std::size_t>(used_ - 1); }
+        bool empty() const { return used_ == 1; }
+        // The rows are made empty up front and written in place: adding a
+        // row then costs no call into the list.
+        void reserve(std::size_t rows) {
+            const qsizetype count = static_cast<qsizetype>(rows) + 1;
+            if (count > rows_.size()) {
+                // Reserved first: resizing alone leaves room to grow, which
+                // ReplaceDataRows would give back by copying every row.
+                rows_.reserve(count);
+                rows_.resize(count);
+            }
+        }
 
         // Adds a row of three cells, each written by write(col, out), which
         // returns the end of what it wrote. room is at least their total
         // length; a row of three empty cells is the empty row.
         template <typename Write>
         void AddRow(qsizetype room, Write&& write) {
-            PackedRow& packed = rows_.emplace_back();
+            PackedRow& packed = NextRow();
             if (room == 0) {
                 return;
             }
             // Each cell is followed by a null, the last one too, so a cell
             // handed out still ends in a null like any QString.
-            const qsizetype need = room + 3;
-            if (block_.isNull() || block_.size() - blockUsed_ < need) {
-                NewBlock(need);
-            }
-            // The block's text is shared with the rows already in it; only
-            // its unused tail is written, which no row covers.
-            QChar* const begin = const_cast<QChar*>(block_.constData()) + blockUsed_;
+            QChar* const begin = Room(room + 3);
             QChar* out = write(0, begin);
             const auto end0 = static_cast<std::uint32_t>(out - begin);
             *out++ = QChar(0);
@@ -178,25 +200,64 @@ class ProtocolStore {
             const auto end1 = static_cast<std::uint32_t>(out - begin);
             *out++ = QChar(0);
             out = write(2, out);
-            const qsizetype used = out - begin;
             *out = QChar(0);
-            if (used == 2) {
-                return;  // all cells empty: the empty row
-            }
-            QString::DataPointer shared = block_.data_ptr();
-            shared.setBegin(reinterpret_cast<char16_t*>(begin));
-            shared.size = used;
-            packed.text = QString(std::move(shared));
-            packed.end0 = end0;
-            packed.end1 = end1;
-            blockUsed_ += used + 1;
+            Take(packed, begin, end0, end1, out - begin);
+        }
+
+        // The ends of a row's cells 0 and 1 and its length, as in RowText.
+        struct RowEnds {
+            std::uint32_t end0;
+            std::uint32_t end1;
+            qsizetype size;
+        };
+        // Adds a row that write(out) puts down in one piece: the text that
+        // RowText gives, followed by a null. It may write anything in up to
+        // room characters, beyond that null too, and returns the RowEnds.
+        template <typename Write>
+        void AddRowText(qsizetype room, Write&& write) {
+            PackedRow& packed = NextRow();
+            QChar* const begin = Room(room);
+            const RowEnds ends = write(begin);
+            Take(packed, begin, ends.end0, ends.end1, ends.size);
         }
 
       private:
         friend class ProtocolStore;
         void NewBlock(qsizetype need);
 
-        std::vector<PackedRow> rows_;
+        PackedRow& NextRow() {
+            if (used_ == rows_.size()) [[unlikely]] {
+                Grow();
+            }
+            return rows_.data()[used_++];
+        }
+        void Grow();
+        // Where the next row's text goes, with room for need characters.
+        QChar* Room(qsizetype need) {
+            if (block_.isNull() || block_.size() - blockUsed_ < need) {
+                NewBlock(need);
+            }
+            // The block's text is shared with the rows already in it; only
+            // its unused tail is written, which no row covers.
+            return const_cast<QChar*>(block_.constData()) + blockUsed_;
+        }
+        // Makes packed the row whose text was written at begin.
+        void Take(PackedRow& packed, QChar* begin, std::uint32_t end0, std::uint32_t end1,
+                  qsizetype size) {
+            if (size == 2) {
+                return;  // all cells empty: the empty row
+            }
+            QString::DataPointer shared = block_.data_ptr();
+            shared.setBegin(reinterpret_cast<char16_t*>(begin));
+            shared.size = size;
+            packed.text = QString(std::move(shared));
+            packed.end0 = end0;
+            packed.end1 = end1;
+            blockUsed_ += size + 1;
+        }
+
+        RowList rows_;  // rows_[0, used_) are written, the rest empty
+        qsizetype used_ = 1;
         QString block_;  // the block being filled
         qsizetype blockUsed_ = 0;
     };
@@ -219,9 +280,23 @@ class ProtocolStore {
   private:
     static PackedRow Pack(const ProtocolRow& row);
     // Start and length of a cell in its packed row.
-    static std::pair<qsizetype, qsizetype> CellSpan(const PackedRow& packed, int col);
+    static std::pair<qsizetype, qsizetype> CellSpan(const PackedRow& packed, int col) {
+        if (packed.text.isNull()) {
+            return {0, 0};
+        }
+        switch (col) {
+            case 0:
+                return {0, packed.end0};
+            case 1:
+                return {packed.end0 + 1, packed.end1 - packed.end0 - 1};
+            default:
+                return {packed.end1 + 1, packed.text.size() - packed.end1 - 1};
+        }
+    }
 
-    std::vector<PackedRow> rows_;
+    // Shared by copies of the store until one of them changes: a copy handed
+    // to the journal's worker costs no more than a count, however many rows.
+    RowList rows_;
 };
 
 // Cell 0 texts that mark the rows a deletion and the page care about.

@@ -4,6 +4,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr char16_t kSemicolon = u';';
@@ -137,6 +141,55 @@ char* PutCell1252(char* out, QStringView cell, bool quoting) {
     return out;
 }
 
+// Writes a row's text (see ProtocolStore::RowText) at out as ASCII with each
+// null as sep and returns the end, or nullptr when a character is beyond
+// ASCII, with quoting a ";" or a double quote, or when a cell holds a null
+// of its own (a file may give one). Nothing is tested per
+// character but what the whole row gives, so most rows of a large protocol
+// are written eight characters at a time.
+char* PutPlainRow(char* out, QStringView text, char sep, bool quoting) {
+    const auto* in = reinterpret_cast<const char16_t*>(text.data());
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    int nullBytes = 0;  // two for each null character
+#if defined(__SSE2__)
+    const __m128i beyond = _mm_set1_epi16(0x7F);
+    const __m128i semicolon = _mm_set1_epi16(quoting ? kSemicolon : 0);
+    const __m128i quote = _mm_set1_epi16(quoting ? kQuote : 0);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i separator = _mm_set1_epi16(static_cast<short>(sep));
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        // Beyond ASCII: above 0x7F as a signed unit, or negative.
+        __m128i bad = _mm_or_si128(_mm_cmpgt_epi16(v, beyond), _mm_cmplt_epi16(v, zero));
+        if (quoting) {
+            bad = _mm_or_si128(
+                bad, _mm_or_si128(_mm_cmpeq_epi16(v, semicolon), _mm_cmpeq_epi16(v, quote)));
+        }
+        if (_mm_movemask_epi8(bad) != 0) {
+            return nullptr;
+        }
+        const __m128i nulls = _mm_cmpeq_epi16(v, zero);
+        for (auto m = static_cast<unsigned>(_mm_movemask_epi8(nulls)); m != 0; m &= m - 1) {
+            ++nullBytes;  // a row has few nulls: counted one by one
+        }
+        const __m128i text8 =
+            _mm_or_si128(_mm_andnot_si128(nulls, v), _mm_and_si128(nulls, separator));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(text8, text8));
+    }
+#endif
+    for (; i < n; ++i) {
+        const char16_t c = in[i];
+        if (c >= 0x80 || (quoting && (c == kSemicolon || c == kQuote))) {
+            return nullptr;
+        }
+        nullBytes += c == 0 ? 2 : 0;
+        out[i] = c == 0 ? sep : static_cast<char>(c);
+    }
+    // The two nulls between the three cells, and no other.
+    return nullBytes == 4 ? out + n : nullptr;
+}
+
 // The whole file in Windows-1252, or an empty array when a character has no
 // byte there. Straight into one buffer sized for the longest form.
 QByteArray Windows1252Text(const ProtocolStore& store, ProtocolFormat format) {
@@ -145,6 +198,24 @@ QByteArray Windows1252Text(const ProtocolStore& store, ProtocolFormat format) {
     char* out = bytes.data();
     const int rows = store.RowCount();
     for (int r = 0; r < rows; ++r) {
+        // A row of plain cells is its text with a separator for each null;
+        // the tab format also needs every cell to hold something (an empty
+        // one is written as a blank).
+        const QStringView text = store.RowText(r);
+        const bool whole = semicolon ? !text.isEmpty()
+                                     : !store.CellView(0, r).isEmpty() &&
+                                           !store.CellView(1, r).isEmpty() &&
+                                           !store.CellView(2, r).isEmpty();
+        if (char* end =
+                whole ? PutPlainRow(out, text, semicolon ? ';' : '\t', semicolon) : nullptr) {
+            out = end;
+            if (!semicolon) {
+                *out++ = '\t';
+            }
+            *out++ = '\r';
+            *out++ = '\n';
+            continue;
+        }
         for (int c = 0; c < ProtocolStore::kColumns; ++c) {
             const QStringView cell = store.CellView(c, r);
             if (!semicolon && cell.isEmpty()) {

@@ -138,6 +138,106 @@ TEST(ProtocolLoader, ReadsALineOfAnyLength) {
     EXPECT_EQ(rows[0][2], "b");
 }
 
+// Loading into the grid reads most lines in a pass of its own: every line
+// of up to four pieces that the line rules care about, alone and after
+// other starts, gives the rows the general reader gives, in both encodings,
+// with either line end and without one at the end.
+TEST(ProtocolLoader, GridLoadReadsEveryShortLineAsTheReader) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("lines.txt"));
+    for (const bool utf8 : {false, true}) {
+        const std::vector<QByteArray> pieces = {
+            "a", "\t", ";", "\"", "\r", ".", " ", utf8 ? "\xC3\xA4" : "\xE4", "\x01"};
+        std::vector<QByteArray> lines = {QByteArray()};
+        for (std::size_t from = 0, length = 0; length < 4; ++length) {
+            const std::size_t to = lines.size();
+            for (std::size_t i = from; i < to; ++i) {
+                for (const QByteArray& piece : pieces) {
+                    lines.push_back(lines[i] + piece);
+                }
+            }
+            from = to;
+        }
+        // Starts that make the line longer than one or four pieces of
+        // sixteen bytes, and starts with fields of their own.
+        const std::vector<QByteArray> starts = {
+            "", "0123456789abcdefghij", QByteArray(70, 'x'), "x;;y;", "\tx\t", "x;y;", "x\ty\t"};
+        for (const QByteArray& start : starts) {
+            for (const QByteArray& end : {QByteArray("\n"), QByteArray("\r\n")}) {
+                SCOPED_TRACE(std::string(utf8 ? "UTF-8" : "Windows-1252") + ", start \"" +
+                             start.toStdString() + "\", " + (end.size() == 1 ? "LF" : "CR LF"));
+                QByteArray bytes = utf8 ? "\xEF\xBB\xBF" : "";
+                for (const QByteArray& line : lines) {
+                    bytes += start + line + end;
+                }
+                bytes += "x;y";
+                WriteAll(path, bytes);
+                const auto want = ReadProtocolFile(path);
+                auto packed = ReadPackedProtocolFile(path);
+                ASSERT_TRUE(want && packed);
+                ProtocolStore store;
+                static_cast<void>(store.ReplaceDataRows(std::move(*packed)));
+                ASSERT_EQ(static_cast<std::size_t>(store.RowCount() - 1), want->size());
+                for (std::size_t r = 0; r < want->size(); ++r) {
+                    ASSERT_EQ(store.Row(static_cast<int>(r) + 1), (*want)[r]) << "row " << r;
+                }
+            }
+        }
+    }
+}
+
+// The grid keeps a load's rows in a few large blocks of text: at the
+// loader's line limit, with a cell longer than a block among them, every
+// cell comes back exactly.
+TEST(ProtocolLoader, GridLoadAtTheLineLimitKeepsEveryCell) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("limit.txt"));
+    const QByteArray longCell(300000, 'L');
+    const auto expected = [&](qint64 i) -> ProtocolRow {
+        if (i == 1000000) {
+            return {QStringLiteral("a"), QString::fromLatin1(longCell), QStringLiteral("b")};
+        }
+        if (i % 3 == 0) {
+            return {QString::number(i), {}, {}};
+        }
+        return {QString::number(i), QStringLiteral("Zeit"),
+                QString(static_cast<int>(i % 5) + 1, QLatin1Char('x'))};
+    };
+    {
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        QByteArray chunk;
+        for (qint64 i = 0; i < kMaxProtocolFileRows; ++i) {
+            const ProtocolRow row = expected(i);
+            chunk += row[0].toLatin1();
+            for (int c = 1; c < 3; ++c) {
+                if (!row[static_cast<std::size_t>(c)].isEmpty()) {
+                    chunk += '\t' + row[static_cast<std::size_t>(c)].toLatin1();
+                }
+            }
+            chunk += "\r\n";
+            if (chunk.size() > (1 << 20)) {
+                out.write(chunk);
+                chunk.clear();
+            }
+        }
+        out.write(chunk);
+    }
+    auto packed = ReadPackedProtocolFile(path);
+    ASSERT_TRUE(packed.has_value());
+    ProtocolStore store;
+    static_cast<void>(store.ReplaceDataRows(std::move(*packed)));
+    ASSERT_EQ(store.RowCount() - 1, kMaxProtocolFileRows);
+    for (qint64 i = 0; i < kMaxProtocolFileRows; ++i) {
+        const ProtocolRow row = expected(i);
+        for (int c = 0; c < ProtocolStore::kColumns; ++c) {
+            // Stops at the first wrong cell rather than listing two million.
+            ASSERT_EQ(store.CellView(c, static_cast<int>(i) + 1), row[static_cast<std::size_t>(c)])
+                << "row " << i << ", cell " << c;
+        }
+    }
+}
+
 TEST(ProtocolLoader, MissingFileIsNoProtocol) {
     EXPECT_FALSE(ReadProtocolFile(QStringLiteral(PISTAVO_TEST_DATA "/no_such_file.txt")));
 }
@@ -197,6 +297,21 @@ TEST(ProtocolFiles, FileBytesAreTheEncodedText) {
         {"empty rows", {R(""), R(""), R("-")}},
         {"euro and umlauts", {R("5 €", "Müller", "Straße")}},
         {"needs UTF-8", {R("Łódź", "\"x\"", ";")}},
+        // Rows written in one piece, eight characters at a time, with what
+        // must leave that way at each place: past the eighth character, in
+        // the last few, in each cell.
+        {"plain rows long and short",
+         {R("Teilnehmer Nummer 12345", "abcdefghijklmnop", "x"), R("a", "b", "c"),
+          R("abcdefgh", "ijklmnop", "qrstuvwx")}},
+        {"specials past the eighth character",
+         {R("abcdefghij;k", "x", "y"), R("a", "0123456789\"", "z"), R("a", "b", "0123456789ab;"),
+          R("abcdefghé", "x", "y"), R("a", "b", "0123456789€")}},
+        {"beyond Latin-1 far into a row", {R("abcdefghijklmnop", "qrstuvwx", "中")}},
+        {"null in a cell",
+         {ProtocolRow{QStringLiteral("ab"), QString(QChar(0)), QStringLiteral("c")},
+          ProtocolRow{QStringLiteral("abcdefghij") + QChar(0) + QStringLiteral("k"),
+                      QStringLiteral("x"), QStringLiteral("y")},
+          ProtocolRow{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c") + QChar(0)}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <ostream>
 
 #include <vector>
@@ -211,6 +213,49 @@ TEST(ProtocolStore, HandedOutCellsBehaveAsCopies) {
     grown.append(QStringLiteral("!"));
     EXPECT_EQ(grown, "9:05.07!");
     EXPECT_EQ(start[1], "9:05.07");
+}
+
+// A copy of the store shares its rows (the journal's worker reads a copy
+// while the window goes on); every change to either side must leave the
+// other as it was, the rows a load replaced freed included.
+TEST(ProtocolStore, ACopyKeepsItsRowsWhateverTheStoreDoes) {
+    const std::vector<ProtocolRow> rows = {R(" Nr.:", "1", "Anna"), R("Start:", "9:05.07"), R("-")};
+    struct Change {
+        const char* name;
+        std::function<void(ProtocolStore&)> apply;
+    };
+    const std::vector<Change> changes = {
+        {"append", [](ProtocolStore& s) { s.Append(R("x", "y", "z")); }},
+        {"delete a row", [](ProtocolStore& s) { s.DeleteRow(2); }},
+        {"delete rows", [](ProtocolStore& s) { s.DeleteRows(1, 3); }},
+        {"insert rows", [](ProtocolStore& s) { s.InsertRows(2, {R("i")}); }},
+        {"clear", [](ProtocolStore& s) { s.Clear(); }},
+        {"replace by rows", [](ProtocolStore& s) { s.ReplaceDataRows({R("r")}); }},
+        {"load and free the replaced rows",
+         [](ProtocolStore& s) {
+             ProtocolStore::PackedRows packed;
+             packed.AddRow(1, [](int col, QChar* out) {
+                 if (col == 0) {
+                     *out++ = QLatin1Char('p');
+                 }
+                 return out;
+             });
+             ProtocolStore::FreeRows(s.ReplaceDataRows(std::move(packed)));
+         }},
+        {"load nothing", [](ProtocolStore& s) {
+             ProtocolStore::FreeRows(s.ReplaceDataRows(ProtocolStore::PackedRows()));
+         }}};
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        ProtocolStore store = StoreOf(rows);
+        auto copy = std::make_unique<const ProtocolStore>(store);
+        change.apply(store);
+        const std::vector<ProtocolRow> changed = store.AllRows();
+        EXPECT_EQ(copy->AllRows(), StoreOf(rows).AllRows());
+        EXPECT_NE(changed, copy->AllRows());
+        copy.reset();
+        EXPECT_EQ(store.AllRows(), changed);
+    }
 }
 
 }  // namespace
