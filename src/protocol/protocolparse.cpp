@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace protocolparse {
 
@@ -178,59 +179,90 @@ ProtocolRow DecodeRow(const LineCells& line, CellDecoder& decode) {
     return row;
 }
 
+// One row per line at most: counted first, so that the rows are reserved
+// once and never moved while they are read.
+std::size_t CountLines(const char* data, qsizetype size) {
+    std::size_t lines = 1;
+    for (const char* p = data; (p = static_cast<const char*>(std::memchr(
+                                    p, '\n', static_cast<std::size_t>(data + size - p))));
+         ++p) {
+        ++lines;
+    }
+    return lines;
+}
+
+// The rules for a line that no shortcut took, given without its LF (and
+// the CR before it): every other CR is dropped, a last piece without LF is
+// a line only when it holds something, a line starting with "." is left
+// out, and a first line equal to the header is the grid's row 0 already.
+class GeneralLines {
+  public:
+    enum Fate { Add, Skip, End };
+
+    explicit GeneralLines(CellDecoder& decode) : decode_(decode), header_(ProtocolHeader()) {}
+
+    // Add leaves the line's cells in Cells().
+    Fate Take(Span line, bool hasCr, bool lf) {
+        if (hasCr) {
+            withoutCr_.resize(0);  // keeps its room for the next such line
+            for (qsizetype k = 0; k < line.size; ++k) {
+                if (line.data[k] != '\r') {
+                    withoutCr_.append(line.data[k]);
+                }
+            }
+            line = Span{withoutCr_.constData(), withoutCr_.size()};
+        }
+        if (!lf && line.size == 0) {
+            return End;
+        }
+        const bool wasFirst = std::exchange(firstLine_, false);
+        if (line.size > 0 && line.data[0] == '.') {
+            return Skip;
+        }
+        SplitLine(line, cells_);
+        // Saved files begin with the header; it is already the grid's row 0.
+        if (wasFirst && DecodeRow(cells_, decode_) == header_) {
+            return Skip;
+        }
+        return Add;
+    }
+
+    const LineCells& Cells() const { return cells_; }
+    bool FirstLine() const { return firstLine_; }
+
+  private:
+    CellDecoder& decode_;
+    const ProtocolRow header_;
+    QByteArray withoutCr_;  // a line's bytes when it held a lone CR
+    LineCells cells_;
+    bool firstLine_ = true;
+};
+
 // Hands every row of bytes whose encoding is already decided to add, as the
 // bytes of its cells, after counting the lines for reserve.
 template <typename Reserve, typename Add>
 void ParseLines(const char* data, qsizetype size, CellDecoder& decode, Reserve&& reserve,
                 Add&& add) {
-    // Room for one row per line, counted first: growing the rows would
-    // move every row already read.
-    std::size_t lineCount = 1;
-    for (const char* p = data; (p = static_cast<const char*>(std::memchr(
-                                    p, '\n', static_cast<std::size_t>(data + size - p))));
-         ++p) {
-        ++lineCount;
-    }
-    reserve(lineCount);
-    const ProtocolRow header = ProtocolHeader();
-    QByteArray withoutCr;  // a line's bytes when it held a lone CR
-    LineCells cells;
+    reserve(CountLines(data, size));
+    GeneralLines general(decode);
     qsizetype start = 0;
-    bool firstLine = true;
     while (start < size) {
         const void* lf = std::memchr(data + start, '\n', static_cast<std::size_t>(size - start));
         const qsizetype end = lf ? static_cast<const char*>(lf) - data : size;
         Span line{data + start, end - start};
-        // Every CR is dropped: the one before LF ends the line, any other
-        // is a lone CR.
         if (lf && line.size > 0 && line.data[line.size - 1] == '\r') {
             --line.size;
         }
-        if (line.size > 0 && std::memchr(line.data, '\r', static_cast<std::size_t>(line.size))) {
-            withoutCr.resize(0);  // keeps its room for the next such line
-            for (qsizetype k = 0; k < line.size; ++k) {
-                if (line.data[k] != '\r') {
-                    withoutCr.append(line.data[k]);
-                }
-            }
-            line = Span{withoutCr.constData(), withoutCr.size()};
-        }
         start = end + 1;
-        // A last piece without LF is a line only when it holds something.
-        if (!lf && line.size == 0) {
+        const bool hasCr =
+            line.size > 0 && std::memchr(line.data, '\r', static_cast<std::size_t>(line.size));
+        const GeneralLines::Fate fate = general.Take(line, hasCr, lf != nullptr);
+        if (fate == GeneralLines::End) {
             break;
         }
-        const bool wasFirst = firstLine;
-        firstLine = false;
-        if (line.size > 0 && line.data[0] == '.') {
-            continue;
+        if (fate == GeneralLines::Add) {
+            add(general.Cells());
         }
-        SplitLine(line, cells);
-        // Saved files begin with the header; it is already the grid's row 0.
-        if (wasFirst && DecodeRow(cells, decode) == header) {
-            continue;
-        }
-        add(cells);
     }
 }
 
@@ -303,18 +335,15 @@ ProtocolStore::PackedRows ParsePackedRows(const char* data, qsizetype size, bool
             return out + text.size();
         });
     };
-    const ProtocolRow header = ProtocolHeader();
-    QByteArray withoutCr;  // a line's bytes when it held a CR
-    LineCells cells;
+    GeneralLines general(decode);
     const auto* const begin = reinterpret_cast<const unsigned char*>(data);
     const auto* const end = begin + size;
-    bool firstLine = true;
     for (const unsigned char* p = begin; p < end;) {
 #if defined(__SSE2__)
         // Most lines: read sixteen bytes at a time and, when plain ASCII,
         // written in one piece.
         LineBits bits;
-        if (!firstLine && ScanLine(p, end, bits)) {
+        if (!general.FirstLine() && ScanLine(p, end, bits)) {
             qsizetype n = bits.length;
             if (n > 0 && (bits.cr >> (n - 1)) != 0) {
                 --n;  // the CR of CR LF
@@ -362,7 +391,7 @@ ProtocolStore::PackedRows ParsePackedRows(const char* data, qsizetype size, bool
         // text that needs the decoder, not the first line (which may be the
         // header).
         const bool tab = (seen & kHasTab) != 0;
-        const bool plainLine = !firstLine && (seen & kHasCr) == 0 &&
+        const bool plainLine = !general.FirstLine() && (seen & kHasCr) == 0 &&
                                (tab || (seen & kHasQuote) == 0) &&
                                (!utf8 || (seen & kHasHigh) == 0);
         if (plainLine) {
@@ -373,46 +402,19 @@ ProtocolStore::PackedRows ParsePackedRows(const char* data, qsizetype size, bool
             rows.AddRow(line.size, [&field](int, QChar* out) { return field(out); });
             continue;
         }
-        // Every CR is dropped: the one before LF ended the line above, any
-        // other is a lone CR.
-        if ((seen & kHasCr) != 0) {
-            withoutCr.resize(0);  // keeps its room for the next such line
-            for (qsizetype k = 0; k < line.size; ++k) {
-                if (line.data[k] != '\r') {
-                    withoutCr.append(line.data[k]);
-                }
-            }
-            line = Span{withoutCr.constData(), withoutCr.size()};
-        }
-        // A last piece without LF is a line only when it holds something.
-        if (!lf && line.size == 0) {
+        const GeneralLines::Fate fate = general.Take(line, (seen & kHasCr) != 0, lf);
+        if (fate == GeneralLines::End) {
             break;
         }
-        const bool wasFirst = firstLine;
-        firstLine = false;
-        if (line.size > 0 && line.data[0] == '.') {
-            continue;
+        if (fate == GeneralLines::Add) {
+            addSplit(general.Cells());
         }
-        SplitLine(line, cells);
-        // Saved files begin with the header; it is already the grid's row 0.
-        if (wasFirst && DecodeRow(cells, decode) == header) {
-            continue;
-        }
-        addSplit(cells);
     }
     return rows;
 }
 
 ProtocolStore::PackedRows ParsePackedRows(const char* data, qsizetype size, bool utf8) {
-    // Room for one row per line, counted first: growing the rows would
-    // move every row already read.
-    std::size_t lines = 1;
-    for (const char* p = data; (p = static_cast<const char*>(std::memchr(
-                                    p, '\n', static_cast<std::size_t>(data + size - p))));
-         ++p) {
-        ++lines;
-    }
-    return ParsePackedRows(data, size, utf8, lines);
+    return ParsePackedRows(data, size, utf8, CountLines(data, size));
 }
 
 }  // namespace protocolparse
