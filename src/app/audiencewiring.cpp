@@ -2,13 +2,12 @@
 
 #include "app/formmain.h"
 #include "app/resultswiring.h"
+#include "app/windowcommands.h"
 #include "display/colors.h"
 #include "protocol/protocolpanel.h"
 #include "startlist/participantentry.h"
 
 #include <QAction>
-#include <QIcon>
-#include <QPixmap>
 #include <QToolButton>
 
 #include "app/audiencebutton.xpm"
@@ -73,28 +72,14 @@ AudienceWiring::AudienceWiring(TFormMain& window, const AppServices& services,
     };
     results.AddOutputControls(controls_);
 
-    button_ = new QToolButton(main_.PanelButtons);
-    button_->setObjectName(QStringLiteral("bAnzeige"));
-    button_->setGeometry(kButtonRect);
-    button_->setIcon(QIcon(QPixmap(audiencebutton_xpm)));
-    button_->setIconSize(QSize(20, 20));
-    button_->setToolTip(QStringLiteral("Anzeige für Fahrer und Zuschauer (F8, Vollbild F11)"));
-    button_->setFocusPolicy(Qt::NoFocus);  // the run buttons keep the keyboard
-    button_->show();
-    QObject::connect(button_, &QToolButton::clicked, button_, [this] { Open(); });
-    auto* open = new QAction(QStringLiteral("Anzeige"), &main_);
-    open->setObjectName(QStringLiteral("mAnzeige"));
-    open->setShortcut(QKeySequence(kFunctionKey));
-    open->setShortcutContext(Qt::WindowShortcut);
-    QObject::connect(open, &QAction::triggered, open, [this] { Open(); });
-    main_.addAction(open);
+    button_ = AddWindowButton(
+        *main_.PanelButtons, QStringLiteral("bAnzeige"), kButtonRect, audiencebutton_xpm,
+        QStringLiteral("Anzeige für Fahrer und Zuschauer (F8, Vollbild F11)"), [this] { Open(); });
+    AddWindowKey(main_, QStringLiteral("Anzeige"), QStringLiteral("mAnzeige"),
+                 QKeySequence(kFunctionKey), [this] { Open(); });
     // The display never has the keyboard, so its full-screen key is here.
-    auto* full = new QAction(QStringLiteral("Anzeige Vollbild"), &main_);
-    full->setObjectName(QStringLiteral("mAnzeigeVollbild"));
-    full->setShortcut(QKeySequence(kFullScreenKey));
-    full->setShortcutContext(Qt::WindowShortcut);
-    QObject::connect(full, &QAction::triggered, full, [this] { display_->ToggleFullScreen(); });
-    main_.addAction(full);
+    AddWindowKey(main_, QStringLiteral("Anzeige Vollbild"), QStringLiteral("mAnzeigeVollbild"),
+                 QKeySequence(kFullScreenKey), [this] { display_->ToggleFullScreen(); });
 }
 
 AudienceWiring::~AudienceWiring() {

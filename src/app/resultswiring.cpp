@@ -3,6 +3,7 @@
 #include "app/formmain.h"
 #include "app/journalkeeper.h"
 #include "app/windowbounds.h"
+#include "app/windowcommands.h"
 #include "protocol/orphanjournal.h"
 #include "protocol/protocoljournal.h"
 #include "protocol/protocolpanel.h"
@@ -12,8 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QIcon>
-#include <QPixmap>
 #include <QScreen>
 #include <QToolButton>
 
@@ -47,20 +46,11 @@ ResultsWiring::ResultsWiring(TFormMain& window, const AppServices& services,
         PrinterSource([this]() -> QPrinter& { return main_.Printer(); }), *services.automation,
         services.documentsFolder, main_.ApplicationTitle()});
 
-    button_ = new QToolButton(main_.PanelButtons);
-    button_->setObjectName(QStringLiteral("bWertung"));
-    button_->setGeometry(kButtonRect);
-    button_->setIcon(QIcon(QPixmap(resultsbutton_xpm)));
-    button_->setIconSize(QSize(20, 20));
-    button_->setToolTip(QStringLiteral("Wertung (F7)"));
-    button_->setFocusPolicy(Qt::NoFocus);  // the run buttons keep the keyboard
-    QObject::connect(button_, &QToolButton::clicked, button_, [this] { Open(); });
-    action_ = new QAction(QStringLiteral("Wertung"), &main_);
-    action_->setObjectName(QStringLiteral("mWertung"));
-    action_->setShortcut(QKeySequence(kFunctionKey));
-    action_->setShortcutContext(Qt::WindowShortcut);
-    QObject::connect(action_, &QAction::triggered, action_, [this] { Open(); });
-    main_.addAction(action_);
+    button_ =
+        AddWindowButton(*main_.PanelButtons, QStringLiteral("bWertung"), kButtonRect,
+                        resultsbutton_xpm, QStringLiteral("Wertung (F7)"), [this] { Open(); });
+    action_ = AddWindowKey(main_, QStringLiteral("Wertung"), QStringLiteral("mWertung"),
+                           QKeySequence(kFunctionKey), [this] { Open(); });
 
     // Every change of the protocol, after the journal has it.
     journalHandler_ = panel_.OnProtocolChange;
