@@ -324,8 +324,11 @@ RegistryDocument RegistryDocument::Parse(const QString& text) {
         }
         QString joined = line;
         if (IsHexData(line)) {
-            while (joined.endsWith(QLatin1Char('\\')) && i + 1 < lines.size()) {
+            while (joined.endsWith(QLatin1Char('\\'))) {
                 joined.chop(1);
+                if (i + 1 == lines.size()) {
+                    break;  // the file ends, and the list with it
+                }
                 entry.lines << lines[++i];
                 joined += lines[i].trimmed();
             }

@@ -214,6 +214,11 @@ INSTANTIATE_TEST_SUITE_P(
         // line in: an empty line ends it first.
         DocumentCase{"HexListOpenAtTheEnd", HDR SEC "\"B\"=hex:01,02,\\\r\n", "Software\\a",
                      HDR SEC "\"B\"=hex:01,02,\\\r\n\r\n\"V\"=dword:00000001\r\n"},
+        // Open at the end of the file, the list ends there and reads as it
+        // stands, before and after the empty line (the next start reads
+        // the same value).
+        DocumentCase{"ReadableHexListOpenAtTheEnd", HDR SEC "\"B\"=hex:01,04\f\\\r\n",
+                     "Software\\a", HDR SEC "\"B\"=hex:01,04\f\\\r\n\r\n\"V\"=dword:00000001\r\n"},
         DocumentCase{"HexListOpenAtTheEndWithoutLineEnd", HDR SEC "\"B\"=hex:01,02,\\",
                      "Software\\a", HDR SEC "\"B\"=hex:01,02,\\\r\n\r\n\"V\"=dword:00000001\r\n"},
         DocumentCase{"HexListOpenBeforeAnotherKey",
