@@ -155,9 +155,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 joined += before[++i].trimmed();
             }
         }
+        // A name stands in its line with backslash and quote escaped.
+        const auto inFile = [](QString name) {
+            return name.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
+                .replace(QLatin1Char('"'), QLatin1String("\\\""));
+        };
         bool ofTouched = false;
         for (const QString& name : touched) {
-            ofTouched = ofTouched || before[first].contains(name, Qt::CaseInsensitive);
+            ofTouched = ofTouched || before[first].contains(name, Qt::CaseInsensitive) ||
+                        before[first].contains(inFile(name), Qt::CaseInsensitive);
         }
         for (qsizetype k = first; k <= i && !ofTouched; ++k) {
             kept << before[k];
