@@ -6,6 +6,7 @@
 #include "app/resultswiring.h"
 #include "app/windowfixture.h"
 #include "audience/audiencewindow.h"
+#include "timepaneltext.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -54,17 +55,7 @@ class AudienceWindowTest : public WindowTest {
     }
     void Reset() { Key(Qt::Key_0, Qt::AltModifier); }
 
-    // The time panel's five digits as the audience's clock writes them.
-    QString MainPanelText() {
-        QString text;
-        for (int i = 0; i < 5; ++i) {
-            text += QString::number(form->PanelTimerOwner->Digit(DisplayPanel::Time, i).Value());
-            if (i == 2) {
-                text += u',';
-            }
-        }
-        return text;
-    }
+    QString MainPanelText() { return TimePanelText(*form->PanelTimerOwner); }
 };
 
 TEST_F(AudienceWindowTest, FollowsATimedRunAndKeepsTheKeyboardWithTheMainWindow) {

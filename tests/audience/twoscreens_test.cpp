@@ -10,6 +10,7 @@
 #include "app/windowfixture.h"
 #include "audience/audiencewindow.h"
 #include "display/colors.h"
+#include "timepaneltext.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -175,16 +176,7 @@ class TwoScreenTest : public WindowTest {
             << "the keyboard left the main window";
     }
 
-    QString MainPanelText() {
-        QString text;
-        for (int i = 0; i < 5; ++i) {
-            text += QString::number(form->PanelTimerOwner->Digit(DisplayPanel::Time, i).Value());
-            if (i == 2) {
-                text += u',';
-            }
-        }
-        return text;
-    }
+    QString MainPanelText() { return TimePanelText(*form->PanelTimerOwner); }
 
     // Waits until the X server shows what the widget paints.
     bool ShowsAsPainted(QWidget* widget) {

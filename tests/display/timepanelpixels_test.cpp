@@ -4,6 +4,7 @@
 // widget per digit and one transparent label per caption over a filled frame.
 #include "display/colors.h"
 #include "display/timepanels.h"
+#include "distinctcolours.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -63,15 +64,6 @@ QImage WidgetsPanel(const TimePanel& panel) {
         label->setPalette(text);
     }
     return frame.grab().toImage().convertToFormat(QImage::Format_RGB32);
-}
-
-TSettings DistinctColours() {
-    TSettings settings;
-    settings.C0 = 0x102030;
-    settings.C1 = 0x405060;
-    settings.C2 = 0x7080F0;
-    settings.C3 = 0x30F040;
-    return settings;
 }
 
 struct PixelStep {

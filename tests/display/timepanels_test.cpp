@@ -1,4 +1,5 @@
 #include "display/timepanels.h"
+#include "distinctcolours.h"
 
 #include "display/colors.h"
 
@@ -12,16 +13,6 @@
 #include <string>
 
 namespace {
-
-// Colours that differ from the defaults and from each other.
-TSettings DistinctColours() {
-    TSettings settings;
-    settings.C0 = 0x102030;
-    settings.C1 = 0x405060;
-    settings.C2 = 0x7080F0;
-    settings.C3 = 0x30F040;
-    return settings;
-}
 
 class PanelsFixture : public ::testing::Test {
   protected:
