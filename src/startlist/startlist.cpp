@@ -19,7 +19,7 @@ std::optional<QString> FromUtf16(const QByteArray& bytes, QStringConverter::Enco
     QStringDecoder decoder(
         encoding, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     QString text = decoder(QByteArrayView(bytes).sliced(2));
-    if (decoder.hasError() || bytes.size() % 2 != 0) {
+    if (decoder.hasError() || bytes.size() % 2 != 0 || !text.isValidUtf16()) {
         return std::nullopt;
     }
     return text;

@@ -312,6 +312,13 @@ INSTANTIATE_TEST_SUITE_P(
                     false,
                     {},
                     QStringLiteral("kein gültiger UTF-16-Text")},
+        HostileCase{"Utf16LoneSurrogate",
+                    Bytes("\xFF\xFE"
+                          "1\0 \0\0\xD8"
+                          "A\0"),
+                    false,
+                    {},
+                    QStringLiteral("kein gültiger UTF-16-Text")},
         HostileCase{"NulByteInsideALine",
                     Bytes("1 A\r\n2 B\0\r\n3 C\r\n"),
                     false,

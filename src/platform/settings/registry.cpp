@@ -98,7 +98,16 @@ std::optional<QString> RegValue::AsString() const {
 // ---- RegistryHive ----
 
 bool RegistryHive::HasKey(const QString& path) const {
-    return path.isEmpty() || existing_.contains(path.toCaseFolded());
+    if (path.isEmpty()) {
+        return true;
+    }
+    const QString folded = path.toCaseFolded();
+    if (keyIndex_.contains(folded)) {
+        return true;
+    }
+    const QString below = folded + QLatin1Char('\\');
+    const auto it = sorted_.lower_bound(below);
+    return it != sorted_.end() && it->startsWith(below);
 }
 
 const RegistryHive::Key* RegistryHive::FindKey(const QString& path) const {
@@ -112,14 +121,7 @@ RegistryHive::Key& RegistryHive::CreateKey(const QString& path) {
         return keys_[*it];
     }
     keyIndex_.insert(folded, keys_.size());
-    // The key and every key above it now exist.
-    for (qsizetype end = folded.size(); end > 0;
-         end = folded.lastIndexOf(QLatin1Char('\\'), end - 1)) {
-        if (existing_.contains(folded.left(end))) {
-            break;
-        }
-        existing_.insert(folded.left(end));
-    }
+    sorted_.insert(folded);
     keys_.append(Key{path, {}, {}});
     return keys_.last();
 }
