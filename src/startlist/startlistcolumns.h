@@ -59,7 +59,7 @@ bool IsStartListHeader(const QString& line);
 // doubled quote inside it stands for one quote (as spreadsheets write).
 QStringList SplitStartListFields(const QString& line, QChar sep);
 
-// The table of a start list from its entries (StartListEntries).
+// The table of a start list from its entries (ReadStartList).
 StartListTable ReadStartListTable(const QStringList& entries);
 
 struct StartListLoad {

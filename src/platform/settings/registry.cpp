@@ -141,12 +141,14 @@ void RegistryHive::SetValue(Key& key, const QString& name, const RegValue& value
             key.index.insert(key.values[i].first.toCaseFolded(), i);
         }
     }
-    const QString folded = name.toCaseFolded();
-    if (const auto it = key.index.constFind(folded); it != key.index.cend()) {
-        key.values[*it].second = value;
+    // One look-up: a large file sets millions of values.
+    const qsizetype known = key.index.size();
+    qsizetype& place = key.index[name.toCaseFolded()];
+    if (key.index.size() == known) {
+        key.values[place].second = value;
         return;
     }
-    key.index.insert(folded, key.values.size());
+    place = key.values.size();
     key.values.append({name, value});
 }
 

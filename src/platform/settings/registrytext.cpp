@@ -436,7 +436,8 @@ void RegistryDocument::Rebuild() {
     // once a value (a long path would cost its length every time).
     RegistryHive::Key* key = nullptr;
     QString keyPath;
-    for (const Entry& entry : entries_) {
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        const Entry& entry = entries_[i];
         if (entry.kind == Kind::Section) {
             key = nullptr;
             hive_.CreateKey(entry.path);
@@ -444,6 +445,14 @@ void RegistryDocument::Rebuild() {
             if (!key || !entry.path.isSharedWith(keyPath)) {
                 keyPath = entry.path;
                 key = &hive_.CreateKey(entry.path);
+                // Room for the section's values at once: growing the index
+                // step by step would hash every name again at each step.
+                qsizetype more = 0;
+                for (std::size_t k = i; k < entries_.size() && !entries_[k].opensSection; ++k) {
+                    more += entries_[k].kind == Kind::Value ? 1 : 0;
+                }
+                key->index.reserve(key->index.size() + more);
+                key->values.reserve(key->values.size() + more);
             }
             RegistryHive::SetValue(*key, entry.name, entry.value);
         } else if (entry.kind == Kind::Unreadable && entry.named) {
