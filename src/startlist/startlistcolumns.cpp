@@ -156,6 +156,24 @@ QStringList NumberNotices(const std::vector<std::optional<std::int64_t>>& number
     return notices;
 }
 
+// A first line of three or more ";" or "," fields, none a number, that the
+// header rule did not take: a spreadsheet's header with other column names.
+bool LooksLikeUnknownHeader(const QString& line) {
+    if (line.contains(u'\t') || (!line.contains(u';') && !line.contains(u','))) {
+        return false;
+    }
+    const QStringList fields = SplitStartListFields(line, SeparatorOf(line));
+    if (fields.size() < 3) {
+        return false;
+    }
+    for (const QString& field : fields) {
+        if (Clean(field).isEmpty() || ReadWholeNumber(Clean(field))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The first name longer than kMaxNameChars, as the error of the table.
 QString LongNameError(const std::vector<StartListParticipant>& participants, int firstLine) {
     for (std::size_t i = 0; i < participants.size(); ++i) {
@@ -184,6 +202,12 @@ StartListTable ReadStartListTable(const QStringList& entries) {
         }
         table.error = LongNameError(table.participants, 1);
         table.notices = NumberNotices(numbers, 1);
+        if (!entries.isEmpty() && LooksLikeUnknownHeader(entries.front())) {
+            table.notices.prepend(QStringLiteral(
+                "Zeile 1 sieht aus wie eine Kopfzeile, ihre Spalten sind aber nicht erkannt (es "
+                "fehlen „Name“ und eine von „Nr“, „Klasse“, „Fahrzeug“, „Verein“); sie steht "
+                "als Teilnehmer in der Liste, und jede Zeile wird als Nummer und Name gelesen."));
+        }
         return table;
     }
     table.hasHeader = true;
