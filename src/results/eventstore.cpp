@@ -550,6 +550,15 @@ void EventStore::SetDriver(int number, const DriverEntry& entry) {
     Changed(WriteChange([&](Connection& c) { return PutDriver(c, number, entry); }));
 }
 
+void EventStore::RemoveParticipant(int number) {
+    data_.participants.remove(number);
+    data_.drivers.remove(number);
+    Changed(WriteChange([&](Connection& c) {
+        return c.Exec(QStringLiteral("DELETE FROM participants WHERE number = ?"), {number}) &&
+               PutDriver(c, number, DriverEntry{});
+    }));
+}
+
 void EventStore::SetMerge(const QString& className, const QString& into) {
     if (into.isEmpty() || into == className) {
         data_.mergedInto.remove(className);

@@ -204,6 +204,11 @@ TEST(EventStore, DriverEntriesAreKeptAndOlderFilesStillRead) {
     const QString copy = dir.filePath("Lauf.wertung");
     ASSERT_TRUE(WriteEventFile(copy, again->Data()));
     EXPECT_EQ(ReadEventFile(copy)->drivers, expected);
+    // A participant taken out of the lists leaves the file with his entry.
+    again->SetParticipant(27, {"Nachgemeldet", "", "", ""});
+    again->RemoveParticipant(27);
+    EXPECT_FALSE(ReadEventFile(path)->participants.contains(27));
+    EXPECT_FALSE(ReadEventFile(path)->drivers.contains(27));
 
     // A file as the version before wrote it: no drivers table.
     const QString old = dir.filePath("alt.wertung");

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QPrinter>
 #include <QProcess>
 #include <QSpinBox>
@@ -324,6 +325,45 @@ TEST_F(ResultsWiringTest, ARerunTrainingRunANoShowAndALateEntryByKeyboard) {
               "1.Dora 28,00 | 2.Anna 30,00 | Cleo nicht gewertet: disqualifiziert | "
               "Ben nicht gewertet: nicht gestartet");
     EXPECT_EQ(modal.Shown().filter("QMessageBox").size(), 0) << "no error on the way";
+}
+
+// Every driver of a start list is in the lists; one loaded by mistake is
+// taken out again, but never a driver whose runs stand in the protocol.
+TEST_F(ResultsWiringTest, ADriverWithoutARunCanBeTakenOutOfTheLists) {
+    const QString list = dir.filePath("falsch.txt");
+    QFile file(list);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("1 Anna\r\n2 Ben\r\n");
+    file.close();
+    ChooseFile(list);
+    QTest::mouseClick(form->Participant->bDB(), Qt::LeftButton);
+    TimeRun(1, 30000);
+    Key(Qt::Key_F7);
+    ASSERT_EQ(Shown().participants.size(), 2u);
+
+    Window().Tabs->setCurrentIndex(1);
+    QTableWidget* people = Window().ParticipantTable;
+    const auto remove = [&](int row) {
+        people->setCurrentCell(row, 1);
+        QTest::mouseClick(Window().findChild<QWidget*>("bRemoveParticipant"), Qt::LeftButton);
+    };
+    QStringList told;
+    modal.Push([&](QDialog& dialog) {
+        told.append(dynamic_cast<QMessageBox&>(dialog).text());
+        return int(QMessageBox::Ok);
+    });
+    remove(0);
+    modal.Push([&](QDialog& dialog) {
+        told.append(dynamic_cast<QMessageBox&>(dialog).text());
+        return int(QMessageBox::Yes);
+    });
+    remove(1);
+    EXPECT_EQ(told, QStringList({"Teilnehmer 1 hat Läufe im Protokoll und bleibt in den Listen.",
+                                 "Teilnehmer 2 Ben aus den Listen entfernen?"}));
+    EXPECT_FALSE(Events().Data().participants.contains(2));
+    ASSERT_EQ(Shown().participants.size(), 1u);
+    EXPECT_EQ(Shown().participants[0].info.name, "Anna");
+    EXPECT_EQ(people->rowCount(), 1);
 }
 
 }  // namespace

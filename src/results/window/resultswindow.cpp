@@ -237,6 +237,11 @@ QWidget* ResultsWindow::BuildParticipants() {
     addButton->setObjectName(QStringLiteral("bAddParticipant"));
     connect(addButton, &QPushButton::clicked, this, [this] { AddParticipantClick(); });
     add->addWidget(addButton);
+    auto* removeButton = new QPushButton(QStringLiteral("Teilnehmer entfernen"), page);
+    removeButton->setObjectName(QStringLiteral("bRemoveParticipant"));
+    removeButton->setToolTip(QStringLiteral("Einen Teilnehmer ohne Lauf aus den Listen nehmen"));
+    connect(removeButton, &QPushButton::clicked, this, [this] { RemoveParticipantClick(); });
+    add->addWidget(removeButton);
     add->addStretch(1);
     layout->addLayout(add);
 
@@ -473,6 +478,40 @@ void ResultsWindow::AddParticipantClick() {
             break;
         }
     }
+}
+
+void ResultsWindow::RemoveParticipantClick() {
+    const int row = ParticipantTable->currentRow();
+    if (row < 0 || !ParticipantTable->item(row, 0)) {
+        return;
+    }
+    const int number = ParticipantTable->item(row, 0)->data(Qt::UserRole).toInt();
+    const auto p =
+        std::find_if(results_.participants.begin(), results_.participants.end(),
+                     [&](const ParticipantResult& r) { return r.startNumber == number; });
+    // Runs come from the protocol: such a driver would be back at once.
+    if (p != results_.participants.end() && !p->runs.empty()) {
+        ShowError(QStringLiteral("Teilnehmer %1 hat Läufe im Protokoll und bleibt in den Listen.")
+                      .arg(number));
+        return;
+    }
+    const QString name =
+        ParticipantTable->item(row, 1) ? ParticipantTable->item(row, 1)->text() : QString();
+    QMessageBox ask(QMessageBox::Question, services_.appTitle,
+                    QStringLiteral("Teilnehmer %1 %2 aus den Listen entfernen?")
+                        .arg(number)
+                        .arg(name)
+                        .simplified(),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    ask.setObjectName(QStringLiteral("ResultsQuestion"));
+    ask.button(QMessageBox::Yes)->setText(QStringLiteral("&Ja"));
+    ask.button(QMessageBox::No)->setText(QStringLiteral("&Nein"));
+    if (services_.modal.Exec(ask) != QMessageBox::Yes) {
+        return;
+    }
+    events_.RemoveParticipant(number);
+    Recompute();
+    FillParticipants();
 }
 
 void ResultsWindow::FillClassChoices() {
