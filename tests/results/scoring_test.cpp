@@ -70,6 +70,11 @@ ResultList Compute(const std::vector<R>& runs, EventData event) {
     return ComputeResults(protocolRuns, event);
 }
 
+// A failing row names itself instead of dumping its bytes.
+void PrintTo(const ScoringCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ScoringTest : public ::testing::TestWithParam<ScoringCase> {};
 
 TEST_P(ScoringTest, RanksTheOverallList) {
@@ -260,6 +265,10 @@ struct RoundCase {
     std::vector<R> runs;  // all of driver 1
     const char* rounds;   // "round state" per run
 };
+
+void PrintTo(const RoundCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RoundTest : public ::testing::TestWithParam<RoundCase> {};
 
