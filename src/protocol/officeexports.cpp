@@ -264,6 +264,9 @@ void OfficeExports::Finished(Outcome outcome) {
 }
 
 void OfficeExports::Tell(QMessageBox::Icon icon, const QString& text) {
+    if (OnMessage && OnMessage(*this, text)) {
+        return;
+    }
     QMessageBox box(icon, appTitle_, text, QMessageBox::Ok, window_);
     modal_.Exec(box);
 }

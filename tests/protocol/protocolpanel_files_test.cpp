@@ -84,7 +84,7 @@ TEST_F(ProtocolPanelTest, SaveFailureIsReported) {
     });
     ExpectErrorBox();
     panel->sbSaveClick();
-    EXPECT_EQ(errors, QStringList{"Can't write to file:\n" + target +
+    EXPECT_EQ(errors, QStringList{"Die Datei kann nicht geschrieben werden:\n" + target +
                                   QString::fromUtf8("\nDatei oder Verzeichnis nicht gefunden")});
 }
 
@@ -149,8 +149,8 @@ TEST_F(ProtocolPanelTest, PageWriteFailureIsReportedAndNoOlderPageShownOrPrinted
         errors.clear();
         ExpectErrorBox();
         Button(button).click();
-        EXPECT_EQ(errors,
-                  QStringList{"Der Schreibfehler der Datei: " + dir.filePath("pistavo.html")});
+        EXPECT_EQ(errors, QStringList{"Der Schreibfehler der Datei: " +
+                                      dir.filePath("pistavo.html") + "\nIst ein Verzeichnis"});
     }
     EXPECT_EQ(shell.opened.size(), 1);
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("out.pdf")));
