@@ -185,8 +185,16 @@ const FailureCase kCases[] = {
          t.PageWritten();
      }},
     {"PageFolderLinkedToASystemFolder", "Die Ergebnisseite kann nicht geschrieben werden",
-     [](BackgroundFailureTest& t) { ASSERT_TRUE(QFile::link("/etc", t.PageFolder())); },
-     [](BackgroundFailureTest& t) { t.Display().SetPage(true, t.PageFolder()); },
+     // Where nothing can be written anyway, so a refusal that did not
+     // work shows as another reason and leaves nothing behind.
+     [](BackgroundFailureTest& t) { ASSERT_TRUE(QFile::link("/proc", t.PageFolder())); },
+     [](BackgroundFailureTest& t) {
+         t.Display().SetPage(true, t.PageFolder());
+         ASSERT_TRUE(PumpUntil([&] { return !t.Form().Notices->Lines().isEmpty(); }));
+         EXPECT_TRUE(t.Form().Notices->Lines().join('|').contains(
+             QStringLiteral("Verknüpfung auf den Systemordner /proc")))
+             << t.Form().Notices->Lines().join('|').toStdString();
+     },
      [](BackgroundFailureTest& t) {
          t.Display().Recompute();
          t.PageWritten();

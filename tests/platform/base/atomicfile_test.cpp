@@ -3,7 +3,6 @@
 // link into a system folder is refused.
 #include "platform/base/atomicfile.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -126,7 +125,7 @@ class PageFolder : public ::testing::TestWithParam<FolderCase> {};
 TEST_P(PageFolder, ALinkIntoASystemFolderIsRefused) {
     const FolderCase& c = GetParam();
     QTemporaryDir dir;
-    QString folder = dir.filePath("ordner");
+    const QString folder = dir.filePath("ordner");
     if (c.linkTarget) {
         const QString target = QString::fromUtf8(c.linkTarget).startsWith('/')
                                    ? QString::fromUtf8(c.linkTarget)
@@ -153,22 +152,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, PageFolder,
                                            FolderCase{"LinkToTmp", "/tmp", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The write itself stops there: nothing lands in the system folder, even for
-// an administrator whom the permissions would let through.
+// The write itself stops there, before any system call could reach the
+// folder (where nothing can be written anyway, so a refusal that did not
+// work shows as another reason and leaves nothing behind).
 TEST(WriteFileIntoFolder, RefusesAFolderLinkedToASystemFolder) {
     QTemporaryDir dir;
     const QString folder = dir.filePath("seite");
-    ASSERT_TRUE(QFile::link("/etc", folder));
-    const QString name =
-        QStringLiteral("pistavo-test-%1.html").arg(QCoreApplication::applicationPid());
-    struct Tidy {
-        QString path;
-        ~Tidy() { QFile::remove(path); }
-    } tidy{QStringLiteral("/etc/") + name};
+    ASSERT_TRUE(QFile::link("/proc", folder));
     QString error;
-    EXPECT_FALSE(WriteFileIntoFolder(folder + '/' + name, "<p>x</p>", &error));
-    EXPECT_TRUE(error.contains(QStringLiteral("Systemordner /etc"))) << error.toStdString();
-    EXPECT_FALSE(QFileInfo::exists(tidy.path));
+    EXPECT_FALSE(WriteFileIntoFolder(folder + QStringLiteral("/anzeige.html"), "<p>x</p>", &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("Systemordner /proc"))) << error.toStdString();
 }
 
 }  // namespace
