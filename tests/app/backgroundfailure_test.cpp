@@ -20,6 +20,7 @@
 
 #include <csignal>
 #include <functional>
+#include <ostream>
 
 #include <sys/resource.h>
 
@@ -37,6 +38,11 @@ struct FailureCase {
     std::function<void(BackgroundFailureTest&)> provoke;
     std::function<void(BackgroundFailureTest&)> again;
 };
+
+// Shown in test listings by its name rather than as raw bytes.
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 enum class Stopper { F9, Barrier };
 
