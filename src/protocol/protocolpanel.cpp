@@ -1,5 +1,6 @@
 #include "protocol/protocolpanel.h"
 
+#include "platform/base/atomicfile.h"
 #include "platform/desktop/designfonts.h"
 #include "protocol/protocolfiles.h"
 #include "protocol/protocolpage.h"
@@ -485,9 +486,13 @@ void ProtocolPanel::PrintPreviewClick() {
 }
 
 bool ProtocolPanel::WriteProtocolPage(const QString& fileName) {
+    QString reason = platform::LinkedSystemFolderReason(QFileInfo(fileName).absolutePath());
+    if (!reason.isEmpty()) {
+        ShowPageFailure(kErrorPage + fileName + QLatin1Char('\n') + reason);
+        return false;
+    }
     // The documents folder may not exist yet on a fresh account.
     QDir().mkpath(QFileInfo(fileName).absolutePath());
-    QString reason;
     if (!WriteProtocolPageFile(Store(), appTitle_, fileName, &reason)) {
         ShowPageFailure(kErrorPage + fileName + QLatin1Char('\n') + reason);
         return false;

@@ -198,7 +198,7 @@ const FailureCase kCases[] = {
          t.Display().SetPage(true, t.PageFolder());
          ASSERT_TRUE(PumpUntil([&] { return !t.Form().Notices->Lines().isEmpty(); }));
          EXPECT_TRUE(t.Form().Notices->Lines().join('|').contains(
-             QStringLiteral("Verknüpfung auf den Systemordner /proc")))
+             QStringLiteral("Verknüpfung in den Systemordner /proc")))
              << t.Form().Notices->Lines().join('|').toStdString();
      },
      [](BackgroundFailureTest& t) {

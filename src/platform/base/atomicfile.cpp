@@ -171,10 +171,22 @@ bool WriteFileIntoFolder(const QString& path, const QByteArray& bytes, QString* 
 
 QString LinkedSystemFolderReason(const QString& folder) {
     const QString plain = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
-    const QString real = QFileInfo(plain).canonicalFilePath();
-    if (real.isEmpty() || real == plain) {
-        return {};  // missing, or reached without a link
+    // A folder still to be made is judged by the nearest one there, which
+    // making it would go through.
+    QString there = plain;
+    QString missing;
+    while (!QFileInfo::exists(there) && there != QLatin1String("/")) {
+        const QFileInfo info(there);
+        missing = missing.isEmpty() ? info.fileName() : info.fileName() + u'/' + missing;
+        there = info.path();
     }
+    const QString canonical = QFileInfo(there).canonicalFilePath();
+    if (canonical.isEmpty() || canonical == there) {
+        return {};  // reached without a link
+    }
+    const QString real = missing.isEmpty()                 ? canonical
+                         : canonical == QLatin1String("/") ? QLatin1Char('/') + missing
+                                                           : canonical + QLatin1Char('/') + missing;
     // The program's own and the system's files; a web server's folder under
     // /var/www and anything under /srv are places a page may well go.
     static const char* const kSystem[] = {"/bin",   "/boot",  "/dev",    "/etc", "/lib",
@@ -196,8 +208,8 @@ QString LinkedSystemFolderReason(const QString& folder) {
         return {};
     }
     return QStringLiteral(
-               "Der Ordner %1 ist eine Verknüpfung auf den Systemordner %2; dorthin "
-               "wird nichts geschrieben.")
+               "Der Ordner %1 führt über eine Verknüpfung in den Systemordner %2; "
+               "dorthin wird nichts geschrieben.")
         .arg(QDir::toNativeSeparators(plain), QDir::toNativeSeparators(real));
 }
 

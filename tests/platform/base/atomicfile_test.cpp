@@ -112,8 +112,9 @@ TEST(WriteFileIntoFolder, AnOrdinaryPageIsReplaced) {
 
 struct FolderCase {
     const char* name;
-    const char* linkTarget;  // the folder is a link to this; nullptr: no link
+    const char* linkTarget;  // "ordner" is a link to this; nullptr: a plain folder
     bool refused;
+    const char* below = "";  // the folder asked about, below "ordner" (may be missing)
 };
 
 void PrintTo(const FolderCase& c, std::ostream* os) {
@@ -135,22 +136,23 @@ TEST_P(PageFolder, ALinkIntoASystemFolderIsRefused) {
     } else {
         ASSERT_TRUE(QDir().mkpath(folder));
     }
-    const QString reason = LinkedSystemFolderReason(folder);
+    const QString reason = LinkedSystemFolderReason(folder + QString::fromUtf8(c.below));
     EXPECT_EQ(!reason.isEmpty(), c.refused) << reason.toStdString();
     if (c.refused) {
         EXPECT_TRUE(reason.contains(QStringLiteral("Systemordner"))) << reason.toStdString();
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PageFolder,
-                         ::testing::Values(FolderCase{"PlainFolder", nullptr, false},
-                                           FolderCase{"LinkToOwnFolder", "eigen", false},
-                                           FolderCase{"LinkToEtc", "/etc", true},
-                                           FolderCase{"LinkToUsrShare", "/usr/share", true},
-                                           FolderCase{"LinkToTheRoot", "/", true},
-                                           FolderCase{"LinkToVarLib", "/var/lib", true},
-                                           FolderCase{"LinkToTmp", "/tmp", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PageFolder,
+    ::testing::Values(
+        FolderCase{"PlainFolder", nullptr, false}, FolderCase{"LinkToOwnFolder", "eigen", false},
+        FolderCase{"LinkToEtc", "/etc", true}, FolderCase{"LinkToUsrShare", "/usr/share", true},
+        FolderCase{"LinkToTheRoot", "/", true}, FolderCase{"LinkToVarLib", "/var/lib", true},
+        FolderCase{"LinkToTmp", "/tmp", false},
+        FolderCase{"MissingFolderBelowALinkToEtc", "/etc", true, "/neu/seite"},
+        FolderCase{"MissingFolderBelowAPlainFolder", nullptr, false, "/neu"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The write itself stops there, before any system call could reach the
 // folder (where nothing can be written anyway, so a refusal that did not
