@@ -24,6 +24,9 @@
 #include <QTableView>
 #include <QTableWidget>
 
+#include <functional>
+#include <utility>
+
 namespace {
 
 class ResultsWiringTest : public WindowTest {
@@ -364,6 +367,33 @@ TEST_F(ResultsWiringTest, ADriverWithoutARunCanBeTakenOutOfTheLists) {
     ASSERT_EQ(Shown().participants.size(), 1u);
     EXPECT_EQ(Shown().participants[0].info.name, "Anna");
     EXPECT_EQ(people->rowCount(), 1);
+}
+
+// The exports go into folders others may write to: a link planted under the
+// chosen name is replaced by the export; the file it named stays as it was.
+TEST_F(ResultsWiringTest, ExportsReplaceAPlantedLinkInsteadOfWritingThroughIt) {
+    TimeRun(1, 36000);
+    const QString victim = dir.filePath(QStringLiteral("eigene.txt"));
+    {
+        QFile f(victim);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("wichtig\n");
+    }
+    const std::pair<const char*, std::function<bool(const QString&)>> exports[] = {
+        {"wertung.txt", [&](const QString& f) { return Window().WriteText(f, u'\t'); }},
+        {"wertung.csv", [&](const QString& f) { return Window().WriteText(f, u';'); }},
+        {"wertung.html", [&](const QString& f) { return Window().WritePage(f); }},
+    };
+    for (const auto& [name, write] : exports) {
+        const QString file = dir.filePath(QString::fromLatin1(name));
+        ASSERT_TRUE(QFile::link(victim, file)) << name;
+        ASSERT_TRUE(write(file)) << name;
+        EXPECT_FALSE(QFileInfo(file).isSymLink()) << name;
+        EXPECT_GT(QFileInfo(file).size(), 0) << name;
+        QFile f(victim);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), "wichtig\n") << name;
+    }
 }
 
 }  // namespace
