@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QMap>
 #include <QString>
 
@@ -54,6 +55,17 @@ struct ParticipantInfo {
     bool operator==(const ParticipantInfo&) const = default;
 };
 
+// The event's name, date and place, set once and heading every list,
+// page, export and the display. All empty: the lists are headed "Wertung".
+struct EventTitle {
+    QString name;  // "Veranstaltung"
+    QDate date;    // invalid: not set, the lists carry the day they are made
+    QString place;
+
+    bool IsEmpty() const { return name.isEmpty() && !date.isValid() && place.isEmpty(); }
+    bool operator==(const EventTitle&) const = default;
+};
+
 // Everything the operator adds to a protocol for the result list.
 struct EventData {
     EventSettings settings;
@@ -62,6 +74,8 @@ struct EventData {
     // Classes ranked together: class -> the class it is ranked with. A merged
     // class points straight at the class that holds the list (no chains).
     QMap<QString, QString> mergedInto;
+    EventTitle title;
+    bool classPerPage = false;  // the printed list starts each class on a new page
 
     bool operator==(const EventData&) const = default;
 };
