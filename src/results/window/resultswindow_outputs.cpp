@@ -1,15 +1,18 @@
 // The outputs of the results window: print, preview, page, text, spreadsheet.
 #include "platform/base/atomicfile.h"
 #include "protocol/excel.h"
+#include "protocol/officeexports.h"
 #include "protocol/protocolprint.h"
 #include "results/resulttext.h"
 #include "results/resulttextfile.h"
 #include "results/window/resultspage.h"
 #include "results/window/resultswindow.h"
+#include "timing/formatting.h"
 
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QRegularExpression>
@@ -166,6 +169,24 @@ void ResultsWindow::SpreadsheetClick() {
         }
         excel.AutoFitColumns();
         excel.SelectFirstCell();
+        // An office without a screen shows nothing: the workbook goes into
+        // the documents folder and the operator is told where, as the
+        // protocol's export does, instead of staying unseen in that office.
+        if (!services_.automation.ShowsWindows()) {
+            const QString file = OfficeExports::UnusedFileName(
+                services_.automation.DocumentsFolder(), QStringLiteral("Wertung-") +
+                                                            FileStamp(services_.clock.Now()) +
+                                                            QStringLiteral(".xlsx"));
+            excel.SaveWorkbook(file);
+            QMessageBox box(QMessageBox::Information, services_.appTitle,
+                            QStringLiteral("LibreOffice Calc läuft hier ohne Bildschirm und kann "
+                                           "die Tabelle nicht zeigen. Sie wurde gespeichert "
+                                           "unter:\n") +
+                                QDir::toNativeSeparators(file),
+                            QMessageBox::Ok, this);
+            box.setObjectName(QStringLiteral("ResultsSheetSaved"));
+            services_.modal.Exec(box);
+        }
     } catch (const platform::EAutomationError&) {
         ShowError(
             QStringLiteral("Die Wertung konnte nicht vollständig an die "
