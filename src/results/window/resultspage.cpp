@@ -28,7 +28,8 @@ bool WideOnly(int column, int runColumns) {
 }
 
 QString RunHtml(const RunCell& run) {
-    QString html = Escape(run.main);
+    // "nicht beendet" is one state: its words stay together on paper.
+    QString html = Escape(run.main).replace(u' ', QStringLiteral("&nbsp;"));
     if (!run.detail.isEmpty()) {
         // Time and penalties read as one: they never part over lines.
         html += QStringLiteral("<br><span class=\"d\">") +
@@ -116,9 +117,14 @@ QString ResultPageHtml(const ResultList& list, const EventData& event, const QDa
                 } else if (run) {
                     cls.append(QStringLiteral("r"));
                 }
-                const QString html =
+                QString html =
                     run ? RunHtml(row.runs[static_cast<std::size_t>(c - kFirstRunColumn)])
                         : Escape(cells[c]);
+                if (c == kFirstRunColumn + runColumns && !row.totalMs) {
+                    // The reason may wrap; "nicht gewertet:" heads it whole.
+                    html.replace(QStringLiteral("nicht gewertet:"),
+                                 QStringLiteral("nicht&nbsp;gewertet:"));
+                }
                 line += Cell(html, cls.join(u' '));
             }
             lines.append(line + QStringLiteral("</tr>"));
