@@ -42,8 +42,9 @@ RunCell RunCellOf(const ScoredRun& run) {
     return cell;
 }
 
-QString RunLegend() {
-    return QStringLiteral("* zählt zum Ergebnis · in Klammern: gefahrene Zeit, P Pylonen, T Tore");
+QString RunLegend(bool detailBelow) {
+    return QStringLiteral("* zählt zum Ergebnis · %1: gefahrene Zeit, P Pylonen, T Tore")
+        .arg(detailBelow ? QStringLiteral("darunter") : QStringLiteral("in Klammern"));
 }
 
 int RunColumnCount(const ResultList& list) {

@@ -21,8 +21,10 @@ struct RunCell {
 
 RunCell RunCellOf(const ScoredRun& run);
 
-// What the run cells' signs mean, for under the settings line.
-QString RunLegend();
+// What the run cells' signs mean, for under the settings line; detailBelow
+// when a run's driven time and penalties stand below its time (on paper
+// and the page) rather than in brackets after it (the text files).
+QString RunLegend(bool detailBelow = false);
 
 // One participant's line of a list as values; each output writes them its
 // own way (text with commas, numbers for the spreadsheet, two-line cells on

@@ -71,7 +71,7 @@ QString ResultPageHtml(const ResultList& list, const EventData& event, const QDa
         QStringLiteral("<h1>") + Escape(heading) + QStringLiteral("</h1>"),
         QStringLiteral("<p>") + Escape(SettingsLine(event.settings, ListDate(event.title, today))) +
             QStringLiteral("</p>"),
-        QStringLiteral("<p>") + Escape(RunLegend()) + QStringLiteral("</p>"),
+        QStringLiteral("<p>") + Escape(RunLegend(true)) + QStringLiteral("</p>"),
     };
     const int runColumns = RunColumnCount(list);
     const QStringList columns = OutputColumns(runColumns);
