@@ -71,9 +71,11 @@ class GapEdge : public ::testing::Test {
         ::close(master);
     }
 
-    // The line changes at tick while the worker sleeps in its wait.
+    // The line changes at tick while the worker sleeps in its wait (after
+    // the window has seen an edge, the worker's next sleep is in the next
+    // wait).
     bool Edge(std::uint32_t tick, int bit, bool on) {
-        if (!lines->AwaitSleeping(lines->WaitsEntered())) {
+        if (!lines->AwaitSleeper()) {
             return false;
         }
         edgeTicks.Set(tick);
@@ -109,7 +111,9 @@ TEST_F(GapEdge, TheStopEdgeBeforeTheWaitTakesTheCountersStopsTheRunAtItsTime) {
     ASSERT_EQ(run->LapCount(), 1);
 
     // The car reaches the stop barrier right after the worker has looked
-    // at the lines, before its wait has taken the port's counters.
+    // at the lines, before its wait has taken the port's counters: in the
+    // wait after the next edge.
+    ASSERT_TRUE(lines->AwaitSleeper());
     lines->OnNextWait([&] {
         edgeTicks.Set(20250);
         lines->SetLine(TIOCM_DSR, true);

@@ -47,15 +47,9 @@ void TtyLineEmulation::OnNextWait(std::function<void()> inGap) {
     inGap_ = std::move(inGap);
 }
 
-int TtyLineEmulation::WaitsEntered() const {
-    std::lock_guard lock(mutex_);
-    return entered_;
-}
-
-bool TtyLineEmulation::AwaitSleeping(int n) const {
+bool TtyLineEmulation::AwaitSleeper() const {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::seconds(10),
-                             [&] { return entered_ >= n && (entered_ > n || sleeping_); });
+    return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return sleeping_; });
 }
 
 int TtyLineEmulation::Lines(int, int& tiocm) {
@@ -82,7 +76,6 @@ int TtyLineEmulation::WaitChange(int, int tiocmBits) {
     std::function<void()> inGap;
     {
         std::lock_guard lock(mutex_);
-        ++entered_;
         inCall_ = true;
         interrupted_ = false;
         inGap = std::move(inGap_);

@@ -25,11 +25,9 @@ class TtyLineEmulation final : public ITtyLines {
     // Runs inGap on the waiting thread inside the next wait, right before
     // the wait takes the counters.
     void OnNextWait(std::function<void()> inGap);
-    // Waits entered so far.
-    int WaitsEntered() const;
-    // Blocks until the wait numbered n (1 = the first) sleeps, or up to
-    // ten seconds; false when it did not.
-    bool AwaitSleeping(int n) const;
+    // Blocks until a thread sleeps in a wait, up to ten seconds; false
+    // when none did.
+    bool AwaitSleeper() const;
 
     int Lines(int fd, int& tiocm) override;
     int Counters(int fd, serial_icounter_struct& counts) override;
@@ -45,7 +43,6 @@ class TtyLineEmulation final : public ITtyLines {
     int lines_ = 0;
     serial_icounter_struct counts_{};
     std::function<void()> inGap_;
-    int entered_ = 0;
     bool inCall_ = false;
     bool sleeping_ = false;
     bool interrupted_ = false;

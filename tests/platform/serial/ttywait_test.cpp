@@ -112,7 +112,7 @@ TEST_P(TtyGap, AnEdgeIsReportedWhenItComesNotAtTheNextOne) {
         return std::pair(outcome, completion);
     });
     if (!c.inGap) {
-        ASSERT_TRUE(lines->AwaitSleeping(1));
+        ASSERT_TRUE(lines->AwaitSleeper());
         ticks.Set(1050);
         Apply(c.changes);
     }
@@ -136,12 +136,11 @@ TEST_P(TtyGap, AnEdgeIsReportedWhenItComesNotAtTheNextOne) {
     }
 
     // Nothing more: the worker sleeps in its wait until stopped.
-    const int entered = lines->WaitsEntered();
     auto rest = std::async(std::launch::async, [&] {
         CommCompletion completion;
         return wait->Wait(completion);
     });
-    ASSERT_TRUE(lines->AwaitSleeping(entered + 1));
+    ASSERT_TRUE(lines->AwaitSleeper());
     wait->Stop();
     EXPECT_EQ(rest.get(), WaitOutcome::Stopped);
     api->CloseHandle(h);
