@@ -1,106 +1,23 @@
 #include "results/eventstore.h"
 
 #include "platform/base/atomicfile.h"
+#include "results/eventconnection.h"
+#include "results/eventfiles.h"
 
-#include <QAtomicInt>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlDatabase>
-#include <QSqlError>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QVariant>
 
+#include <algorithm>
+
+#include <unistd.h>
+
 namespace results {
-
-namespace {
-
-QString WriteErrorText(const QSqlQuery& query) {
-    const QString native = query.lastError().nativeErrorCode();
-    if (native == u"13") {  // SQLITE_FULL
-        return QStringLiteral("Der Datenträger ist voll.");
-    }
-    if (native == u"8") {  // SQLITE_READONLY
-        return QStringLiteral("Keine Berechtigung zum Schreiben.");
-    }
-    return QStringLiteral("Die Datei ist keine Wertungsdatei oder beschädigt.");
-}
-
-QString NewConnectionName() {
-    static QAtomicInt counter;
-    return QStringLiteral("pistavo-event-%1").arg(counter.fetchAndAddRelaxed(1));
-}
-
-}  // namespace
-
-// One connection to one file for the lifetime of the object; Qt keeps
-// connections by name, so the name is removed again at the end.
-class Connection {
-  public:
-    Connection(const QString& path, bool readOnly) : name_(NewConnectionName()) {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
-        db.setDatabaseName(path);
-        if (readOnly) {
-            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        }
-        open_ = db.isValid() && db.open();
-        // A committed change is on the disk before the call returns, so a
-        // crash right after an entry keeps it.
-        if (open_ && !readOnly) {
-            QSqlQuery(QStringLiteral("PRAGMA synchronous = FULL"), db);
-        }
-        if (!db.isValid()) {
-            error_ = QStringLiteral("Der SQLite-Treiber von Qt fehlt (Paket libqt6sql6-sqlite).");
-        } else if (!open_) {
-            // SQLite's own text is English and technical; the operator gets
-            // what it means for the file.
-            const QFileInfo file(path);
-            error_ = !QFileInfo(file.absolutePath()).isDir()
-                         ? QStringLiteral("Der Ordner ist nicht vorhanden.")
-                     : file.exists() && !file.isWritable() && !readOnly
-                         ? QStringLiteral("Keine Berechtigung zum Schreiben.")
-                         : QStringLiteral("Die Datei kann nicht geöffnet werden.");
-        }
-    }
-    ~Connection() {
-        {
-            QSqlDatabase db = QSqlDatabase::database(name_, false);
-            if (db.isOpen()) {
-                db.close();
-            }
-        }
-        QSqlDatabase::removeDatabase(name_);
-    }
-    Connection(const Connection&) = delete;
-    Connection& operator=(const Connection&) = delete;
-
-    bool IsOpen() const { return open_; }
-    const QString& Error() const { return error_; }
-    QSqlDatabase Db() const { return QSqlDatabase::database(name_, false); }
-
-    // Runs statements in order; false with the reason at the first failure.
-    bool Exec(const QString& sql, const QVariantList& values = {}) {
-        QSqlQuery query(Db());
-        if (!query.prepare(sql)) {
-            error_ = WriteErrorText(query);
-            return false;
-        }
-        for (const QVariant& v : values) {
-            query.addBindValue(v);
-        }
-        if (!query.exec()) {
-            error_ = WriteErrorText(query);
-            return false;
-        }
-        return true;
-    }
-
-  private:
-    QString name_;
-    QString error_;
-    bool open_ = false;
-};
 
 namespace {
 
@@ -213,7 +130,8 @@ bool PutMerge(Connection& c, const QString& className, const QString& into) {
                   {Text(className), Text(into)});
 }
 
-bool PutAll(Connection& c, const EventData& data, bool unsaved) {
+// protocolMark: the protocol a copy beside a protocol file belongs to.
+bool PutAll(Connection& c, const EventData& data, bool unsaved, const QString& protocolMark = {}) {
     if (!c.Db().transaction()) {
         return false;
     }
@@ -221,7 +139,8 @@ bool PutAll(Connection& c, const EventData& data, bool unsaved) {
               c.Exec(QStringLiteral("DELETE FROM participants")) &&
               c.Exec(QStringLiteral("DELETE FROM runs")) &&
               c.Exec(QStringLiteral("DELETE FROM merges")) && PutSettings(c, data.settings) &&
-              PutInfo(c, QStringLiteral("unsaved"), unsaved ? 1 : 0);
+              PutInfo(c, QStringLiteral("unsaved"), unsaved ? 1 : 0) &&
+              (protocolMark.isEmpty() || PutInfo(c, QStringLiteral("protocol"), protocolMark));
     for (auto it = data.participants.cbegin(); ok && it != data.participants.cend(); ++it) {
         ok = PutParticipant(c, it.key(), it.value());
     }
@@ -238,7 +157,8 @@ bool PutAll(Connection& c, const EventData& data, bool unsaved) {
     return c.Db().commit();
 }
 
-std::optional<EventData> ReadAll(Connection& c, bool* unsaved, QString* error) {
+std::optional<EventData> ReadAll(Connection& c, bool* unsaved, QString* error,
+                                 QString* protocolMark = nullptr) {
     EventData data;
     QSqlQuery info(c.Db());
     if (!info.exec(QStringLiteral("SELECT key, value FROM info"))) {
@@ -271,6 +191,9 @@ std::optional<EventData> ReadAll(Connection& c, bool* unsaved, QString* error) {
     s.gateMs = number("gate_ms", s.gateMs, 0, 3600000);
     if (unsaved) {
         *unsaved = values.value(QStringLiteral("unsaved")) == u"1";
+    }
+    if (protocolMark) {
+        *protocolMark = values.value(QStringLiteral("protocol"));
     }
 
     QSqlQuery q(c.Db());
@@ -314,45 +237,80 @@ QString EventFilePathBesideJournal(const QString& journalPath) {
     return path + QStringLiteral(".wertung");
 }
 
-std::optional<EventData> ReadEventFile(const QString& path, QString* error) {
+QString ProtocolMarkOf(const std::vector<ProtocolRun>& runs) {
+    QStringList keys;
+    keys.reserve(static_cast<qsizetype>(runs.size()));
+    for (const ProtocolRun& run : runs) {
+        keys.append(run.key);
+    }
+    keys.sort();
+    return QString::fromLatin1(
+        QCryptographicHash::hash(keys.join(u'\n').toUtf8(), QCryptographicHash::Sha1).toHex());
+}
+
+namespace {
+
+// Nothing and the reason when path is no file or too large to be read.
+bool ReadableSize(const QString& path, QString* error) {
+    QString reason;
     if (!QFileInfo(path).isFile()) {
+        reason = QStringLiteral("Die Datei ist nicht vorhanden.");
+    } else {
+        reason = EventFileSizeError(path);
+    }
+    if (error) {
+        *error = reason;
+    }
+    return reason.isEmpty();
+}
+
+}  // namespace
+
+std::optional<EventData> ReadEventFile(const QString& path, QString* error, QString* protocolMark) {
+    if (!ReadableSize(path, error)) {
+        return std::nullopt;
+    }
+    ReadingConnection c(path);
+    if (!c->IsOpen()) {
         if (error) {
-            *error = QStringLiteral("Die Datei ist nicht vorhanden.");
+            *error = c->Error();
         }
         return std::nullopt;
     }
-    Connection c(path, true);
-    if (!c.IsOpen()) {
-        if (error) {
-            *error = c.Error();
-        }
-        return std::nullopt;
-    }
-    return ReadAll(c, nullptr, error);
+    return ReadAll(*c, nullptr, error, protocolMark);
 }
 
 bool EventFileUnsaved(const QString& path) {
-    if (!QFileInfo(path).isFile()) {
+    if (!ReadableSize(path, nullptr)) {
         return false;
     }
-    Connection c(path, true);
+    ReadingConnection c(path);
     bool unsaved = false;
-    return c.IsOpen() && ReadAll(c, &unsaved, nullptr) && unsaved;
+    return c->IsOpen() && ReadAll(*c, &unsaved, nullptr) && unsaved;
 }
 
-bool WriteEventFile(const QString& path, const EventData& data, QString* error) {
-    // Built whole in a private folder, then put in place in one step.
-    QTemporaryDir dir;
-    if (!dir.isValid()) {
+bool WriteEventFile(const QString& path, const EventData& data, QString* error,
+                    const QString& protocolMark) {
+    // Temporary files that killed saves left beside the target go first.
+    platform::RemoveInterruptedWrites(path);
+    // Built whole in a private folder, locked while it is built so that a
+    // clean-up tells it from the folder of a save that was killed, then put
+    // in place in one step.
+    const QString temp = QDir::tempPath();
+    RemoveInterruptedEventSaves(temp);
+    QTemporaryDir dir(EventSaveFolderTemplate(temp));
+    const int lock = dir.isValid() ? LockEventSaveFolder(dir.path()) : -1;
+    if (lock < 0) {
         if (error) {
             *error = QStringLiteral("Kein Platz für eine temporäre Datei.");
         }
         return false;
     }
+    const auto unlock = qScopeGuard([lock] { ::close(lock); });
     const QString built = dir.filePath(QStringLiteral("event.wertung"));
     {
         Connection c(built, false);
-        if (!c.IsOpen() || !CreateSchema(c) || !PutAll(c, data, false)) {
+        if (!c.IsOpen() || !CreateSchema(c) || !PutAll(c, data, false, protocolMark)) {
             if (error) {
                 *error = c.Error();
             }
@@ -378,19 +336,26 @@ std::unique_ptr<EventStore> EventStore::Open(const QString& path, QString* error
     if (path.isEmpty() || !QFileInfo::exists(path)) {
         return store;
     }
+    if (!ReadableSize(path, error)) {
+        return nullptr;
+    }
+    // Read-write, so SQLite rolls back what a killed write left. A file that
+    // cannot be read is left as it is, never written over with nothing.
     Connection c(path, false);
-    if (!c.IsOpen() || !CreateSchema(c)) {
+    if (!c.IsOpen()) {
         if (error) {
             *error = c.Error();
         }
         return nullptr;
     }
     bool unsaved = false;
-    if (auto data = ReadAll(c, &unsaved, error)) {
-        store->data_ = std::move(*data);
-        store->unsaved_ = unsaved;
+    auto data = ReadAll(c, &unsaved, error);
+    if (!data) {
+        return nullptr;
     }
-    if (!PutAll(c, store->data_, store->unsaved_)) {
+    store->data_ = std::move(*data);
+    store->unsaved_ = unsaved;
+    if (!CreateSchema(c) || !PutAll(c, store->data_, store->unsaved_)) {
         if (error) {
             *error = c.Error();
         }
@@ -537,7 +502,7 @@ void EventStore::Finish() {
         return;
     }
     if (!unsaved_ && QFileInfo::exists(path_)) {
-        QFile::remove(path_);
+        RemoveEventFile(path_);
     }
     path_.clear();
 }

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+#include <optional>
+
+class QTemporaryDir;
+
+namespace results {
+
+// One connection to one event file for the lifetime of the object; Qt
+// keeps connections by name, so the name is removed again at the end.
+// Opened read-write, every change is on the disk when its commit returns.
+class Connection {
+  public:
+    Connection(const QString& path, bool readOnly);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    bool IsOpen() const { return open_; }
+    const QString& Error() const { return error_; }
+    QSqlDatabase Db() const { return QSqlDatabase::database(name_, false); }
+
+    // Runs one statement with its values bound; false with the reason.
+    bool Exec(const QString& sql, const QVariantList& values = {});
+
+  private:
+    QString name_;
+    QString error_;
+    bool open_ = false;
+};
+
+// A connection for reading a file that a killed write may have left with
+// its rollback journal ("<file>-journal"): SQLite rolls such a journal back
+// when it opens the file read-write, and a read-only connection cannot read
+// the file at all. So the file is opened read-write when it and its folder
+// may be written; otherwise the file and its journal are copied into a
+// private folder and recovered there, and the file itself stays untouched.
+class ReadingConnection {
+  public:
+    explicit ReadingConnection(const QString& path);
+    ~ReadingConnection();
+    ReadingConnection(const ReadingConnection&) = delete;
+    ReadingConnection& operator=(const ReadingConnection&) = delete;
+
+    Connection& operator*() { return *connection_; }
+    Connection* operator->() { return connection_.get(); }
+
+  private:
+    std::unique_ptr<QTemporaryDir> copy_;
+    std::unique_ptr<Connection> connection_;
+};
+
+// SQLite's rollback journal beside an event file.
+QString RollbackJournalOf(const QString& path);
+
+}  // namespace results
