@@ -57,6 +57,7 @@ Connection::Connection(const QString& path, bool readOnly) : name_(NewConnection
 }
 
 Connection::~Connection() {
+    prepared_.clear();  // no query may outlive its connection
     {
         QSqlDatabase db = QSqlDatabase::database(name_, false);
         if (db.isOpen()) {
@@ -67,18 +68,26 @@ Connection::~Connection() {
 }
 
 bool Connection::Exec(const QString& sql, const QVariantList& values) {
-    QSqlQuery query(Db());
-    if (!query.prepare(sql)) {
-        error_ = WriteErrorText(query);
-        return false;
+    std::shared_ptr<QSqlQuery>& slot = prepared_[sql];
+    if (!slot) {
+        auto made = std::make_shared<QSqlQuery>(Db());
+        if (!made->prepare(sql)) {
+            error_ = WriteErrorText(*made);
+            prepared_.remove(sql);
+            return false;
+        }
+        slot = std::move(made);
     }
-    for (const QVariant& v : values) {
-        query.addBindValue(v);
+    QSqlQuery& query = *slot;
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        query.bindValue(static_cast<int>(i), values[i]);
     }
     if (!query.exec()) {
         error_ = WriteErrorText(query);
+        query.finish();
         return false;
     }
+    query.finish();  // a statement left open would hold back the commit
     return true;
 }
 

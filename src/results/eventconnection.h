@@ -1,12 +1,13 @@
 #pragma once
 
+#include <QHash>
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
 
 #include <memory>
-#include <optional>
 
+class QSqlQuery;
 class QTemporaryDir;
 
 namespace results {
@@ -26,10 +27,13 @@ class Connection {
     QSqlDatabase Db() const { return QSqlDatabase::database(name_, false); }
 
     // Runs one statement with its values bound; false with the reason.
+    // Each statement is prepared once per connection: a whole event written
+    // at once runs the same few statements thousands of times.
     bool Exec(const QString& sql, const QVariantList& values = {});
 
   private:
     QString name_;
+    QHash<QString, std::shared_ptr<QSqlQuery>> prepared_;
     QString error_;
     bool open_ = false;
 };

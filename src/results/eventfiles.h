@@ -9,10 +9,10 @@ namespace results {
 // are removed or kept aside, what killed writes leave behind, and the lock
 // that tells a second program that an event is open already.
 
-// An event file larger than this is not read: a real event holds a few
-// hundred kilobytes, and reading a file of hundreds of megabytes would hold
-// the window for a minute.
-constexpr qint64 kMaxEventFileBytes = 32LL * 1024 * 1024;
+// An event file larger than this is not read: 1,000 participants with 10
+// runs each take 0.7 MB, while a file of hundreds of megabytes would hold
+// the window for a minute. At the limit a load takes about half a second.
+constexpr qint64 kMaxEventFileBytes = 16LL * 1024 * 1024;
 
 // The German reason for a file above the limit; empty when it is within.
 QString EventFileSizeError(const QString& path);

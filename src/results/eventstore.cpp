@@ -310,6 +310,10 @@ bool WriteEventFile(const QString& path, const EventData& data, QString* error,
     const QString built = dir.filePath(QStringLiteral("event.wertung"));
     {
         Connection c(built, false);
+        // Nobody reads the file before it is whole, and it reaches the disk
+        // through WriteFileAtomically's flush: no journal and no flushes here.
+        c.Exec(QStringLiteral("PRAGMA journal_mode = MEMORY"));
+        c.Exec(QStringLiteral("PRAGMA synchronous = OFF"));
         if (!c.IsOpen() || !CreateSchema(c) || !PutAll(c, data, false, protocolMark)) {
             if (error) {
                 *error = c.Error();
