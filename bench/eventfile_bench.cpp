@@ -61,6 +61,18 @@ int main(int argc, char** argv) {
     const QString path = dir.filePath(QStringLiteral("Lauf.wertung"));
 
     Measure("1,000 x 10 runs", path, Event(1000, 10, 0));
+    {
+        // One entry as the operator types it: one commit, flushed.
+        auto store = results::EventStore::Open(dir.filePath(QStringLiteral("session-1.wertung")));
+        int n = 0;
+        const bench::Spread entry = bench::TimeMs(
+            [&] {
+                store->SetRunEntry(QStringLiteral("k%1").arg(n++),
+                                   {1, 0, results::RunStatus::Auto});
+            },
+            21, 3);
+        bench::Row("event file, working file", "one entry (min / median / max)", entry.Ms());
+    }
     // Long names bring the file close to the limit; so do many short rows.
     Measure("near the limit, long names", path, Event(7500, 10, 1000));
     Measure("near the limit, many runs", path, Event(20000, 10, 0));
