@@ -266,25 +266,34 @@ void ResultsWiring::Saved(const QString& protocolFile) {
         return;  // stays unsaved, so closing still asks
     }
     // A file that cannot be read (a newer version, damaged, something else)
-    // is never written over: it goes aside under a dated name first.
+    // is never written over, nor one whose data the operator declined at
+    // the load: it goes aside under a dated name first.
     QString kept;
-    QString unreadable;
-    if (QFile::exists(file) && !results::ReadEventFile(file, &unreadable)) {
-        kept = results::UnreadableEventFilePath(file, clock_.Now());
-        if (!results::MoveEventFile(file, kept)) {
-            main_.ShowErrorBox(
-                QStringLiteral("Die Wertungsdaten werden nicht gespeichert: die vorhandene Datei\n"
-                               "%1\nkann nicht gelesen (%2) und nicht beiseitegelegt werden.")
-                    .arg(QDir::toNativeSeparators(file), unreadable));
-            return;
+    QString why;
+    if (QFile::exists(file)) {
+        if (!results::ReadEventFile(file, &why)) {
+            kept = results::DatedEventFilePath(file, QStringLiteral("unlesbar"), clock_.Now());
+            why = QStringLiteral("Sie konnte nicht gelesen werden (%1).").arg(why);
+        } else if (file == declined_) {
+            kept =
+                results::DatedEventFilePath(file, QStringLiteral("nicht übernommen"), clock_.Now());
+            why = QStringLiteral("Ihre Daten wurden beim Laden nicht übernommen.");
         }
     }
+    if (!kept.isEmpty() && !results::MoveEventFile(file, kept)) {
+        main_.ShowErrorBox(QStringLiteral("Die Wertungsdaten werden nicht gespeichert: die "
+                                          "vorhandene Datei\n%1\nkann nicht beiseitegelegt "
+                                          "werden. %2")
+                               .arg(QDir::toNativeSeparators(file), why));
+        return;
+    }
+    declined_.clear();
     QString error;
     const bool written = results::WriteEventFile(file, events_->Data(), &error, ProtocolMark());
     if (!kept.isEmpty()) {
-        Tell(QStringLiteral("Die vorhandene Datei %1 konnte nicht gelesen werden (%2).\n"
-                            "Sie wurde nicht überschrieben, sondern aufbewahrt als\n%3")
-                 .arg(QDir::toNativeSeparators(file), unreadable, QDir::toNativeSeparators(kept)));
+        Tell(QStringLiteral("Die vorhandene Datei %1 wurde nicht überschrieben, sondern "
+                            "aufbewahrt als\n%2\n%3")
+                 .arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(kept), why));
     }
     if (!written) {
         main_.ShowErrorBox(QStringLiteral("Die Wertungsdaten können nicht neben dem Protokoll "
@@ -297,6 +306,7 @@ void ResultsWiring::Saved(const QString& protocolFile) {
 
 void ResultsWiring::Loaded(const QString& protocolFile) {
     const QString file = results::EventFilePathFor(protocolFile);
+    declined_.clear();
     if (lock_.Take(file) == results::EventFileLock::Outcome::HeldElsewhere) {
         Tell(QStringLiteral("Die Wertungsdaten %1 sind in einem anderen Programm geöffnet.\n"
                             "Beide speichern in dieselbe Datei; hier wird vor dem Überschreiben "
@@ -325,8 +335,10 @@ void ResultsWiring::Loaded(const QString& protocolFile) {
                                        "übernehmen?")
                             .arg(QDir::toNativeSeparators(file)),
                         YesNoDefault::No)) {
+        declined_ = file;  // kept aside, not written over, by the next save
         return;
     }
+    declined_.clear();
     events_->ReplaceAll(*data);
 }
 

@@ -66,6 +66,9 @@ class ResultsWiring {
     QString journalFolder_;
     // Held while this program has the event beside a protocol file open.
     results::EventFileLock lock_;
+    // The event file beside the loaded protocol whose data the operator
+    // declined; the next save keeps it aside instead of writing over it.
+    QString declined_;
     // An earlier session's event file that could not be restored, and why.
     std::pair<QString, QString> unreadRestore_;
     std::unique_ptr<results::EventStore> events_;

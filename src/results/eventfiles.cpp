@@ -87,11 +87,11 @@ QString KeptEventFilePath(const QString& path) {
     return FreeName(info.absoluteDir(), base, kEventSuffix);
 }
 
-QString UnreadableEventFilePath(const QString& path, const QDateTime& now) {
+QString DatedEventFilePath(const QString& path, const QString& why, const QDateTime& now) {
     const QFileInfo info(path);
     const QString base =
-        QStringLiteral("%1 (unlesbar %2)")
-            .arg(info.completeBaseName(), now.toString(QStringLiteral("yyyy-MM-dd HH-mm-ss")));
+        QStringLiteral("%1 (%2 %3)")
+            .arg(info.completeBaseName(), why, now.toString(QStringLiteral("yyyy-MM-dd HH-mm-ss")));
     return FreeName(info.absoluteDir(), base, kEventSuffix);
 }
 

@@ -28,10 +28,10 @@ bool MoveEventFile(const QString& path, const QString& keptPath);
 // "session-..." becomes "kept-...", with a number when that name is taken.
 QString KeptEventFilePath(const QString& path);
 
-// The dated name an unreadable event file is kept under before a save puts
-// a new one in its place: "Lauf.wertung" -> "Lauf (unlesbar 2026-12-13
-// 09-30-00).wertung", with a number when that name is taken.
-QString UnreadableEventFilePath(const QString& path, const QDateTime& now);
+// The dated name an event file is kept under before a save puts a new one
+// in its place: "Lauf.wertung" with why "unlesbar" -> "Lauf (unlesbar
+// 2026-12-13 09-30-00).wertung", with a number when that name is taken.
+QString DatedEventFilePath(const QString& path, const QString& why, const QDateTime& now);
 
 // In folder (the journals' folder): a rollback journal whose event file is
 // gone is removed; one beside an event file is rolled back into it by

@@ -126,10 +126,10 @@ TEST(EventFileFaults, KeptAsideUnderNamesOfTheirOwnWithTheirJournal) {
 
     const QDateTime now(QDate(2026, 12, 13), QTime(9, 30, 5));
     const QString lauf = dir.filePath("Lauf 1.wertung");
-    EXPECT_EQ(QFileInfo(UnreadableEventFilePath(lauf, now)).fileName(),
+    EXPECT_EQ(QFileInfo(DatedEventFilePath(lauf, "unlesbar", now)).fileName(),
               "Lauf 1 (unlesbar 2026-12-13 09-30-05).wertung");
     Put(dir.filePath("Lauf 1 (unlesbar 2026-12-13 09-30-05).wertung"), "x");
-    EXPECT_EQ(QFileInfo(UnreadableEventFilePath(lauf, now)).fileName(),
+    EXPECT_EQ(QFileInfo(DatedEventFilePath(lauf, "unlesbar", now)).fileName(),
               "Lauf 1 (unlesbar 2026-12-13 09-30-05)-1.wertung");
 
     // A file moves with its journal, so the kept pair still reads whole.

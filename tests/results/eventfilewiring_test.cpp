@@ -168,12 +168,23 @@ TEST_F(EventFileWiringTest, AnotherEventsFileIsAppliedOnlyOnJa) {
         EXPECT_EQ(Events().Data().runs.value(key).pylons, yes ? 0 : 1);
     }
 
-    // Its own file is taken without a question.
+    // Declined, it is not written over by the next save either.
+    ChooseFile(dir.filePath("lauf.txt"));
+    Answer(false);
+    Click("sbLoad");
+    const QByteArray declined = Contents(file);
     asked.clear();
     Events().SetRunEntry(key, {3, 0, results::RunStatus::Auto});
     ChooseFile(dir.filePath("lauf.txt"));
     Answer(true);  // replace lauf.txt
+    Acknowledge();
     Click("sbSave");
+    EXPECT_EQ(Contents(dir.filePath("lauf (nicht übernommen 2026-05-01 09-05-07).wertung")),
+              declined);
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].contains("beim Laden nicht übernommen")) << told[0].toStdString();
+
+    // Its own file is taken without a question.
     ChooseFile(dir.filePath("lauf.txt"));
     Click("sbLoad");
     EXPECT_EQ(asked, QStringList{"„lauf.txt“ ist bereits vorhanden. Ersetzen?"});
