@@ -95,9 +95,12 @@ QString RollbackJournalOf(const QString& path) {
     return path + QStringLiteral("-journal");
 }
 
-ReadingConnection::ReadingConnection(const QString& path) {
-    const QFileInfo file(path);
-    if (file.isWritable() && QFileInfo(file.absolutePath()).isWritable()) {
+ReadingConnection::ReadingConnection(const QString& path)
+    : ReadingConnection(path, QFileInfo(path).isWritable() &&
+                                  QFileInfo(QFileInfo(path).absolutePath()).isWritable()) {}
+
+ReadingConnection::ReadingConnection(const QString& path, bool mayWrite) {
+    if (mayWrite) {
         connection_ = std::make_unique<Connection>(path, false);
         return;
     }

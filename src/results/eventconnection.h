@@ -47,6 +47,9 @@ class Connection {
 class ReadingConnection {
   public:
     explicit ReadingConnection(const QString& path);
+    // mayWrite: whether path may be opened read-write (the test of the copy
+    // cannot take that right away from a test run as root).
+    ReadingConnection(const QString& path, bool mayWrite);
     ~ReadingConnection();
     ReadingConnection(const ReadingConnection&) = delete;
     ReadingConnection& operator=(const ReadingConnection&) = delete;

@@ -3,6 +3,7 @@
 // removed, what goes aside keeps its journal, leftovers of killed saves are
 // cleared, and a second program on the same event meets the lock.
 #include "results/eventfiles.h"
+#include "results/eventconnection.h"
 #include "results/eventstore.h"
 
 #include <QDir>
@@ -84,6 +85,30 @@ TEST(EventFileFaults, AKilledWriteIsRolledBackWhenTheFileIsRead) {
     auto store = EventStore::Open(dir.filePath("work.wertung"), &error);
     ASSERT_TRUE(store) << error.toStdString();
     EXPECT_EQ(store->Data(), Participants(2000));
+}
+
+// A file that may not be written (read-only medium, another user's) is
+// recovered in a copy; the file and its journal stay as they are.
+TEST(EventFileFaults, AKilledWriteInAFileThatMayNotBeWrittenIsReadFromACopy) {
+    QTemporaryDir dir;
+    const QString saved = dir.filePath("saved.wertung");
+    const QString killed = dir.filePath("cd.wertung");
+    ASSERT_TRUE(WriteEventFile(saved, Participants(2000)));
+    MakeKilledWrite(saved, killed);
+    const QByteArray file = Contents(killed);
+    const QByteArray journal = Contents(killed + "-journal");
+    {
+        ReadingConnection c(killed, false);
+        ASSERT_TRUE(c->IsOpen());
+        QSqlQuery q(c->Db());
+        ASSERT_TRUE(
+            q.exec("SELECT count(*), sum(name LIKE '%halb geschrieben') FROM participants"));
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toInt(), 2000);
+        EXPECT_EQ(q.value(1).toInt(), 0) << "the half-written change is rolled back";
+    }
+    EXPECT_EQ(Contents(killed), file);
+    EXPECT_EQ(Contents(killed + "-journal"), journal);
 }
 
 TEST(EventFileFaults, AFileThatCannotBeReadIsLeftAsItIs) {
