@@ -312,8 +312,10 @@ bool WriteEventFile(const QString& path, const EventData& data, QString* error,
         Connection c(built, false);
         // Nobody reads the file before it is whole, and it reaches the disk
         // through WriteFileAtomically's flush: no journal and no flushes here.
-        c.Exec(QStringLiteral("PRAGMA journal_mode = MEMORY"));
-        c.Exec(QStringLiteral("PRAGMA synchronous = OFF"));
+        if (c.IsOpen()) {
+            c.Exec(QStringLiteral("PRAGMA journal_mode = MEMORY"));
+            c.Exec(QStringLiteral("PRAGMA synchronous = OFF"));
+        }
         if (!c.IsOpen() || !CreateSchema(c) || !PutAll(c, data, false, protocolMark)) {
             if (error) {
                 *error = c.Error();
