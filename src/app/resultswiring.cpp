@@ -1,5 +1,4 @@
 #include "app/resultswiring.h"
-#include "results/eventfiles.h"
 
 #include "app/formmain.h"
 #include "app/journalkeeper.h"
@@ -132,6 +131,9 @@ ResultsWiring::ResultsWiring(TFormMain& window, const AppServices& services,
         if (removed && readable) {
             results::RemoveEventFile(file);
             return;
+        }
+        if (!removed && QFile::exists(journalPath)) {
+            return;  // its journal could not be moved: both stay together
         }
         const QString kept = results::KeptEventFilePath(file);
         const bool moved = results::MoveEventFile(file, kept);
