@@ -2,11 +2,13 @@
 
 #include "results/eventconnection.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <QStringList>
 
 #include <cerrno>
 
@@ -48,6 +50,17 @@ bool TryLock(int fd) {
 }
 
 }  // namespace
+
+QString ProtocolMarkOf(const std::vector<ProtocolRun>& runs) {
+    QStringList keys;
+    keys.reserve(static_cast<qsizetype>(runs.size()));
+    for (const ProtocolRun& run : runs) {
+        keys.append(run.key);
+    }
+    keys.sort();
+    return QString::fromLatin1(
+        QCryptographicHash::hash(keys.join(u'\n').toUtf8(), QCryptographicHash::Sha1).toHex());
+}
 
 QString EventFileSizeError(const QString& path) {
     const qint64 size = QFileInfo(path).size();

@@ -1,13 +1,22 @@
 #pragma once
 
+#include "results/runs.h"
+
 #include <QDateTime>
 #include <QString>
+
+#include <vector>
 
 namespace results {
 
 // Event files as files: their size limit, what goes with them when they
 // are removed or kept aside, what killed writes leave behind, and the lock
 // that tells a second program that an event is open already.
+
+// What an event file beside a protocol file records of the protocol it was
+// saved with: a digest of its runs' identities. The same runs give the same
+// mark in either file format; another event's runs, another.
+QString ProtocolMarkOf(const std::vector<ProtocolRun>& runs);
 
 // An event file larger than this is not read: 1,000 participants with 10
 // runs each take 0.7 MB, while a file of hundreds of megabytes would hold

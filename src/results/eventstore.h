@@ -1,7 +1,7 @@
 #pragma once
 
 #include "results/eventdata.h"
-#include "results/runs.h"
+#include "results/eventfiles.h"
 
 #include <QString>
 
@@ -25,11 +25,6 @@ QString EventFilePathFor(const QString& protocolFile);
 
 // The working file that belongs to a journal: ".journal" -> ".wertung".
 QString EventFilePathBesideJournal(const QString& journalPath);
-
-// What an event file beside a protocol file records of the protocol it was
-// saved with: a digest of its runs' identities. The same runs give the same
-// mark in either file format; another event's runs, another.
-QString ProtocolMarkOf(const std::vector<ProtocolRun>& runs);
 
 // Reads a whole event file; what a killed write left in it is rolled back
 // first (see ReadingConnection), the file is never changed otherwise.
@@ -74,6 +69,10 @@ class EventStore {
     // Many at once, in one transaction (a start list of a thousand names).
     void SetParticipants(const QMap<int, ParticipantInfo>& participants);
     void SetRunEntry(const QString& runKey, const RunEntry& entry);
+    // A driver's status and first round; a default entry removes it.
+    void SetDriver(int number, const DriverEntry& entry);
+    // A participant and his driver entry go (a start list loaded by mistake).
+    void RemoveParticipant(int number);
     // into empty: the class is ranked on its own again.
     void SetMerge(const QString& className, const QString& into);
     // All of it at once: a loaded protocol's event data, or an empty event.
