@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include <limits>
 
@@ -40,6 +41,12 @@ AudienceDisplay::AudienceDisplay(DisplayServices services, const ProtocolStore& 
     turn_ = new QTimer(this);
     turn_->setInterval(kTurnCheckMs);
     connect(turn_, &QTimer::timeout, this, [this] { Refresh(); });
+    // A screen that goes away must not leave the display full screen over
+    // the operator's window; Qt moves its windows once this signal is out.
+    connect(qApp, &QGuiApplication::screenRemoved, this, [this](QScreen* gone) {
+        const bool ours = window_ && window_->screen() == gone;
+        QTimer::singleShot(0, this, [this, ours] { ScreenRemoved(ours); });
+    });
     connect(writer_.get(), &PageWriter::Written, this, [this] { pageErrorShown_ = false; });
     connect(writer_.get(), &PageWriter::WriteFailed, this,
             [this](const QString& file, const QString& reason) {
@@ -67,12 +74,22 @@ std::int64_t AudienceDisplay::Now() {
     return steadyMs_;
 }
 
+CurrentRun AudienceDisplay::Describe(int startNumber, const QString& name) const {
+    const results::EventData& data = events_.Data();
+    const QString className = data.participants.value(startNumber).className;
+    CurrentRun run;
+    run.startNumber = startNumber;
+    run.name = name;
+    run.className = results::ClassCaption(className);
+    run.lap = RunNumberOf(runs_, startNumber);
+    run.leader = LeaderFor(results_, startNumber, className, data.settings.rule);
+    return run;
+}
+
 void AudienceDisplay::RunStarted(int startNumber, const QString& name) {
-    CurrentRun run{startNumber, name, {}};
-    run.className = results::ClassCaption(events_.Data().participants.value(startNumber).className);
     timing_ = true;
     stopPending_ = false;
-    schedule_.Started(run);
+    schedule_.Started(Describe(startNumber, name));
     Refresh();
     if (pageOn_) {
         SubmitPage();  // the page names who is on the track
@@ -121,12 +138,16 @@ void AudienceDisplay::DataChanged() {
 
 void AudienceDisplay::Recompute() {
     recompute_->stop();
-    const auto runs = results::ExtractRuns(
-        protocol_.RowCount(), [this](int col, int row) { return protocol_.CellView(col, row); });
-    results_ = results::ComputeResults(runs, events_.Data());
+    runs_ = results::ExtractRuns(protocol_.RowCount(),
+                                 [this](int col, int row) { return protocol_.CellView(col, row); });
+    results_ = results::ComputeResults(runs_, events_.Data());
+    if (timing_) {
+        const CurrentRun& current = schedule_.Current();
+        schedule_.Follow(Describe(current.startNumber, current.name));
+    }
     if (stopPending_) {
         // The "Stopp:" row may come after this; the run is named once it is there.
-        if (const auto last = LastStoppedRunKey(runs)) {
+        if (const auto last = LastStoppedRunKey(runs_)) {
             stoppedKey_ = last;
             stopPending_ = false;
         }
@@ -142,7 +163,11 @@ void AudienceDisplay::Recompute() {
 
 void AudienceDisplay::Repage() {
     const int lines = window_ ? window_->LinesPerPage() : std::numeric_limits<int>::max();
-    pages_ = PageStandings(results_, lines);
+    // Before the first run there is nothing to rank: who is on the list is
+    // what drivers and spectators look for.
+    startList_ = runs_.empty() && !events_.Data().participants.isEmpty();
+    pages_ = startList_ ? PageStartList(events_.Data().participants, lines)
+                        : PageStandings(results_, lines);
     shownPage_ = -1;
 }
 
@@ -169,8 +194,9 @@ void AudienceDisplay::Refresh() {
             const int count = static_cast<int>(pages_.size());
             const int page = schedule_.PageAt(now, count);
             if (shown_ != show || page != shownPage_) {
-                window_->ShowStandings(count > 0 ? pages_[page] : StandingsPage{}, page,
-                                       std::max(1, count));
+                window_->ShowStandings(
+                    count > 0 ? pages_[page] : StandingsPage{}, page, std::max(1, count),
+                    startList_ ? QStringLiteral("Startliste") : QStringLiteral("Wertung"));
                 shownPage_ = page;
             }
             break;
@@ -205,6 +231,9 @@ void AudienceDisplay::OpenWindow(const QString& screenName, const QScreen* mainS
             Refresh();
         };
         window_->OnClosed = [this](AudienceWindow&) { turn_->stop(); };
+        window_->SetEventTitle(eventTitle_);
+        window_->winId();  // the native window, to follow its screen
+        connect(window_->windowHandle(), &QWindow::screenChanged, this, [this] { Placed(); });
     }
     QScreen* screen = ChooseScreen(screenName, mainScreen);
     if (QGuiApplication::screens().size() > 1 && screen) {
@@ -227,6 +256,56 @@ void AudienceDisplay::OpenWindow(const QString& screenName, const QScreen* mainS
     shown_.reset();
     Recompute();
     turn_->start();
+    Placed();
+}
+
+QScreen* AudienceDisplay::ScreenInUse(const QString& screenName, const QScreen* mainScreen) const {
+    if (window_ && window_->isVisible() && window_->screen()) {
+        return window_->screen();
+    }
+    return ChooseScreen(screenName, mainScreen);
+}
+
+void AudienceDisplay::Placed() {
+    if (OnPlaced) {
+        OnPlaced(*this);
+    }
+}
+
+void AudienceDisplay::ScreenRemoved(bool wasOurs) {
+    if (!window_) {
+        return;
+    }
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    if (screens.size() <= 1) {
+        // One screen left, the operator's: a window beside the main window,
+        // as the display opens with one screen.
+        if (window_->windowState() & Qt::WindowFullScreen) {
+            window_->setWindowState(window_->windowState() & ~Qt::WindowFullScreen);
+            if (QScreen* screen = window_->screen()) {
+                const QRect available = screen->availableGeometry();
+                window_->resize(available.width() / 2, available.height() / 2);
+                window_->move(available.center() - window_->rect().center());
+            }
+            window_->show();
+        }
+    } else if (wasOurs) {
+        const QWidget* main = windowParent_ ? windowParent_->window() : nullptr;
+        if (QScreen* screen = ChooseScreen({}, main ? main->screen() : nullptr)) {
+            window_->setWindowState(window_->windowState() & ~Qt::WindowFullScreen);
+            window_->setGeometry(screen->geometry());
+            window_->setWindowState(window_->windowState() | Qt::WindowFullScreen);
+            window_->show();
+        }
+    }
+    Placed();
+}
+
+void AudienceDisplay::SetEventTitle(const QString& title) {
+    eventTitle_ = title;
+    if (window_) {
+        window_->SetEventTitle(title);
+    }
 }
 
 void AudienceDisplay::CloseWindow() {

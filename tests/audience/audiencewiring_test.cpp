@@ -71,7 +71,8 @@ TEST_F(AudienceWindowTest, FollowsATimedRunAndKeepsTheKeyboardWithTheMainWindow)
     StartAndRun(12345);
     EXPECT_EQ(window->Showing(), audience::Show::Running);
     EXPECT_EQ(window->Runner->text(), "7  Meier");
-    EXPECT_EQ(window->RunnerClass->text(), "A");
+    EXPECT_EQ(window->RunnerClass->text(), "A  ·  Lauf 1");
+    EXPECT_EQ(window->RunnerToBeat->text(), "Noch keine Zeit in dieser Klasse");
     EXPECT_EQ(window->Clock->Text(), "012,34");
     EXPECT_EQ(window->Clock->Text(), MainPanelText());
     ticks.Advance(101000);
@@ -98,6 +99,7 @@ TEST_F(AudienceWindowTest, FollowsATimedRunAndKeepsTheKeyboardWithTheMainWindow)
     StartAndRun(114000);
     EXPECT_EQ(window->Showing(), audience::Show::Running);
     EXPECT_EQ(window->Runner->text(), "8  Huber");
+    EXPECT_EQ(window->RunnerToBeat->text(), "Zu schlagen: 113,34  (7 Meier)");
     Stop();
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->FinishedRank->text() == "2."; }));
     EXPECT_EQ(window->FinishedGap->text(), "+0,66");
