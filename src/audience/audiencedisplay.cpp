@@ -227,6 +227,7 @@ void AudienceDisplay::OpenWindow(const QString& screenName, const QScreen* mainS
         window_->SetColors(timeColors_, background_);
         window_->OnToggleFullScreen = [this](AudienceWindow&) { ToggleFullScreen(); };
         window_->OnResized = [this](AudienceWindow&) {
+            KeepUnplugPlace();
             Repage();
             Refresh();
         };
@@ -235,6 +236,7 @@ void AudienceDisplay::OpenWindow(const QString& screenName, const QScreen* mainS
         window_->winId();  // the native window, to follow its screen
         connect(window_->windowHandle(), &QWindow::screenChanged, this, [this] { Placed(); });
     }
+    unplugPlace_.reset();
     QScreen* screen = ChooseScreen(screenName, mainScreen);
     if (QGuiApplication::screens().size() > 1 && screen) {
         // Placed on the screen first: the window manager makes a window
@@ -276,22 +278,29 @@ void AudienceDisplay::ScreenRemoved(bool wasOurs) {
     if (!window_) {
         return;
     }
+    // Taken down and shown anew: a window manager would give a window that
+    // leaves full screen its place from before, on the screen that is gone.
     const QList<QScreen*> screens = QGuiApplication::screens();
     if (screens.size() <= 1) {
         // One screen left, the operator's: a window beside the main window,
         // as the display opens with one screen.
         if (window_->windowState() & Qt::WindowFullScreen) {
+            window_->hide();
             window_->setWindowState(window_->windowState() & ~Qt::WindowFullScreen);
-            if (QScreen* screen = window_->screen()) {
+            if (QScreen* screen = screens.isEmpty() ? nullptr : screens.front()) {
                 const QRect available = screen->availableGeometry();
-                window_->resize(available.width() / 2, available.height() / 2);
-                window_->move(available.center() - window_->rect().center());
+                QRect place(QPoint(), available.size() / 2);
+                place.moveCenter(available.center());
+                window_->setGeometry(place);
+                unplugPlace_ = place;
+                unplugFixes_ = 0;
             }
             window_->show();
         }
     } else if (wasOurs) {
         const QWidget* main = windowParent_ ? windowParent_->window() : nullptr;
         if (QScreen* screen = ChooseScreen({}, main ? main->screen() : nullptr)) {
+            window_->hide();
             window_->setWindowState(window_->windowState() & ~Qt::WindowFullScreen);
             window_->setGeometry(screen->geometry());
             window_->setWindowState(window_->windowState() | Qt::WindowFullScreen);
@@ -299,6 +308,23 @@ void AudienceDisplay::ScreenRemoved(bool wasOurs) {
         }
     }
     Placed();
+}
+
+void AudienceDisplay::KeepUnplugPlace() {
+    // The window manager or the toolkit may still bring back the size the
+    // window had before full screen, which covered the screen that is gone
+    // and now covers the operator's; a few such answers are undone.
+    constexpr int kFixes = 3;
+    if (!unplugPlace_ || window_->isFullScreen() || unplugFixes_ >= kFixes ||
+        window_->geometry().size() == unplugPlace_->size()) {
+        return;
+    }
+    ++unplugFixes_;
+    QTimer::singleShot(0, this, [this] {
+        if (window_ && unplugPlace_ && !window_->isFullScreen()) {
+            window_->setGeometry(*unplugPlace_);
+        }
+    });
 }
 
 void AudienceDisplay::SetEventTitle(const QString& title) {
@@ -318,6 +344,7 @@ void AudienceDisplay::ToggleFullScreen() {
     if (!window_) {
         return;
     }
+    unplugPlace_.reset();
     // The state alone: showFullScreen() would also ask for the keyboard.
     window_->setWindowState(window_->windowState() ^ Qt::WindowFullScreen);
     window_->show();

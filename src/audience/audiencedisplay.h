@@ -100,6 +100,7 @@ class AudienceDisplay final : public QObject {
     void SubmitPage();
     CurrentRun Describe(int startNumber, const QString& name) const;
     void ScreenRemoved(bool wasOurs);
+    void KeepUnplugPlace();
     void Placed();
 
     DisplayServices services_;
@@ -121,6 +122,8 @@ class AudienceDisplay final : public QObject {
     std::vector<results::ProtocolRun> runs_;
     std::vector<StandingsPage> pages_;
     bool startList_ = false;
+    std::optional<QRect> unplugPlace_;  // where the display went when its screen was unplugged
+    int unplugFixes_ = 0;
     QString eventTitle_;
     std::optional<Show> shown_;
     int shownPage_ = -1;

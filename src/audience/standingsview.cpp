@@ -27,16 +27,15 @@ struct Needs {
     int name = 0;
     int result = 0;
     int gap = 0;
-    int span = 0;  // a reason or a class in place of result and gap
+    int span = 0;  // a reason or a start list's class, in place of result and gap
 
     int Lead() const { return (rank ? rank + gutter : 0) + (number ? number + gutter : 0); }
     int RankedBlock() const { return result + (gap ? gutter + gap : 0); }
     // The texts that are never cut, with the gutter before the right block.
-    int Fixed() const {
-        const bool right = RankedBlock() > 0 || span > 0;
-        return Lead() + (right ? gutter : 0) + RankedBlock();
-    }
-    int SpanExtra() const { return std::max(0, span - RankedBlock()); }
+    int Fixed() const { return Lead() + (RankedBlock() ? gutter + RankedBlock() : 0); }
+    // A reason gives way to the names; a start list's class is its only
+    // other column and counts for the size.
+    int Wanted() const { return Fixed() + name + (!RankedBlock() && span ? gutter + span : 0); }
 };
 
 Needs Measure(const StandingsPage& page, const QFontMetrics& m) {
@@ -69,26 +68,26 @@ StandingsLayout LayOutStandings(const StandingsPage& page, int width, int pixelS
                                 const FontOfSize& font) {
     const auto measure = [&](int size) { return Measure(page, QFontMetrics(font(size))); };
     const int floor = ShrinkFloor(pixelSize);
-    int size = LargestFittingSize(floor, pixelSize, [&](int s) {
-        const Needs n = measure(s);
-        return n.Fixed() + n.name + n.SpanExtra() <= width;
-    });
+    int size =
+        LargestFittingSize(floor, pixelSize, [&](int s) { return measure(s).Wanted() <= width; });
     if (size < floor) {
-        // Names and reasons shorten; the numbers decide how small it gets.
+        // Names shorten; the numbers decide how small it gets.
         size = std::max(1, LargestFittingSize(1, floor, [&](int s) {
-                            const Needs n = measure(s);
                             const int ellipsis = QFontMetrics(font(s)).horizontalAdvance(kEllipsis);
-                            const bool spanShortens = n.SpanExtra() > 0 && n.RankedBlock() == 0;
-                            return n.Fixed() + ellipsis + (spanShortens ? ellipsis : 0) <= width;
+                            return measure(s).Fixed() + ellipsis <= width;
                         }));
     }
     const QFontMetrics m(font(size));
     const Needs n = measure(size);
-    const int room = width - n.Fixed();
-    const std::vector<int> given = ShareOut({n.name, n.SpanExtra()}, room);
-    const int rightWidth = n.RankedBlock() + given[1];
     const int nameLeft = n.Lead();
-    const int nameWidth = std::max(0, room - given[1]);
+    // Ranked lines: the name takes all between number and result. Other
+    // lines: the name as wide as the widest, the reason or class the rest.
+    const int rankedName = std::max(0, width - n.Fixed());
+    int nameColumn = std::min(n.name, rankedName);
+    if (!n.RankedBlock() && n.span) {
+        nameColumn = ShareOut({n.name, n.span}, std::max(0, width - nameLeft - n.gutter))[0];
+    }
+    const int spanLeft = nameLeft + nameColumn + n.gutter;
 
     StandingsLayout out;
     out.pixelSize = size;
@@ -100,9 +99,9 @@ StandingsLayout LayOutStandings(const StandingsPage& page, int width, int pixelS
         row.quiet = !line.heading && !line.entry && line.rank.isEmpty();
         const auto cell = [&](int left, int w, const QString& text, Qt::Alignment align,
                               bool shortens) {
-            StandingsCell c{QRect(left, y, w, out.lineHeight), text, align, false};
+            StandingsCell c{QRect(left, y, std::max(0, w), out.lineHeight), text, align, false};
             if (shortens) {
-                c.text = m.elidedText(text, Qt::ElideRight, w);
+                c.text = m.elidedText(text, Qt::ElideRight, c.rect.width());
                 c.shortened = c.text != text;
             }
             row.cells.push_back(c);
@@ -116,18 +115,20 @@ StandingsLayout LayOutStandings(const StandingsPage& page, int width, int pixelS
             if (n.number) {
                 cell(n.rank ? n.rank + n.gutter : 0, n.number, line.number, Qt::AlignRight, false);
             }
-            cell(nameLeft, nameWidth, line.name, Qt::AlignLeft, true);
             if (Ranked(line)) {
-                const int gapLeft = width - n.gap;
-                const int resultLeft = width - n.RankedBlock();
-                cell(resultLeft, n.result, line.result, Qt::AlignRight, false);
+                cell(nameLeft, rankedName, line.name, Qt::AlignLeft, true);
+                cell(width - n.RankedBlock(), n.result, line.result, Qt::AlignRight, false);
                 if (n.gap) {
-                    cell(gapLeft, n.gap, line.gap, Qt::AlignRight, false);
+                    cell(width - n.gap, n.gap, line.gap, Qt::AlignRight, false);
                 }
-            } else if (!line.result.isEmpty()) {
-                // A start list's class reads from the left, a reason from the right.
-                cell(width - rightWidth, rightWidth, line.result,
-                     line.entry ? Qt::AlignLeft : Qt::AlignRight, true);
+            } else {
+                cell(nameLeft, line.result.isEmpty() ? width - nameLeft : nameColumn, line.name,
+                     Qt::AlignLeft, true);
+                if (!line.result.isEmpty()) {
+                    // A start list's class reads from the left, a reason from the right.
+                    cell(spanLeft, width - spanLeft, line.result,
+                         line.entry ? Qt::AlignLeft : Qt::AlignRight, true);
+                }
             }
         }
         out.rows.push_back(std::move(row));

@@ -72,10 +72,14 @@ class ScreenFitTest : public TwoScreenTest, public ::testing::WithParamInterface
     // its own place and inside the screen; numbers and times are whole.
     void ExpectEverythingInside(AudienceWindow* window, QScreen* screen, const char* view) {
         SCOPED_TRACE(view);
-        QCoreApplication::processEvents();
         const QRect area = screen->geometry();
-        EXPECT_TRUE(window->isFullScreen());
-        EXPECT_EQ(window->frameGeometry(), area) << Describe(window->frameGeometry()).toStdString();
+        // The window manager frames a window it maps before it makes it full
+        // screen; one that left full screen stays out of it.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return window->isFullScreen() && window->frameGeometry() == area; }, 5000));
+        EXPECT_EQ(window->frameGeometry(), area)
+            << Describe(window->frameGeometry()).toStdString() << " state "
+            << int(window->windowState()) << " screen " << window->screen()->name().toStdString();
         int shown = 0;
         for (FitLine* line : window->Lines()) {
             if (!line->isVisible() || line->text().isEmpty()) {
@@ -227,8 +231,12 @@ INSTANTIATE_TEST_SUITE_P(Monitors, ScreenFitTest, ::testing::Values("left", "rig
 
 // The television goes away while the display is on it: the display becomes
 // a window on the screen that is left rather than covering the operator's
-// window, and the screen chooser says where it is.
-TEST_F(TwoScreenTest, UnpluggingTheTelevisionLeavesANormalWindow) {
+// window, and the screen chooser says where it is. A suite of its own, set
+// up after the others, so that it runs last: the monitors Qt makes anew
+// when the television comes back would otherwise meet the next test.
+class UnplugTest : public TwoScreenTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(UnplugTest, UnpluggingTheTelevisionLeavesANormalWindow) {
     QScreen* tv = ScreenNamed(QStringLiteral("right"));
     QScreen* desk = ScreenNamed(QStringLiteral("left"));
     ASSERT_TRUE(tv && desk);
@@ -245,19 +253,34 @@ TEST_F(TwoScreenTest, UnpluggingTheTelevisionLeavesANormalWindow) {
         [&] { return window->isFullScreen() && window->frameGeometry() == tv->geometry(); }, 5000));
     Settle();
 
-    ASSERT_TRUE(RunTool({"xrandr", "--delmonitor", "right"}));
+    ASSERT_TRUE(RunTool({"xrandr", "--delmonitor", GetParam()}));
     ASSERT_TRUE(QTest::qWaitFor([] { return QGuiApplication::screens().size() == 1; }, 5000))
         << "the monitor did not go away";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isFullScreen(); }, 5000));
-    QTest::qWait(200);  // the window manager's answer
-    EXPECT_FALSE(window->isFullScreen());
     const QRect area = desk->availableGeometry();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return window->isVisible() && !window->isFullScreen() &&
+                   area.contains(window->frameGeometry());
+        },
+        5000))
+        << Describe(window->frameGeometry()).toStdString();
+    // The window manager may still answer with the size from before full
+    // screen; the display keeps the place it chose.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return window->width() <= area.width() / 2 + 1 &&
+                   window->height() <= area.height() / 2 + 1;
+        },
+        5000))
+        << Describe(window->frameGeometry()).toStdString();
+    EXPECT_FALSE(window->isFullScreen());
     EXPECT_TRUE(area.contains(window->frameGeometry()))
         << Describe(window->frameGeometry()).toStdString();
-    EXPECT_LE(window->width(), area.width() / 2 + 1);
-    EXPECT_LE(window->height(), area.height() / 2 + 1);
     EXPECT_EQ(controls.cbScreen->currentData().toString(), "left");
     Settle();
 }
+
+INSTANTIATE_TEST_SUITE_P(Last, UnplugTest, ::testing::Values("right"),
+                         [](const auto&) { return std::string("Television"); });
 
 }  // namespace
