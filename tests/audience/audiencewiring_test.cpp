@@ -66,7 +66,12 @@ TEST_F(AudienceWindowTest, FollowsATimedRunAndKeepsTheKeyboardWithTheMainWindow)
     audience::AudienceWindow* window = Shown();
     ASSERT_TRUE(window);
     EXPECT_TRUE(window->isVisible());
+    // Before the first run: the start list.
     EXPECT_EQ(window->Showing(), audience::Show::Standings);
+    EXPECT_TRUE(Display().ShowsStartList());
+    EXPECT_EQ(window->StandingsTitle->text(), "Startliste");
+    ASSERT_EQ(window->Standings->Page().size(), 1u);
+    EXPECT_EQ(window->Standings->Page().front().name, "Meier");
 
     StartAndRun(12345);
     EXPECT_EQ(window->Showing(), audience::Show::Running);
