@@ -240,7 +240,6 @@ TEST(Standings, EmptyListHasNoPage) {
     EXPECT_TRUE(PageStandings({}, 10).empty());
 }
 
-
 // ---- what the display shows before and during a run ----
 
 TEST(StartList, EveryKnownParticipantByNumberWithTheClass) {
