@@ -153,6 +153,9 @@ void AudienceDisplay::Recompute() {
         }
     }
     finished_ = stoppedKey_ ? DescribeRun(results_, *stoppedKey_) : std::nullopt;
+    if (window_) {
+        window_->SetEventTitle(results::TitleText(events_.Data().title));
+    }
     Repage();
     shown_.reset();
     Refresh();
@@ -232,7 +235,6 @@ void AudienceDisplay::OpenWindow(const QString& screenName, const QScreen* mainS
             Refresh();
         };
         window_->OnClosed = [this](AudienceWindow&) { turn_->stop(); };
-        window_->SetEventTitle(eventTitle_);
         window_->winId();  // the native window, to follow its screen
         connect(window_->windowHandle(), &QWindow::screenChanged, this, [this] { Placed(); });
     }
@@ -327,13 +329,6 @@ void AudienceDisplay::KeepUnplugPlace() {
     });
 }
 
-void AudienceDisplay::SetEventTitle(const QString& title) {
-    eventTitle_ = title;
-    if (window_) {
-        window_->SetEventTitle(title);
-    }
-}
-
 void AudienceDisplay::CloseWindow() {
     if (window_) {
         window_->close();
@@ -380,8 +375,10 @@ void AudienceDisplay::SetPage(bool on, const QString& folder) {
 PageContent AudienceDisplay::Content() const {
     PageContent c;
     c.appTitle = services_.appTitle;
+    c.eventTitle = results::TitleText(events_.Data().title);
     c.written = services_.clock.Now();
-    c.settingsLine = results::SettingsLine(events_.Data().settings, c.written.date());
+    c.settingsLine = results::SettingsLine(
+        events_.Data().settings, results::ListDate(events_.Data().title, c.written.date()));
     if (timing_) {
         c.running = schedule_.Current();
     }

@@ -69,10 +69,6 @@ class AudienceDisplay final : public QObject {
     // The window was put on a screen (opened, moved, or its screen went away).
     std::function<void(AudienceDisplay&)> OnPlaced;
 
-    // The line above every view (the event's title); empty hides it.
-    void SetEventTitle(const QString& title);
-    QString EventTitle() const { return eventTitle_; }
-
     void SetColors(const DigitColors& time, const QColor& background);
     void SetHoldSeconds(int seconds);
     int HoldSeconds() const;
@@ -124,7 +120,6 @@ class AudienceDisplay final : public QObject {
     bool startList_ = false;
     std::optional<QRect> unplugPlace_;  // where the display went when its screen was unplugged
     int unplugFixes_ = 0;
-    QString eventTitle_;
     std::optional<Show> shown_;
     int shownPage_ = -1;
 

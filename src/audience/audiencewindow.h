@@ -37,7 +37,7 @@ class AudienceWindow final : public QWidget {
                       std::int32_t stoppedMs);
     void ShowStandings(const StandingsPage& page, int index, int count,
                        const QString& title = QStringLiteral("Wertung"));
-    // The line above every view; hidden while empty.
+    // The event's title above every view; empty: no line.
     void SetEventTitle(const QString& title);
 
     Show Showing() const { return showing_; }
