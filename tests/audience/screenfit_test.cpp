@@ -9,6 +9,7 @@
 #include "platform/desktop/designfonts.h"
 
 #include <QComboBox>
+#include <QDate>
 #include <QFontMetrics>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -120,6 +121,12 @@ class ScreenFitTest : public TwoScreenTest, public ::testing::WithParamInterface
             [&] { return Difference(OnScreen(window), Painted(window)).isEmpty(); }, 5000);
         EXPECT_TRUE(same) << "the X server does not show what the display paints, at "
                           << Describe(Difference(OnScreen(window), Painted(window))).toStdString();
+        if (qEnvironmentVariableIsSet("PISTAVO_SCREENSHOT_DIR")) {
+            OnScreen(window).save(
+                QDir(qEnvironmentVariable("PISTAVO_SCREENSHOT_DIR"))
+                    .filePath(QStringLiteral("fit-%1-%2.png")
+                                  .arg(screen->name(), QString::fromLatin1(view))));
+        }
         if (!same && qEnvironmentVariableIsSet("PISTAVO_SCREENSHOT_DIR")) {
             const QDir out(qEnvironmentVariable("PISTAVO_SCREENSHOT_DIR"));
             const QRect d = Difference(OnScreen(window), Painted(window));
@@ -159,6 +166,9 @@ TEST_P(ScreenFitTest, LongNamesAndFourDigitNumbersStayInsideTheScreen) {
     form->Results().Events().SetParticipants({{1234, {longName, longClass, {}, {}}},
                                               {2345, {mia, longClass, {}, {}}},
                                               {9999, {QStringLiteral("Ben"), {}, {}, {}}}});
+    form->Results().Events().SetTitle(
+        {QStringLiteral("Großer Preis der Automobilclubs von Ober- und Niederbayern, Slalom"),
+         QDate(2026, 12, 13), QStringLiteral("Verkehrsübungsplatz Hahnweide-Kirchheim")});
 
     Key(AudienceWiring::kFunctionKey);
     AudienceWindow* window = Shown();
@@ -174,6 +184,7 @@ TEST_P(ScreenFitTest, LongNamesAndFourDigitNumbersStayInsideTheScreen) {
     EXPECT_TRUE(window->StandingsTitle->text().startsWith("Startliste"));
     ASSERT_FALSE(window->Standings->Page().empty());
     EXPECT_EQ(window->Standings->Page().front().number, "1234");
+    EXPECT_TRUE(window->EventTitle->isVisible());
     ExpectEverythingInside(window, screen, "start list");
 
     // A run of more than 1,000 seconds by the long name.
