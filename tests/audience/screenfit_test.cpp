@@ -80,7 +80,9 @@ class ScreenFitTest : public TwoScreenTest, public ::testing::WithParamInterface
             [&] { return window->isFullScreen() && window->frameGeometry() == area; }, 5000));
         EXPECT_EQ(window->frameGeometry(), area)
             << Describe(window->frameGeometry()).toStdString() << " state "
-            << int(window->windowState()) << " screen " << window->screen()->name().toStdString();
+            << int(window->windowState()) << " geometry "
+            << Describe(window->geometry()).toStdString() << " visible " << window->isVisible()
+            << " screen " << window->screen()->name().toStdString();
         int shown = 0;
         for (FitLine* line : window->Lines()) {
             if (!line->isVisible() || line->text().isEmpty()) {
@@ -161,6 +163,16 @@ TEST_P(ScreenFitTest, LongNamesAndFourDigitNumbersStayInsideTheScreen) {
     const QString longClass =
         QStringLiteral("Historische Tourenwagen bis Baujahr 1981 mit Überrollbügel und Slicks");
     const QString mia = QStringLiteral("Mia Wagner-Schulz");
+    // The operator's window on the other monitor, as on a desk where the
+    // display has a screen of its own.
+    if (form->screen() == screen) {
+        QScreen* other = ScreenNamed(screen->name() == "left" ? QStringLiteral("right")
+                                                              : QStringLiteral("left"));
+        ASSERT_TRUE(other);
+        form->move(other->geometry().topLeft() + QPoint(40, 40));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->screen() == other; }, 5000));
+        Settle();
+    }
     form->Settings.Laps = 0;
     form->Settings.AnzeigeBildschirm = screen->name();
     form->Results().Events().SetParticipants({{1234, {longName, longClass, {}, {}}},
