@@ -22,11 +22,17 @@
 //                          settings dialog, waits until the settings file
 //                          holds it, starts the next driver's run and
 //                          prints "READY".
+//   journal_child terminate
+//                          the real window with the real settings file, its
+//                          termination signals handled as the program does:
+//                          times a run, sets the track length to 250 m and
+//                          prints "READY"; a SIGTERM then ends it.
 #include "app/cfgdialog.h"
 #include "app/fakeservices.h"
 #include "app/formmain.h"
 #include "app/journalkeeper.h"
 #include "app/startlistsession.h"
+#include "app/termsignal.h"
 #include "platform/serial/linuxserial.h"
 #include "platform/serial/portmap.h"
 #include "protocol/protocolfiles.h"
@@ -220,6 +226,46 @@ int RunEventDay(QApplication& app, const QString& startList) {
     return app.exec();
 }
 
+int RunTerminate(QApplication& app) {
+    FakeAppServices fakes;
+    platform::FileRegistry registry(platform::DefaultRegistryFilePath());
+    AppServices services = fakes.Services(QDir::home().filePath(QStringLiteral("pistavo")));
+    services.registry = &registry;
+    services.stateFolder = DefaultJournalFolder();
+    TFormMain form(services);
+    const TerminationSignal termination([&form] { form.Terminate(); });
+    if (!termination.Installed()) {
+        return 2;
+    }
+    form.show();
+    form.activateWindow();
+    if (!QTest::qWaitForWindowActive(&form)) {
+        return 3;
+    }
+    QCoreApplication::processEvents();
+    form.Settings.Laps = 0;
+    form.UpdateProtocolCommands();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
+    fakes.ticks.Advance(25000);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F9);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_0, Qt::AltModifier);
+    // Settings are locked while a run is timed: after RESET.
+    fakes.modal.Push([](QDialog& dialog) {
+        auto& cfg = dynamic_cast<TCfgDialog&>(dialog);
+        cfg.seLen->setValue(250);
+        return QDialog::Accepted;
+    });
+    QTest::mouseClick(form.bCFG, Qt::LeftButton);
+    if (form.Settings.Length != 250 || !form.JournalKeeper().Journal()->Flush()) {
+        return 4;
+    }
+    Print("READY");
+    const int result = app.exec();
+    form.FormDestroy();
+    Print("ENDED");
+    return result;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -232,6 +278,9 @@ int main(int argc, char** argv) {
     if (args.value(1) == QLatin1String("rows") && args.size() == 3) {
         return RunRows(app, args[2] == QLatin1String("burst"));
     }
+    if (args.value(1) == QLatin1String("terminate")) {
+        return RunTerminate(app);
+    }
     if (args.value(1) == QLatin1String("eventday") && args.size() == 3) {
         return RunEventDay(app, args[2]);
     }
@@ -240,6 +289,6 @@ int main(int argc, char** argv) {
     }
     std::fprintf(stderr,
                  "usage: journal_child window | journal <folder> <file> | rows burst|paced | "
-                 "eventday <start list>\n");
+                 "eventday <start list> | terminate\n");
     return 1;
 }

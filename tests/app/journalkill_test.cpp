@@ -66,6 +66,14 @@ class KilledChild {
     // Everything the child printed that was not read yet; after Kill().
     QByteArray ReadRest() { return process_.readAll(); }
 
+    // Sends sig and waits for the child to end; true when it ended by itself
+    // with exit code 0.
+    bool EndWith(int sig) {
+        ::kill(static_cast<pid_t>(process_.processId()), sig);
+        process_.waitForFinished(kGuardMs);
+        return process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
+    }
+
     bool Kill() {
         if (process_.state() == QProcess::NotRunning) {
             return false;
@@ -207,6 +215,31 @@ TEST_F(JournalKillTest, SetUpAndStartListComeBackAndTheBarrierTimesTheNextCar) {
     }
     EXPECT_EQ(timed, 1);
     form->FormDestroy();
+}
+
+// Logout or shutdown (SIGTERM) ends the program like its own close: the
+// settings are written, and the rows not saved stay in the journal, offered
+// at the next start as after a crash (nobody was there to be asked).
+TEST_F(JournalKillTest, SigtermWritesTheSettingsAndKeepsUnsavedRowsForTheNextStart) {
+    {
+        KilledChild child({QStringLiteral("terminate")}, dir.path());
+        ASSERT_EQ(child.ReadLine(), "READY");
+        ASSERT_TRUE(child.EndWith(SIGTERM)) << "ended by the signal, not in order";
+        EXPECT_TRUE(child.ReadRest().contains("ENDED"));
+    }
+    platform::FileRegistry settingsFile(
+        dir.filePath(QStringLiteral("config/pistavo/HKEY_CURRENT_USER.reg")));
+    const auto key = settingsFile.OpenKey(QStringLiteral("\\Software\\pistavo"), false);
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->ReadValue(QStringLiteral("Length")), platform::RegValue::Dword(250));
+    EXPECT_TRUE(key->ReadValue(QStringLiteral("Left")).has_value()) << "the close's values too";
+
+    Answer(true);
+    Build();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return modal.Pending() == 0; }, kGuardMs));
+    EXPECT_EQ(asked, QStringList{"Das Protokoll der letzten Sitzung wurde nicht gespeichert. "
+                                 "Wiederherstellen?"});
+    EXPECT_EQ(form->PanelProtokoll->Store().Cell(0, 1), " Nr.:");
 }
 
 ProtocolRow NumberedRow(int i) {
