@@ -33,7 +33,9 @@ void TFormMain::FormCreate() {
         FormResize();
     });
     // Told once the sequence has run, so that it does not change its order.
-    if (const QString notice = UnreadableSettingsNotice(*services_.registry); !notice.isEmpty()) {
+    if (const QString notice =
+            UnreadableSettingsNotice(*services_.registry, &Settings.UnlesbareZeilen);
+        !notice.isEmpty()) {
         QMessageBox box(QMessageBox::Warning, applicationTitle_, notice, QMessageBox::Ok, this);
         box.setObjectName(QStringLiteral("SettingsNotice"));
         services_.modal->Exec(box);
