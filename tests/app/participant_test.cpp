@@ -2,6 +2,7 @@
 // participant row, RESET moving on, and the keyboard rules of the name box.
 #include "windowfixture.h"
 
+#include "app/audiencewiring.h"
 #include "app/keystatus.h"
 #include "app/resultswiring.h"
 #include "platform/desktop/modal.h"
@@ -260,6 +261,34 @@ TEST_F(ParticipantWindowTest, RunThroughStartListIsSaidInTheStatusLine) {
         << warning->text().toStdString();
     Number()->setValue(19);
     EXPECT_FALSE(warning->isVisible());
+}
+
+}  // namespace
+
+namespace {
+
+// The results window, once made, shares the event data's change handler
+// with the display: a class set there still reaches the display's standings.
+TEST_F(ParticipantWindowTest, ClassSetInTheResultsWindowReachesTheDisplay) {
+    form->Settings.Laps = 0;
+    Number()->setValue(7);
+    NameBox()->setEditText(QStringLiteral("Anna"));
+    FullRun();
+    form->Audience().Open();
+    form->Results().Open();
+    form->Results().Events().SetParticipant(
+        7, results::ParticipantInfo{QStringLiteral("Anna"), QStringLiteral("Damen"), {}, {}});
+    const auto shows = [&](const QString& text) {
+        for (const auto& page : form->Audience().Display().Pages()) {
+            for (const auto& line : page) {
+                if (line.heading && line.name.contains(text)) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shows(QStringLiteral("Damen")); }, 5000));
 }
 
 }  // namespace
