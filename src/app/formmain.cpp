@@ -9,6 +9,7 @@
 #include "app/idlewriter.h"
 #include "app/journalkeeper.h"
 #include "app/keystatus.h"
+#include "app/noticebar.h"
 #include "app/programpaths.h"
 #include "app/resultswiring.h"
 #include "app/startlistsession.h"
@@ -140,6 +141,9 @@ TFormMain::TFormMain(const AppServices& services, QWidget* parent)
         services_.stateFolder, *PanelProtokoll,
         [this](const QString& question, YesNoDefault def) { return AskYesNo(question, def); },
         [this](const QString& text) { ShowErrorBox(text); });
+    journalKeeper_->OnWriteFailed = [this](const QString& text) {
+        Notify(QStringLiteral("journal"), text);
+    };
     results_ = std::make_unique<ResultsWiring>(*this, services_, *journalKeeper_);
     audience_ = std::make_unique<AudienceWiring>(*this, services_, *results_);
 
@@ -345,6 +349,11 @@ void TFormMain::CreateRightPart(QWidget* parent) {
         }
     };
     PanelProtokoll->OnLoaded = [this](ProtocolPanel&) { run_->SetDeleteRowEnabled(true); };
+    Notices = new NoticeBar(
+        PanelProtokoll, PanelProtokoll->findChild<QWidget*>(QStringLiteral("PanelProtokollBar")));
+    PanelProtokoll->OnPageFailure = [this](ProtocolPanel&, const QString& text) {
+        return NotifyWhileTiming(QStringLiteral("protocolpage"), text);
+    };
     PanelProtokoll->OnExcelClick = [this](ProtocolPanel&) { sbExcelClick(); };
     PanelProtokoll->OnWordClick = [this](ProtocolPanel&) { sbWordClick(); };
     PanelProtokoll->OnSaveWord = [this](ProtocolPanel&, const QString& fileName) {
@@ -366,6 +375,9 @@ void TFormMain::CreateRightPart(QWidget* parent) {
     officeExports_->SetTemplateDocPaths(templates);
     officeExports_->OnWordFailed = [this](OfficeExports&) {
         PanelProtokoll->SetWordEnabled(false);
+    };
+    officeExports_->OnMessage = [this](OfficeExports&, const QString& text) {
+        return NotifyWhileTiming(QStringLiteral("office"), text);
     };
 }
 

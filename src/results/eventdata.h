@@ -10,13 +10,30 @@ namespace results {
 // What the operator decides about one run. Kept apart from the protocol,
 // found again by the run's identity (ProtocolRun::key).
 enum class RunStatus {
-    Auto,          // nothing chosen: scored when timed, training among the first K runs
+    Auto,          // nothing chosen: scored when timed, training in the first K rounds
     Scored,        // "gewertet"
     Training,      // "Training": does not count
     NotStarted,    // "nicht gestartet"
     NotFinished,   // "nicht beendet"
     Disqualified,  // "disqualifiziert"
-    Rerun,         // "Wiederholung": void, a later run takes its place
+    Rerun,         // "Wiederholung": void, the driver's next run takes its place
+};
+
+// What the operator decides about a driver for the whole event.
+enum class DriverStatus {
+    None,
+    NotStarted,    // "nicht gestartet": never came to the start
+    Disqualified,  // "disqualifiziert": out of the whole event
+};
+
+struct DriverEntry {
+    DriverStatus status = DriverStatus::None;
+    // The round ("Durchgang") of the driver's first run: a late entry who
+    // joins in round 3 is not in the training rounds 1 and 2.
+    int firstRound = 1;
+
+    bool IsDefault() const { return status == DriverStatus::None && firstRound == 1; }
+    bool operator==(const DriverEntry&) const = default;
 };
 
 struct RunEntry {
@@ -38,7 +55,7 @@ struct EventSettings {
     ScoringRule rule = ScoringRule::BestRun;
     int n = 2;                    // runs summed by the sum rules
     int m = 3;                    // runs looked at by "Beste N aus M"
-    int trainingRuns = 0;         // K: the first K runs of everyone are training
+    int trainingRuns = 0;         // K: the first K rounds of the event are training
     std::int64_t pylonMs = 3000;  // penalty per pylon
     std::int64_t gateMs = 15000;  // penalty per missed gate
 
@@ -62,6 +79,8 @@ struct EventData {
     // Classes ranked together: class -> the class it is ranked with. A merged
     // class points straight at the class that holds the list (no chains).
     QMap<QString, QString> mergedInto;
+    // By start number; default entries are left out.
+    QMap<int, DriverEntry> drivers;
 
     bool operator==(const EventData&) const = default;
 };

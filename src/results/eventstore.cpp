@@ -104,7 +104,9 @@ class Connection {
 
 namespace {
 
-constexpr int kFormatVersion = 1;
+// 2: the drivers table (a driver's status and first round). An older
+// program refuses such a file rather than rank a disqualified driver.
+constexpr int kFormatVersion = 2;
 
 const char* StatusName(RunStatus status) {
     switch (status) {
@@ -173,7 +175,64 @@ bool CreateSchema(Connection& c) {
                                  "key TEXT PRIMARY KEY, pylons INTEGER NOT NULL, "
                                  "gates INTEGER NOT NULL, status TEXT NOT NULL)")) &&
            c.Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS merges ("
-                                 "class TEXT PRIMARY KEY, target TEXT NOT NULL)"));
+                                 "class TEXT PRIMARY KEY, target TEXT NOT NULL)")) &&
+           c.Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS drivers ("
+                                 "number INTEGER PRIMARY KEY, status TEXT NOT NULL, "
+                                 "first_round INTEGER NOT NULL)"));
+}
+
+const char* DriverStatusName(DriverStatus status) {
+    switch (status) {
+        case DriverStatus::NotStarted:
+            return "dns";
+        case DriverStatus::Disqualified:
+            return "dsq";
+        case DriverStatus::None:
+            break;
+    }
+    return "";
+}
+
+DriverStatus DriverStatusFromName(const QString& name) {
+    for (DriverStatus s : {DriverStatus::NotStarted, DriverStatus::Disqualified}) {
+        if (name == QLatin1String(DriverStatusName(s))) {
+            return s;
+        }
+    }
+    return DriverStatus::None;
+}
+
+bool PutDriver(Connection& c, int number, const DriverEntry& d) {
+    if (d.IsDefault()) {
+        return c.Exec(QStringLiteral("DELETE FROM drivers WHERE number = ?"), {number});
+    }
+    return c.Exec(QStringLiteral("INSERT OR REPLACE INTO drivers (number, status, first_round) "
+                                 "VALUES (?, ?, ?)"),
+                  {number, QString::fromLatin1(DriverStatusName(d.status)), d.firstRound});
+}
+
+// A file of version 1 has no drivers table; it reads as one without entries.
+bool ReadDrivers(Connection& c, QMap<int, DriverEntry>& drivers) {
+    QSqlQuery q(c.Db());
+    if (!q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND "
+                               "name = 'drivers'"))) {
+        return false;
+    }
+    if (!q.next()) {
+        return true;
+    }
+    if (!q.exec(QStringLiteral("SELECT number, status, first_round FROM drivers"))) {
+        return false;
+    }
+    while (q.next()) {
+        DriverEntry d;
+        d.status = DriverStatusFromName(q.value(1).toString());
+        d.firstRound = std::clamp(q.value(2).toInt(), 1, 99);
+        if (!d.IsDefault()) {
+            drivers.insert(q.value(0).toInt(), d);
+        }
+    }
+    return true;
 }
 
 bool PutInfo(Connection& c, const QString& key, const QVariant& value) {
@@ -220,7 +279,8 @@ bool PutAll(Connection& c, const EventData& data, bool unsaved) {
     bool ok = c.Exec(QStringLiteral("DELETE FROM info")) &&
               c.Exec(QStringLiteral("DELETE FROM participants")) &&
               c.Exec(QStringLiteral("DELETE FROM runs")) &&
-              c.Exec(QStringLiteral("DELETE FROM merges")) && PutSettings(c, data.settings) &&
+              c.Exec(QStringLiteral("DELETE FROM merges")) &&
+              c.Exec(QStringLiteral("DELETE FROM drivers")) && PutSettings(c, data.settings) &&
               PutInfo(c, QStringLiteral("unsaved"), unsaved ? 1 : 0);
     for (auto it = data.participants.cbegin(); ok && it != data.participants.cend(); ++it) {
         ok = PutParticipant(c, it.key(), it.value());
@@ -230,6 +290,9 @@ bool PutAll(Connection& c, const EventData& data, bool unsaved) {
     }
     for (auto it = data.mergedInto.cbegin(); ok && it != data.mergedInto.cend(); ++it) {
         ok = PutMerge(c, it.key(), it.value());
+    }
+    for (auto it = data.drivers.cbegin(); ok && it != data.drivers.cend(); ++it) {
+        ok = PutDriver(c, it.key(), it.value());
     }
     if (!ok) {
         c.Db().rollback();
@@ -290,6 +353,7 @@ std::optional<EventData> ReadAll(Connection& c, bool* unsaved, QString* error) {
     while (ok && q.next()) {
         data.mergedInto.insert(q.value(0).toString(), q.value(1).toString());
     }
+    ok = ok && ReadDrivers(c, data.drivers);
     if (!ok) {
         if (error) {
             *error = QStringLiteral("Die Datei ist keine Wertungsdatei.");
@@ -477,6 +541,24 @@ void EventStore::SetRunEntry(const QString& runKey, const RunEntry& entry) {
     Changed(WriteChange([&](Connection& c) { return PutRun(c, runKey, entry); }));
 }
 
+void EventStore::SetDriver(int number, const DriverEntry& entry) {
+    if (entry.IsDefault()) {
+        data_.drivers.remove(number);
+    } else {
+        data_.drivers.insert(number, entry);
+    }
+    Changed(WriteChange([&](Connection& c) { return PutDriver(c, number, entry); }));
+}
+
+void EventStore::RemoveParticipant(int number) {
+    data_.participants.remove(number);
+    data_.drivers.remove(number);
+    Changed(WriteChange([&](Connection& c) {
+        return c.Exec(QStringLiteral("DELETE FROM participants WHERE number = ?"), {number}) &&
+               PutDriver(c, number, DriverEntry{});
+    }));
+}
+
 void EventStore::SetMerge(const QString& className, const QString& into) {
     if (into.isEmpty() || into == className) {
         data_.mergedInto.remove(className);
@@ -516,6 +598,11 @@ void EventStore::MergeFrom(const EventData& data) {
     for (auto it = data.mergedInto.cbegin(); it != data.mergedInto.cend(); ++it) {
         if (!data_.mergedInto.contains(it.key())) {
             data_.mergedInto.insert(it.key(), it.value());
+        }
+    }
+    for (auto it = data.drivers.cbegin(); it != data.drivers.cend(); ++it) {
+        if (!data_.drivers.contains(it.key())) {
+            data_.drivers.insert(it.key(), it.value());
         }
     }
     unsaved_ = true;

@@ -62,6 +62,10 @@ class EventStore {
     // Many at once, in one transaction (a start list of a thousand names).
     void SetParticipants(const QMap<int, ParticipantInfo>& participants);
     void SetRunEntry(const QString& runKey, const RunEntry& entry);
+    // A driver's status and first round; a default entry removes it.
+    void SetDriver(int number, const DriverEntry& entry);
+    // A participant and his driver entry go (a start list loaded by mistake).
+    void RemoveParticipant(int number);
     // into empty: the class is ranked on its own again.
     void SetMerge(const QString& className, const QString& into);
     // All of it at once: a loaded protocol's event data, or an empty event.

@@ -18,7 +18,8 @@ std::int64_t PenaltyMs(const RunEntry& entry, const EventSettings& settings) {
 
 namespace {
 
-RunState StateOf(const ProtocolRun& run, const RunEntry& entry, const EventSettings& settings) {
+RunState StateOf(const ProtocolRun& run, const RunEntry& entry, int round,
+                 const EventSettings& settings) {
     switch (entry.status) {
         case RunStatus::Scored:
             return run.Finished() ? RunState::Scored : RunState::Open;
@@ -35,7 +36,7 @@ RunState StateOf(const ProtocolRun& run, const RunEntry& entry, const EventSetti
         case RunStatus::Auto:
             break;
     }
-    if (run.lap <= settings.trainingRuns) {
+    if (round <= settings.trainingRuns) {
         return RunState::Training;
     }
     return run.Finished() ? RunState::Scored : RunState::Open;
@@ -78,6 +79,14 @@ QString NoScoredRunReason(const std::vector<ScoredRun>& runs) {
 }
 
 void Score(ParticipantResult& p, const EventSettings& settings) {
+    if (p.driverStatus != DriverStatus::None) {
+        p.reason = DriverStatusText(p.driverStatus);
+        return;
+    }
+    if (p.runs.empty()) {
+        p.reason = QStringLiteral("ohne Lauf");
+        return;
+    }
     std::vector<ScoredRun*> scored;
     std::vector<ScoredRun*> counting;
     for (ScoredRun& run : p.runs) {
@@ -155,6 +164,14 @@ void Score(ParticipantResult& p, const EventSettings& settings) {
     }
 }
 
+// Where an unclassified participant stands below the ranked ones.
+int TailGroup(const ParticipantResult& p) {
+    if (p.driverStatus == DriverStatus::Disqualified) {
+        return 1;
+    }
+    return p.driverStatus == DriverStatus::NotStarted || p.runs.empty() ? 2 : 0;
+}
+
 RankedList Rank(QString title, const std::vector<int>& members,
                 const std::vector<ParticipantResult>& all) {
     RankedList list;
@@ -175,8 +192,11 @@ RankedList Rank(QString title, const std::vector<int>& members,
         return x.startNumber < y.startNumber;
     };
     std::sort(classified.begin(), classified.end(), before);
-    std::sort(list.unclassified.begin(), list.unclassified.end(),
-              [&](int a, int b) { return all[a].startNumber < all[b].startNumber; });
+    std::sort(list.unclassified.begin(), list.unclassified.end(), [&](int a, int b) {
+        const int x = TailGroup(all[a]);
+        const int y = TailGroup(all[b]);
+        return x != y ? x < y : all[a].startNumber < all[b].startNumber;
+    });
     for (std::size_t i = 0; i < classified.size(); ++i) {
         RankRow row;
         row.participant = classified[i];
@@ -198,12 +218,31 @@ RankedList Rank(QString title, const std::vector<int>& members,
 
 }  // namespace
 
+QString DriverStatusText(DriverStatus status) {
+    switch (status) {
+        case DriverStatus::NotStarted:
+            return QStringLiteral("nicht gestartet");
+        case DriverStatus::Disqualified:
+            return QStringLiteral("disqualifiziert");
+        case DriverStatus::None:
+            break;
+    }
+    return {};
+}
+
 ResultList ComputeResults(const std::vector<ProtocolRun>& runs, const EventData& event) {
     ResultList result;
-    // Start number -> the participant's runs, in protocol order.
+    // Start number -> the participant's runs, in protocol order. Everyone the
+    // event knows is listed, a driver who never started too.
     std::map<int, std::vector<int>> byNumber;
     for (std::size_t i = 0; i < runs.size(); ++i) {
         byNumber[runs[i].startNumber].push_back(static_cast<int>(i));
+    }
+    for (auto it = event.participants.cbegin(); it != event.participants.cend(); ++it) {
+        byNumber.try_emplace(it.key());
+    }
+    for (auto it = event.drivers.cbegin(); it != event.drivers.cend(); ++it) {
+        byNumber.try_emplace(it.key());
     }
     result.participants.reserve(byNumber.size());
     const RunEntry none;
@@ -214,9 +253,15 @@ ResultList ComputeResults(const std::vector<ProtocolRun>& runs, const EventData&
         if (known != event.participants.cend()) {
             p.info = *known;
         }
-        if (p.info.name.isEmpty()) {
+        if (p.info.name.isEmpty() && !indexes.empty()) {
             p.info.name = runs[indexes.front()].name;
         }
+        const DriverEntry driver = event.drivers.value(number);
+        p.driverStatus = driver.status;
+        // The driver's rounds: his runs without the re-runs, so the run after
+        // a re-run takes its round and with it its training or scored state.
+        // A late entry starts in the round he joined in.
+        int round = std::max(driver.firstRound, 1) - 1;
         p.rankedClass = event.mergedInto.value(p.info.className, p.info.className);
         p.runs.reserve(indexes.size());
         for (int index : indexes) {
@@ -224,17 +269,18 @@ ResultList ComputeResults(const std::vector<ProtocolRun>& runs, const EventData&
             ScoredRun& s = p.runs.emplace_back();
             s.protocolIndex = index;
             s.lap = run.lap;
+            const auto entry = event.runs.constFind(run.key);
+            s.entry = entry == event.runs.cend() ? none : *entry;
+            s.round = s.entry.status == RunStatus::Rerun ? 0 : ++round;
             s.key = run.key;
             s.rawText = run.stopText;
             s.rawMs = run.rawMs;
             s.decimals = run.decimals;
-            const auto entry = event.runs.constFind(run.key);
-            s.entry = entry == event.runs.cend() ? none : *entry;
             s.penaltyMs = PenaltyMs(s.entry, event.settings);
             if (run.rawMs) {
                 s.resultMs = *run.rawMs + s.penaltyMs;
             }
-            s.state = StateOf(run, s.entry, event.settings);
+            s.state = StateOf(run, s.entry, s.round, event.settings);
         }
         Score(p, event.settings);
     }

@@ -27,6 +27,7 @@ enum class RunState {
 struct ScoredRun {
     int protocolIndex = 0;  // into the runs the list was made from
     int lap = 0;
+    int round = 0;  // the driver's round ("Durchgang"), 0 for a run marked "Wiederholung"
     QString key;
     QString rawText;  // the stop time as the protocol shows it
     std::optional<std::int64_t> rawMs;
@@ -42,6 +43,7 @@ struct ParticipantResult {
     int startNumber = 0;
     ParticipantInfo info;
     QString rankedClass;  // the class whose list holds the participant (after merging)
+    DriverStatus driverStatus = DriverStatus::None;
     std::vector<ScoredRun> runs;
     bool classified = false;
     std::int64_t totalMs = 0;            // when classified
@@ -61,11 +63,15 @@ struct RankedList {
     QString title;        // class caption, "Gesamt" for the overall list
     QStringList classes;  // the classes it holds (several when merged)
     std::vector<RankRow> classified;
-    std::vector<int> unclassified;  // "nicht gewertet", by start number
+    // "nicht gewertet": drivers with runs, then the disqualified, then those
+    // who did not start or have no run yet; each by start number.
+    std::vector<int> unclassified;
 };
 
 struct ResultList {
-    std::vector<ParticipantResult> participants;  // by start number
+    // By start number: everyone with a run, in the event's participants or
+    // with a driver status.
+    std::vector<ParticipantResult> participants;
     RankedList overall;
     std::vector<RankedList> classes;  // by caption, "ohne Klasse" last
 };
@@ -73,9 +79,11 @@ struct ResultList {
 // The whole result list from the runs of the protocol and the event data.
 //
 // Runs are taken per start number in protocol order. A run's state is the
-// operator's status when one is set; else "Training" for the first K runs,
-// "gewertet" when it has a time, open when not. Training, rerun and open runs
-// never count. Rules:
+// operator's status when one is set; else "Training" when AssignRounds says
+// so, "gewertet" when it has a time, open when not. Training, rerun and open
+// runs never count. A driver disqualified or not started for the event is
+// not classified, whatever his runs; a participant without a run is listed,
+// not classified. Rules:
 // - Bester Lauf: the best scored run; none scored: not classified.
 // - Summe der Läufe: the first N runs that count towards a result (scored,
 //   DNS, DNF, DSQ) are summed; fewer than N scored among them, or a DNF or
@@ -83,6 +91,9 @@ struct ResultList {
 // - Beste N aus M: the N best scored runs among the first M counting runs.
 // Ties: the better single best run ranks first; still equal, the rank is shared.
 ResultList ComputeResults(const std::vector<ProtocolRun>& runs, const EventData& event);
+
+// The German word of a driver's status; empty for none.
+QString DriverStatusText(DriverStatus status);
 
 // Penalty of one run's entry under the settings, in milliseconds.
 std::int64_t PenaltyMs(const RunEntry& entry, const EventSettings& settings);

@@ -1,6 +1,8 @@
 #include "results/eventstore.h"
 
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -173,6 +175,86 @@ TEST(EventStore, AStartListThenSettingsAndEntriesAllReachTheFile) {
     ASSERT_TRUE(read);
     EXPECT_EQ(*read, store->Data());
     EXPECT_TRUE(EventFileUnsaved(path));
+}
+
+}  // namespace
+
+namespace {
+
+// A driver's status and first round go to the disk with each change, come
+// back after a kill and in a saved copy; a file of the version before them
+// still reads, and a newer one is refused.
+TEST(EventStore, DriverEntriesAreKeptAndOlderFilesStillRead) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("session-3.wertung");
+    {
+        auto store = EventStore::Open(path);
+        ASSERT_TRUE(store);
+        store->SetDriver(4, {DriverStatus::Disqualified, 1});
+        store->SetDriver(27, {DriverStatus::None, 3});
+        store->SetDriver(5, {DriverStatus::NotStarted, 1});
+        store->SetDriver(5, {});  // set back: gone from the file too
+        // No Finish(): ended as by a kill.
+    }
+    auto again = EventStore::Open(path);
+    ASSERT_TRUE(again);
+    const QMap<int, DriverEntry> expected{{4, {DriverStatus::Disqualified, 1}},
+                                          {27, {DriverStatus::None, 3}}};
+    EXPECT_EQ(again->Data().drivers, expected);
+    const QString copy = dir.filePath("Lauf.wertung");
+    ASSERT_TRUE(WriteEventFile(copy, again->Data()));
+    EXPECT_EQ(ReadEventFile(copy)->drivers, expected);
+    // A participant taken out of the lists leaves the file with his entry.
+    again->SetParticipant(27, {"Nachgemeldet", "", "", ""});
+    again->RemoveParticipant(27);
+    EXPECT_FALSE(ReadEventFile(path)->participants.contains(27));
+    EXPECT_FALSE(ReadEventFile(path)->drivers.contains(27));
+
+    // A file as the version before wrote it: no drivers table.
+    const QString old = dir.filePath("alt.wertung");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "old");
+        db.setDatabaseName(old);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        for (const char* sql :
+             {"CREATE TABLE info (key TEXT PRIMARY KEY, value TEXT NOT NULL)",
+              "CREATE TABLE participants (number INTEGER PRIMARY KEY, name TEXT NOT NULL, "
+              "class TEXT NOT NULL, car TEXT NOT NULL, club TEXT NOT NULL)",
+              "CREATE TABLE runs (key TEXT PRIMARY KEY, pylons INTEGER NOT NULL, gates INTEGER "
+              "NOT NULL, status TEXT NOT NULL)",
+              "CREATE TABLE merges (class TEXT PRIMARY KEY, target TEXT NOT NULL)",
+              "INSERT INTO info VALUES ('version', '1')",
+              "INSERT INTO participants VALUES (1, 'Anna', 'A', '', '')"}) {
+            ASSERT_TRUE(q.exec(QString::fromLatin1(sql))) << sql;
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("old");
+    QString error;
+    const auto read = ReadEventFile(old, &error);
+    ASSERT_TRUE(read) << error.toStdString();
+    EXPECT_EQ(read->participants.value(1).name, "Anna");
+    EXPECT_TRUE(read->drivers.isEmpty());
+    // Opened as the working file it gains the table, and a status is kept.
+    {
+        auto store = EventStore::Open(old, &error);
+        ASSERT_TRUE(store) << error.toStdString();
+        store->SetDriver(1, {DriverStatus::NotStarted, 1});
+    }
+    EXPECT_EQ(ReadEventFile(old)->drivers.value(1).status, DriverStatus::NotStarted);
+
+    // A later version's file is not read as if it were ours.
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "newer");
+        db.setDatabaseName(old);
+        ASSERT_TRUE(db.open());
+        ASSERT_TRUE(QSqlQuery(db).exec("UPDATE info SET value = '99' WHERE key = 'version'"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("newer");
+    EXPECT_FALSE(ReadEventFile(old, &error));
+    EXPECT_EQ(error, "Die Wertungsdatei stammt von einer neueren Programmversion.");
 }
 
 }  // namespace

@@ -6,15 +6,26 @@
 #include "app/windowfixture.h"
 #include "audience/audiencecontrols.h"
 #include "protocol/protocolpanel.h"
+#include "results/resulttext.h"
 #include "results/window/resultswindow.h"
+#include "results/window/runsmodel.h"
+#include "startlist/participantentry.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QPrinter>
 #include <QProcess>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
+
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -213,6 +224,176 @@ TEST_F(ResultsWiringTest, F7OpensTheWindowAndItsPlaceIsKeptAcrossStarts) {
 
     Build();  // the next start reads them
     EXPECT_EQ(Window().size(), QSize(760, 450));
+}
+
+// The organiser's way through the results window, by keyboard: a start
+// list of three, one training round; Anna's training run is set to
+// "Wiederholung" and her repeat stays training; Ben never comes and is marked
+// "nicht gestartet"; Dora, a late entry, joins in the first scored round.
+TEST_F(ResultsWiringTest, ARerunTrainingRunANoShowAndALateEntryByKeyboard) {
+    const QString list = dir.filePath("startliste.csv");
+    QFile file(list);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Nr;Name;Klasse\r\n1;Anna;A\r\n2;Ben;A\r\n3;Cleo;A\r\n4;Dora;A\r\n");
+    file.close();
+    ChooseFile(list);
+    QTest::mouseClick(form->Participant->bDB(), Qt::LeftButton);
+
+    Key(Qt::Key_F7);
+    results::ResultsWindow& window = Window();
+    window.seTraining->setValue(1);
+    TimeRun(1, 20000);  // Anna's training, a cone knocked over on the track
+    TimeRun(3, 31000);  // Cleo's training
+    TimeRun(1, 25000);  // Anna's training again
+    TimeRun(1, 30000);  // Anna's first scored run
+    TimeRun(3, 29000);
+    TimeRun(4, 28000);  // Dora, come late; her only run
+    const auto ranking = [&] {
+        QStringList rows;
+        for (const QStringList& row : results::ResultRows(Shown().overall, Shown())) {
+            rows.append(row[0] + row[2] + " " + row[7]);
+        }
+        return rows.join(" | ");
+    };
+    EXPECT_EQ(ranking(),
+              "1.Anna 25,00 | 2.Cleo 29,00 | Dora nicht gewertet: kein gewerteter Lauf | "
+              "Ben nicht gewertet: ohne Lauf")
+        << "a training run repeated is scored; Dora's run counts as training";
+
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const auto type = [&](Qt::Key k) { QTest::keyClick(window.windowHandle(), k); };
+
+    // Anna's first run: "Wiederholung" from the status list.
+    QTableView* runs = window.RunTable;
+    runs->setFocus();
+    runs->setCurrentIndex(runs->model()->index(0, results::RunsModel::Status));
+    type(Qt::Key_F2);
+    ASSERT_TRUE(qobject_cast<QComboBox*>(QApplication::focusWidget()));
+    for (int i = 0; i < 6; ++i) {
+        type(Qt::Key_Down);
+    }
+    type(Qt::Key_Return);
+    // The participants: Ben "nicht gestartet" by its first letter, Dora
+    // from round 2 on by typing the number.
+    window.Tabs->setCurrentIndex(1);
+    QTableWidget* people = window.ParticipantTable;
+    const auto rowOf = [&](int number) {
+        for (int r = 0; r < people->rowCount(); ++r) {
+            if (people->item(r, 0)->text() == QString::number(number)) {
+                return r;
+            }
+        }
+        return -1;
+    };
+    ASSERT_EQ(people->horizontalHeaderItem(5)->text(), "Status");
+    ASSERT_EQ(people->horizontalHeaderItem(6)->text(), "ab Durchgang");
+    people->setFocus();
+    people->setCurrentCell(rowOf(2), 5);
+    type(Qt::Key_N);
+    type(Qt::Key_Return);
+    people->setCurrentCell(rowOf(4), 6);
+    type(Qt::Key_2);
+    type(Qt::Key_Return);
+
+    const results::EventData& data = Events().Data();
+    EXPECT_EQ(data.drivers.value(2).status, results::DriverStatus::NotStarted);
+    EXPECT_EQ(data.drivers.value(4).firstRound, 2);
+    EXPECT_EQ(people->item(rowOf(2), 5)->text(), "nicht gestartet");
+    EXPECT_EQ(ranking(),
+              "1.Dora 28,00 | 2.Cleo 29,00 | 3.Anna 30,00 | Ben nicht gewertet: nicht gestartet");
+    // The runs table shows the round each run stands in.
+    const auto round = [&](int row) {
+        return runs->model()->index(row, results::RunsModel::Round).data().toString();
+    };
+    EXPECT_EQ(QStringList({round(0), round(2), round(3), round(5)}),
+              QStringList({"", "1", "2", "2"}));
+
+    // Disqualified for the event: below those with runs, above those who
+    // never started. Saved and loaded with the protocol.
+    people->setCurrentCell(rowOf(3), 5);
+    type(Qt::Key_D);
+    type(Qt::Key_Return);
+    EXPECT_EQ(ranking(),
+              "1.Dora 28,00 | 2.Anna 30,00 | Cleo nicht gewertet: disqualifiziert | "
+              "Ben nicht gewertet: nicht gestartet");
+    const QString saved = dir.filePath("lauf.txt");
+    ChooseFile(saved);
+    Click("sbSave");
+    Events().ReplaceAll({});
+    ChooseFile(saved);
+    Click("sbLoad");
+    EXPECT_EQ(Events().Data().drivers.value(3).status, results::DriverStatus::Disqualified);
+    EXPECT_EQ(ranking(),
+              "1.Dora 28,00 | 2.Anna 30,00 | Cleo nicht gewertet: disqualifiziert | "
+              "Ben nicht gewertet: nicht gestartet");
+    EXPECT_EQ(modal.Shown().filter("QMessageBox").size(), 0) << "no error on the way";
+}
+
+// Every driver of a start list is in the lists; one loaded by mistake is
+// taken out again, but never a driver whose runs stand in the protocol.
+TEST_F(ResultsWiringTest, ADriverWithoutARunCanBeTakenOutOfTheLists) {
+    const QString list = dir.filePath("falsch.txt");
+    QFile file(list);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("1 Anna\r\n2 Ben\r\n");
+    file.close();
+    ChooseFile(list);
+    QTest::mouseClick(form->Participant->bDB(), Qt::LeftButton);
+    TimeRun(1, 30000);
+    Key(Qt::Key_F7);
+    ASSERT_EQ(Shown().participants.size(), 2u);
+
+    Window().Tabs->setCurrentIndex(1);
+    QTableWidget* people = Window().ParticipantTable;
+    const auto remove = [&](int row) {
+        people->setCurrentCell(row, 1);
+        QTest::mouseClick(Window().findChild<QWidget*>("bRemoveParticipant"), Qt::LeftButton);
+    };
+    QStringList told;
+    modal.Push([&](QDialog& dialog) {
+        told.append(dynamic_cast<QMessageBox&>(dialog).text());
+        return int(QMessageBox::Ok);
+    });
+    remove(0);
+    modal.Push([&](QDialog& dialog) {
+        told.append(dynamic_cast<QMessageBox&>(dialog).text());
+        return int(QMessageBox::Yes);
+    });
+    remove(1);
+    EXPECT_EQ(told, QStringList({"Teilnehmer 1 hat Läufe im Protokoll und bleibt in den Listen.",
+                                 "Teilnehmer 2 Ben aus den Listen entfernen?"}));
+    EXPECT_FALSE(Events().Data().participants.contains(2));
+    ASSERT_EQ(Shown().participants.size(), 1u);
+    EXPECT_EQ(Shown().participants[0].info.name, "Anna");
+    EXPECT_EQ(people->rowCount(), 1);
+}
+
+// The exports go into folders others may write to: a link planted under the
+// chosen name is replaced by the export; the file it named stays as it was.
+TEST_F(ResultsWiringTest, ExportsReplaceAPlantedLinkInsteadOfWritingThroughIt) {
+    TimeRun(1, 36000);
+    const QString victim = dir.filePath(QStringLiteral("eigene.txt"));
+    {
+        QFile f(victim);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("wichtig\n");
+    }
+    const std::pair<const char*, std::function<bool(const QString&)>> exports[] = {
+        {"wertung.txt", [&](const QString& f) { return Window().WriteText(f, u'\t'); }},
+        {"wertung.csv", [&](const QString& f) { return Window().WriteText(f, u';'); }},
+        {"wertung.html", [&](const QString& f) { return Window().WritePage(f); }},
+    };
+    for (const auto& [name, write] : exports) {
+        const QString file = dir.filePath(QString::fromLatin1(name));
+        ASSERT_TRUE(QFile::link(victim, file)) << name;
+        ASSERT_TRUE(write(file)) << name;
+        EXPECT_FALSE(QFileInfo(file).isSymLink()) << name;
+        EXPECT_GT(QFileInfo(file).size(), 0) << name;
+        QFile f(victim);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), "wichtig\n") << name;
+    }
 }
 
 }  // namespace

@@ -32,6 +32,8 @@ struct ScoringCase {
     EventSettings settings;
     std::vector<R> runs;  // in protocol order
     const char* overall;  // Summary() of the overall list
+    std::vector<std::pair<int, DriverEntry>> drivers = {};
+    std::vector<int> startList = {};  // start numbers known before any run
 };
 
 EventSettings Rule(ScoringRule rule, int n = 2, int m = 3, int training = 0) {
@@ -68,12 +70,23 @@ ResultList Compute(const std::vector<R>& runs, EventData event) {
     return ComputeResults(protocolRuns, event);
 }
 
+// A failing row names itself instead of dumping its bytes.
+void PrintTo(const ScoringCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ScoringTest : public ::testing::TestWithParam<ScoringCase> {};
 
 TEST_P(ScoringTest, RanksTheOverallList) {
     const ScoringCase& c = GetParam();
     EventData event;
     event.settings = c.settings;
+    for (const auto& [number, driver] : c.drivers) {
+        event.drivers[number] = driver;
+    }
+    for (int number : c.startList) {
+        event.participants[number] = {QStringLiteral("S%1").arg(number), "", "", ""};
+    }
     const ResultList list = Compute(c.runs, event);
     EXPECT_EQ(Summary(list.overall, list), QString::fromUtf8(c.overall));
 }
@@ -184,6 +197,47 @@ INSTANTIATE_TEST_SUITE_P(
                      {2, "030,00"},
                      {2, "030,50"}},
                     "1.#2=60,50 | 2.#1=61,00 +0,50/+0,50"},
+        // The repeat of a re-run training run is training too: its time
+        // must not win the event.
+        ScoringCase{"rerun_of_a_training_run_stays_training",
+                    Rule(BestRun, 2, 3, 2),
+                    {{1, "030,00"},
+                     {1, "020,00", RERUN},
+                     {1, "021,00"},
+                     {1, "031,00"},
+                     {2, "029,00"},
+                     {2, "028,00"},
+                     {2, "030,00"}},
+                    "1.#2=30,00 | 2.#1=31,00 +1,00/+1,00"},
+        ScoringCase{"two_reruns_in_a_row_repeat_one_run",
+                    Rule(SumOfN, 2, 3, 1),
+                    {{1, "020,00", RERUN},
+                     {1, "019,00", RERUN},
+                     {1, "021,00"},
+                     {1, "030,00"},
+                     {1, "031,00"},
+                     {2, "025,00"},
+                     {2, "030,00"},
+                     {2, "032,00"}},
+                    "1.#1=61,00 | 2.#2=62,00 +1,00/+1,00"},
+        ScoringCase{"late_entry_joins_in_the_scored_rounds",
+                    Rule(BestRun, 2, 3, 2),
+                    {{1, "040,00"}, {1, "039,00"}, {1, "030,00"}, {27, "029,00"}},
+                    "1.#27=29,00 | 2.#1=30,00 +1,00/+1,00",
+                    {{27, {DriverStatus::None, 3}}}},
+        ScoringCase{"driver_status_outranks_his_runs",
+                    Rule(BestRun),
+                    {{1, "030,00"}, {2, "029,00"}, {3, "", DNF}, {4, "028,00"}},
+                    "1.#1=30,00 | -#3 (nicht beendet) | -#2 (disqualifiziert) | "
+                    "-#4 (nicht gestartet)",
+                    {{2, {DriverStatus::Disqualified, 1}}, {4, {DriverStatus::NotStarted, 1}}}},
+        ScoringCase{"start_list_drivers_without_a_run_at_the_end",
+                    Rule(SumOfN),
+                    {{3, "030,00"}, {5, ""}, {3, "031,00"}},
+                    "1.#3=61,00 | -#5 (nur 0 von 2 Läufen gewertet) | -#1 (ohne Lauf) | "
+                    "-#2 (nicht gestartet) | -#4 (ohne Lauf)",
+                    {{2, {DriverStatus::NotStarted, 1}}},
+                    {1, 2, 3, 4}},
         ScoringCase{"unfinished_run_does_not_count",
                     Rule(SumOfN),
                     {{1, ""}, {1, "030,00"}, {2, "031,00"}, {2, "032,00"}},
@@ -201,6 +255,71 @@ INSTANTIATE_TEST_SUITE_P(
                      {3, "031,00"},
                      {3, "031,00"}},
                     "1.#1=61,00 | 1.#2=61,00 +0,00/+0,00 | 3.#3=62,00 +1,00/+1,00"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// One driver's runs: the round each stands in and how it counts.
+struct RoundCase {
+    const char* name;
+    int trainingRounds;
+    int firstRound;
+    std::vector<R> runs;  // all of driver 1
+    const char* rounds;   // "round state" per run
+};
+
+void PrintTo(const RoundCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RoundTest : public ::testing::TestWithParam<RoundCase> {};
+
+TEST_P(RoundTest, RunsStandInTheirRounds) {
+    const RoundCase& c = GetParam();
+    EventData event;
+    event.settings = Rule(BestRun, 2, 3, c.trainingRounds);
+    if (c.firstRound != 1) {
+        event.drivers[1] = {DriverStatus::None, c.firstRound};
+    }
+    const ResultList list = Compute(c.runs, event);
+    ASSERT_EQ(list.participants.size(), 1u);
+    QStringList rounds;
+    for (const ScoredRun& run : list.participants[0].runs) {
+        rounds.append(QStringLiteral("%1 %2").arg(run.round).arg(StateText(run.state)));
+    }
+    EXPECT_EQ(rounds.join(QStringLiteral(" | ")), QString::fromUtf8(c.rounds));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RoundTest,
+    ::testing::Values(RoundCase{"a_repeat_takes_the_round_of_the_rerun",
+                                2,
+                                1,
+                                {{1, "030,00"}, {1, "029,00", RERUN}, {1, "028,00"}, {1, "031,00"}},
+                                "1 Training | 0 Wiederholung | 2 Training | 3 gewertet"},
+                      RoundCase{"a_rerun_of_a_scored_run_is_repeated_by_a_scored_one",
+                                1,
+                                1,
+                                {{1, "030,00"}, {1, "029,00", RERUN}, {1, "028,00"}},
+                                "1 Training | 0 Wiederholung | 2 gewertet"},
+                      RoundCase{"a_late_entry_starts_after_the_training",
+                                2,
+                                3,
+                                {{1, "030,00"}, {1, "029,00"}},
+                                "3 gewertet | 4 gewertet"},
+                      RoundCase{"a_late_entry_in_the_last_training_round",
+                                2,
+                                2,
+                                {{1, "030,00"}, {1, "029,00"}},
+                                "2 Training | 3 gewertet"},
+                      RoundCase{"runs_without_time_or_not_started_take_their_round",
+                                1,
+                                1,
+                                {{1, ""}, {1, "", DNS}, {1, "029,00"}},
+                                "1 Training | 2 nicht gestartet | 3 gewertet"},
+                      RoundCase{"a_chosen_status_outranks_the_round",
+                                1,
+                                1,
+                                {{1, "030,00", SCORED}, {1, "029,00", TRAIN}},
+                                "1 gewertet | 2 Training"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Scoring, TimesKeepTheProtocolsDecimalsAndStayExact) {

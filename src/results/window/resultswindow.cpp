@@ -3,6 +3,7 @@
 #include "protocol/protocolstore.h"
 #include "results/resulttext.h"
 #include "results/resulttextfile.h"
+#include "results/window/driverstatusdelegate.h"
 #include "results/window/rankmodel.h"
 #include "results/window/runsmodel.h"
 
@@ -24,6 +25,15 @@
 #include <set>
 
 namespace results {
+
+namespace {
+
+// The participant table's columns after Nr., Name, Klasse, Fahrzeug, Verein.
+constexpr int kDriverStatusColumn = 5;
+constexpr int kFirstRoundColumn = 6;
+constexpr int kParticipantColumns = 7;
+
+}  // namespace
 
 ResultsWindow::ResultsWindow(ResultsServices services, const ProtocolStore& protocol,
                              EventStore& events, QWidget* parent)
@@ -199,11 +209,20 @@ void ResultsWindow::ShowRanking() {
 QWidget* ResultsWindow::BuildParticipants() {
     auto* page = new QWidget(Tabs);
     auto* layout = new QVBoxLayout(page);
-    ParticipantTable = new QTableWidget(0, 5, page);
+    ParticipantTable = new QTableWidget(0, kParticipantColumns, page);
     ParticipantTable->setObjectName(QStringLiteral("ParticipantTable"));
     ParticipantTable->setHorizontalHeaderLabels(
         {QStringLiteral("Nr."), QStringLiteral("Name"), QStringLiteral("Klasse"),
-         QStringLiteral("Fahrzeug"), QStringLiteral("Verein")});
+         QStringLiteral("Fahrzeug"), QStringLiteral("Verein"), QStringLiteral("Status"),
+         QStringLiteral("ab Durchgang")});
+    ParticipantTable->setItemDelegateForColumn(kDriverStatusColumn,
+                                               new DriverStatusDelegate(ParticipantTable));
+    ParticipantTable->horizontalHeaderItem(kDriverStatusColumn)
+        ->setToolTip(QStringLiteral("Für die ganze Veranstaltung: nicht gestartet oder "
+                                    "disqualifiziert"));
+    ParticipantTable->horizontalHeaderItem(kFirstRoundColumn)
+        ->setToolTip(QStringLiteral("Durchgang des ersten Laufs; ein Nachgemeldeter, der im "
+                                    "dritten Durchgang dazukommt, hat 3"));
     ParticipantTable->verticalHeader()->hide();
     ParticipantTable->horizontalHeader()->setStretchLastSection(true);
     ParticipantTable->setEditTriggers(
@@ -218,6 +237,11 @@ QWidget* ResultsWindow::BuildParticipants() {
     addButton->setObjectName(QStringLiteral("bAddParticipant"));
     connect(addButton, &QPushButton::clicked, this, [this] { AddParticipantClick(); });
     add->addWidget(addButton);
+    auto* removeButton = new QPushButton(QStringLiteral("Teilnehmer entfernen"), page);
+    removeButton->setObjectName(QStringLiteral("bRemoveParticipant"));
+    removeButton->setToolTip(QStringLiteral("Einen Teilnehmer ohne Lauf aus den Listen nehmen"));
+    connect(removeButton, &QPushButton::clicked, this, [this] { RemoveParticipantClick(); });
+    add->addWidget(removeButton);
     add->addStretch(1);
     layout->addLayout(add);
 
@@ -365,6 +389,9 @@ void ResultsWindow::FillParticipants() {
          ++it) {
         numbers.insert(it.key());
     }
+    for (auto it = events_.Data().drivers.cbegin(); it != events_.Data().drivers.cend(); ++it) {
+        numbers.insert(it.key());
+    }
     QMap<int, QString> protocolNames;
     for (const ParticipantResult& p : results_.participants) {
         numbers.insert(p.startNumber);
@@ -379,15 +406,21 @@ void ResultsWindow::FillParticipants() {
         if (info.name.isEmpty()) {
             info.name = protocolNames.value(number);
         }
-        const QStringList cells{QString::number(number), info.name, info.className, info.car,
-                                info.club};
-        for (int c = 0; c < 5; ++c) {
+        const DriverEntry driver = events_.Data().drivers.value(number);
+        const QStringList cells{
+            QString::number(number),        info.name, info.className, info.car, info.club,
+            DriverStatusText(driver.status)};
+        for (int c = 0; c < kParticipantColumns; ++c) {
             QTableWidgetItem* item = ParticipantTable->item(row, c);
             if (!item) {
                 item = new QTableWidgetItem;
                 ParticipantTable->setItem(row, c, item);
             }
-            item->setText(cells[c]);
+            if (c == kFirstRoundColumn) {
+                item->setData(Qt::EditRole, driver.firstRound);  // edited in a number box
+            } else {
+                item->setText(cells[c]);
+            }
             item->setData(Qt::UserRole, number);
             item->setFlags(c == 0 ? Qt::ItemIsEnabled | Qt::ItemIsSelectable
                                   : Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
@@ -398,10 +431,25 @@ void ResultsWindow::FillParticipants() {
 }
 
 void ResultsWindow::ParticipantEdited(int row, int column) {
-    if (filling_ || column < 1 || column > 4) {
+    if (filling_ || column < 1) {
         return;
     }
     const int number = ParticipantTable->item(row, 0)->data(Qt::UserRole).toInt();
+    if (column == kDriverStatusColumn || column == kFirstRoundColumn) {
+        DriverEntry driver = events_.Data().drivers.value(number);
+        const QTableWidgetItem* item = ParticipantTable->item(row, column);
+        if (column == kDriverStatusColumn) {
+            driver.status = DriverStatusOfCell(item->text());
+        } else {
+            driver.firstRound = std::clamp(item->data(Qt::EditRole).toInt(), 1, 99);
+        }
+        if (driver != events_.Data().drivers.value(number)) {
+            events_.SetDriver(number, driver);
+        }
+        // What the cell shows follows the store (a number out of range clamped).
+        FillParticipants();
+        return;
+    }
     ParticipantInfo info = events_.Data().participants.value(number);
     const auto text = [&](int c) {
         const QTableWidgetItem* item = ParticipantTable->item(row, c);
@@ -430,6 +478,40 @@ void ResultsWindow::AddParticipantClick() {
             break;
         }
     }
+}
+
+void ResultsWindow::RemoveParticipantClick() {
+    const int row = ParticipantTable->currentRow();
+    if (row < 0 || !ParticipantTable->item(row, 0)) {
+        return;
+    }
+    const int number = ParticipantTable->item(row, 0)->data(Qt::UserRole).toInt();
+    const auto p =
+        std::find_if(results_.participants.begin(), results_.participants.end(),
+                     [&](const ParticipantResult& r) { return r.startNumber == number; });
+    // Runs come from the protocol: such a driver would be back at once.
+    if (p != results_.participants.end() && !p->runs.empty()) {
+        ShowError(QStringLiteral("Teilnehmer %1 hat Läufe im Protokoll und bleibt in den Listen.")
+                      .arg(number));
+        return;
+    }
+    const QString name =
+        ParticipantTable->item(row, 1) ? ParticipantTable->item(row, 1)->text() : QString();
+    QMessageBox ask(QMessageBox::Question, services_.appTitle,
+                    QStringLiteral("Teilnehmer %1 %2 aus den Listen entfernen?")
+                        .arg(number)
+                        .arg(name)
+                        .simplified(),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    ask.setObjectName(QStringLiteral("ResultsQuestion"));
+    ask.button(QMessageBox::Yes)->setText(QStringLiteral("&Ja"));
+    ask.button(QMessageBox::No)->setText(QStringLiteral("&Nein"));
+    if (services_.modal.Exec(ask) != QMessageBox::Yes) {
+        return;
+    }
+    events_.RemoveParticipant(number);
+    Recompute();
+    FillParticipants();
 }
 
 void ResultsWindow::FillClassChoices() {

@@ -84,6 +84,8 @@ class ResultsWindow final : public QWidget {
 
     // Participants and classes.
     void AddParticipantClick();
+    // The participant of the current row, when he has no run.
+    void RemoveParticipantClick();
     void MergeClassesClick();
     void SplitClassClick();
 

@@ -80,7 +80,7 @@ void ResultsWindow::PreviewClick() {
 
 bool ResultsWindow::WritePage(const QString& fileName, QString* error) {
     Recompute();
-    return platform::WriteFileAtomically(
+    return platform::WriteFileIntoFolder(
         fileName,
         ResultPageBytes(results_, events_.Data().settings, services_.clock.Now().date(),
                         services_.appTitle),
@@ -89,7 +89,7 @@ bool ResultsWindow::WritePage(const QString& fileName, QString* error) {
 
 bool ResultsWindow::WriteText(const QString& fileName, QChar sep, QString* error) {
     Recompute();
-    return platform::WriteFileAtomically(
+    return platform::WriteFileIntoFolder(
         fileName,
         ResultTextBytes(results_, events_.Data().settings, services_.clock.Now().date(), sep),
         error);

@@ -59,8 +59,8 @@ QVariant RunsModel::headerData(int section, Qt::Orientation orientation, int rol
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
         return {};
     }
-    static const char* const kNames[] = {"Nr.",     "Name", "Klasse", "Lauf",    "Rohzeit",
-                                         "Pylonen", "Tore", "Status", "Ergebnis"};
+    static const char* const kNames[] = {"Nr.",     "Name",    "Klasse", "Lauf",   "Durchgang",
+                                         "Rohzeit", "Pylonen", "Tore",   "Status", "Ergebnis"};
     return section >= 0 && section < Count ? QString::fromUtf8(kNames[section]) : QVariant();
 }
 
@@ -100,6 +100,8 @@ QVariant RunsModel::data(const QModelIndex& index, int role) const {
             return ClassCaption(ParticipantOf(row).info.className);
         case Lap:
             return run.lap;
+        case Round:
+            return run.round > 0 ? QVariant(run.round) : QVariant(QString());
         case RawTime:
             return run.rawText.isEmpty() ? QStringLiteral("ohne Zeit") : run.rawText;
         case Pylons:

@@ -16,7 +16,19 @@ namespace results {
 class RunsModel final : public QAbstractTableModel {
     Q_OBJECT
   public:
-    enum Column { Number, Name, ClassName, Lap, RawTime, Pylons, Gates, Status, Result, Count };
+    enum Column {
+        Number,
+        Name,
+        ClassName,
+        Lap,
+        Round,  // "Durchgang": empty for a run marked "Wiederholung"
+        RawTime,
+        Pylons,
+        Gates,
+        Status,
+        Result,
+        Count
+    };
 
     using QAbstractTableModel::QAbstractTableModel;
 
