@@ -38,3 +38,58 @@ void TFormMain::WriteChangedSettings() {
         }
     }
 }
+
+TCfgDialog& TFormMain::SettingsDialog() {
+    if (!CfgDialog) {
+        CfgDialog = new TCfgDialog(portWord_, *services_.modal, this);
+        CfgDialog->DescribePorts([this](int n) { return DescribePort(*services_.serial, n); });
+    }
+    return *CfgDialog;
+}
+
+void TFormMain::SetLockInterval(std::uint32_t ms) {
+    TimerGesperrt->SetInterval(ms);
+}
+
+std::uint32_t TFormMain::LockInterval() const {
+    return TimerGesperrt->Interval();
+}
+
+void TFormMain::SetComPort(std::uint8_t port) {
+    if (port != ComPort->Port() && ComPort->Lost()) {
+        ComPort->Close();  // a port no longer chosen is not tried again
+    }
+    ComPort->SetPort(port);
+}
+
+void TFormMain::ChooseKmFormat() {
+    run_->ChooseKmFormat();
+}
+
+void TFormMain::ApplyDisplayColors() {
+    PanelTimerOwner->ApplyDisplayColors(Settings);
+}
+
+bool TFormMain::ClockRunning() const {
+    return run_->ClockRunning();
+}
+
+bool TFormMain::PortOpen() const {
+    return ComPort->Connected();
+}
+
+void TFormMain::ClosePort() {
+    ComPort->Close();
+}
+
+void TFormMain::OpenPort() {
+    ComPort->Open();
+}
+
+void TFormMain::FreeBarrier() {
+    barrier_->FreeBarrier();
+}
+
+void TFormMain::FocusPanelLeft() {
+    PanelLeft->setFocus(Qt::OtherFocusReason);
+}
