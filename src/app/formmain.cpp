@@ -272,7 +272,8 @@ void TFormMain::CreateLeftColumn(QWidget* parent) {
         mLap->setShortcut(keys.lap);
         mStop->setShortcut(keys.stop);
         mReset->setShortcut(keys.reset);
-        keyStatus_->ShowKeys(sender.ShortcutMode());
+        if (keyStatus_)
+            keyStatus_->ShowKeys(sender.ShortcutMode());
         // The buttons' hints name the keys that work now.
         const std::pair<QPushButton*, const QKeySequence*> hints[] = {
             {bSTART, &keys.start}, {bLAP, &keys.lap}, {bSTOP, &keys.stop}, {bRESET, &keys.reset}};
@@ -283,7 +284,8 @@ void TFormMain::CreateLeftColumn(QWidget* parent) {
         }
     };
     Participant->OnHintChanged = [this](ParticipantEntry& sender) {
-        keyStatus_->ShowListEnd(sender.ListEndHint());
+        if (keyStatus_)
+            keyStatus_->ShowListEnd(sender.ListEndHint());
     };
 
     // Light-barrier indicators, shown while the serial port is open.

@@ -34,10 +34,17 @@ TerminationSignal::TerminationSignal(std::function<void()> terminate, QObject* p
     action.sa_handler = OnTerminationSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    if (::sigaction(SIGTERM, &action, &g_oldTerm) != 0) {
+    // A signal ignored by whoever started the program (nohup) stays ignored.
+    const auto take = [&action](int sig, struct sigaction& old) {
+        if (::sigaction(sig, nullptr, &old) != 0) {
+            return false;
+        }
+        return old.sa_handler == SIG_IGN || ::sigaction(sig, &action, nullptr) == 0;
+    };
+    if (!take(SIGTERM, g_oldTerm)) {
         return;
     }
-    if (::sigaction(SIGHUP, &action, &g_oldHup) != 0) {
+    if (!take(SIGHUP, g_oldHup)) {
         ::sigaction(SIGTERM, &g_oldTerm, nullptr);
         return;
     }

@@ -9,8 +9,9 @@ class QSocketNotifier;
 // SIGTERM (logout, shutdown, "kill") and SIGHUP (the terminal that started
 // the program closes) reach the program as an event of its own loop: the
 // handler only writes a byte into a pipe, whose reading end the loop
-// watches, so the window ends in order on its own thread. One at a time;
-// the signals' former handlers come back when it is destroyed.
+// watches, so the window ends in order on its own thread. A signal that
+// was ignored when the program started (nohup) stays ignored. One at a
+// time; the signals' former handlers come back when it is destroyed.
 class TerminationSignal final : public QObject {
   public:
     explicit TerminationSignal(std::function<void()> terminate, QObject* parent = nullptr);
