@@ -150,6 +150,7 @@ class ParticipantEntry final : public QObject {
     void SplitTyped();
     int FindEntry(int number, const QString& name) const;
     void HintMayChange();
+    void ShowLoadNotice(const QString& message);
 
     platform::IModalRunner& modal_;
     QLabel* labelName_ = nullptr;

@@ -13,7 +13,10 @@
 #include <functional>
 
 class QBoxLayout;
+class QCheckBox;
 class QComboBox;
+class QDateEdit;
+class QLineEdit;
 class QDoubleSpinBox;
 class QPushButton;
 class QSpinBox;
@@ -90,6 +93,10 @@ class ResultsWindow final : public QWidget {
     void SplitClassClick();
 
     // Controls, named as the window's own.
+    QLineEdit* edEventName = nullptr;  // the event's title: name, date, place
+    QDateEdit* deEventDate = nullptr;
+    QLineEdit* edEventPlace = nullptr;
+    QCheckBox* cbClassPerPage = nullptr;  // printed list: each class on a new page
     QComboBox* cbRule = nullptr;
     QSpinBox* seN = nullptr;
     QSpinBox* seM = nullptr;
@@ -109,6 +116,9 @@ class ResultsWindow final : public QWidget {
     void showEvent(QShowEvent* event) override;
 
   private:
+    void BuildTitle(QWidget* parent, QBoxLayout* into);
+    void ShowTitle();
+    void TitleEdited();
     void BuildSettings(QWidget* parent, QBoxLayout* into);
     QWidget* BuildParticipants();
     QWidget* BuildRanking(QWidget* parent);
