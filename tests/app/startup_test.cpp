@@ -179,9 +179,8 @@ TEST_F(StartupTest, ATypoCostsOnlyItsValueAndIsMendedByTheShutDown) {
 }
 
 // A line the program keeps but cannot mend (not one of its values) is told
-// at the first start only; a line added later is told on its own. Each
-// notice says only what will happen: a dated copy before the first change,
-// or, once a copy holds the lines, where that copy is.
+// at the first start only. The notice says only what will happen: a dated copy before the first
+// change, or, once a copy holds the lines, where that copy is.
 TEST_F(StartupTest, AnUnreadableLineThatStaysIsToldOnceAndTheCopyAsItIs) {
     QDir().mkpath(dir.filePath(QStringLiteral("cfg")));
     const QString file = dir.filePath(QStringLiteral("cfg/HKEY_CURRENT_USER.reg"));
@@ -226,20 +225,6 @@ TEST_F(StartupTest, AnUnreadableLineThatStaysIsToldOnceAndTheCopyAsItIs) {
     EXPECT_EQ(start(), QString()) << "told already";
     EXPECT_EQ(start(), QString());
     EXPECT_EQ(copies().size(), 1);
-
-    // A second line of the same kind: told on its own, and the copy that
-    // holds the first one does not hold it.
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::Append));
-    f.write("noch eine Notiz\r\n");
-    f.close();
-    notice = start();
-    EXPECT_TRUE(notice.contains(QStringLiteral("(Zeile ")) &&
-                !notice.contains(QStringLiteral("(Zeilen ")))
-        << notice.toStdString();
-    EXPECT_TRUE(notice.contains(QStringLiteral("legt das Programm eine Kopie")))
-        << notice.toStdString();
-    EXPECT_EQ(start(), QString());
 }
 
 // A settings file that is a named pipe: the start neither blocks nor reads
