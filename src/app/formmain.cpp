@@ -10,6 +10,7 @@
 #include "app/noticebar.h"
 #include "app/programpaths.h"
 #include "app/resultswiring.h"
+#include "app/webwiring.h"
 #include "platform/desktop/designfonts.h"
 #include "protocol/restoredrows.h"
 #include "serial/barrierwiring.h"
@@ -148,6 +149,9 @@ TFormMain::TFormMain(const AppServices& services, QWidget* parent)
     };
     results_ = std::make_unique<ResultsWiring>(*this, services_, *journalKeeper_);
     audience_ = std::make_unique<AudienceWiring>(*this, services_, *results_);
+    if (services_.web) {
+        web_ = std::make_unique<WebWiring>(*this, *services_.web, *audience_, *results_);
+    }
 }
 
 TFormMain::~TFormMain() {
@@ -155,6 +159,7 @@ TFormMain::~TFormMain() {
     // events reach are still there.
     delete ComPort;
     ComPort = nullptr;
+    web_.reset();            // stops the server before the display it follows
     audience_.reset();       // gives the results their handlers back
     results_.reset();        // gives the journal back its handler
     journalKeeper_.reset();  // before the panel it listens to

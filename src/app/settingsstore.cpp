@@ -147,6 +147,16 @@ void LoadSettings(platform::IRegistry& registry, const QString& keyPath, TSettin
     if (const auto folder = r.Text("SeiteOrdner")) {
         settings.SeiteOrdner = *folder;
     }
+    // The web server's values, each on its own.
+    if (const auto on = r.Number("WebAn")) {
+        settings.WebAn = *on != 0;
+    }
+    if (const auto port = r.Number("WebPort"); port && *port >= 1 && *port <= 65535) {
+        settings.WebPort = static_cast<std::int32_t>(*port);
+    }
+    if (const auto address = r.Text("WebAdresse")) {
+        settings.WebAdresse = *address;
+    }
     key->Close();
 }
 
@@ -181,6 +191,9 @@ void SaveSettings(platform::IRegistry& registry, const QString& keyPath, const T
         {"AnzeigeBildschirm", RegValue::String(settings.AnzeigeBildschirm)},
         {"AnzeigeSekunden", Number(settings.AnzeigeSekunden)},
         {"SeiteOrdner", RegValue::String(settings.SeiteOrdner)},
+        {"WebAn", Number(settings.WebAn ? 1 : 0)},
+        {"WebPort", Number(settings.WebPort)},
+        {"WebAdresse", RegValue::String(settings.WebAdresse)},
     };
     // In this order; a failure ends the saving. The file store writes them
     // all in one go.

@@ -37,7 +37,8 @@ class ISettingsTarget {
 // (WertungLeft, WertungTop, WertungWidth, WertungHeight), stored after them,
 // are read in any case, and so are the audience display's screen
 // (AnzeigeBildschirm) and seconds (AnzeigeSekunden, 1..300) and the results
-// page's folder (SeiteOrdner), stored after those.
+// page's folder (SeiteOrdner), stored after those, and the web server's
+// switch, port and address (WebAn, WebPort 1..65535, WebAdresse) after those.
 void LoadSettings(platform::IRegistry& registry, const QString& keyPath, TSettings& settings,
                   ISettingsTarget& target);
 

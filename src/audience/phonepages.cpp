@@ -148,7 +148,7 @@ QByteArray ResultsJson(const PageContent& c, std::uint64_t version) {
             continue;
         }
         lines.append(QJsonObject{{QStringLiteral("platz"), Text(line.rank)},
-                                 {QStringLiteral("startnummer"), line.number},
+                                 {QStringLiteral("startnummer"), line.number.toInt()},
                                  {QStringLiteral("name"), line.name},
                                  {QStringLiteral("ergebnis"), line.result},
                                  {QStringLiteral("abstand"), Text(line.gap)}});

@@ -40,6 +40,11 @@ struct TSettings {
     QString AnzeigeBildschirm;
     std::int32_t AnzeigeSekunden = 15;
     QString SeiteOrdner;
+    // The built-in web server for phones: on or off (off by default), its
+    // port and the address it listens on (empty = every network).
+    bool WebAn = false;
+    std::int32_t WebPort = 8080;
+    QString WebAdresse;
 };
 
 // The sound paths' defaults below the Windows directory stand-in.
