@@ -13,6 +13,7 @@
 #include "app/programpaths.h"
 #include "app/resultswiring.h"
 #include "app/startlistsession.h"
+#include "app/webwiring.h"
 #include "platform/desktop/designfonts.h"
 #include "protocol/restoredrows.h"
 #include "serial/barrierwiring.h"
@@ -167,6 +168,9 @@ TFormMain::TFormMain(const AppServices& services, QWidget* parent)
     // Made after the start-up sequence: what it reads is no change.
     settingsWriter_ = std::make_unique<IdleWriter>(
         kSettingsDelayMs, timing, [this] { WriteChangedSettings(); }, nullptr);
+    if (services_.web) {
+        web_ = std::make_unique<WebWiring>(*this, *services_.web, *audience_, *results_);
+    }
 }
 
 TFormMain::~TFormMain() {
@@ -176,6 +180,7 @@ TFormMain::~TFormMain() {
     ComPort = nullptr;
     settingsWriter_.reset();
     startList_.reset();      // before the name box and the journal it keeps a file beside
+    web_.reset();            // stops the server before the display it follows
     audience_.reset();       // gives the results their handlers back
     results_.reset();        // gives the journal back its handler
     journalKeeper_.reset();  // before the panel it listens to

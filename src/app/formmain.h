@@ -38,6 +38,7 @@ class AudienceWiring;
 class IdleWriter;
 class KeyStatus;
 class StartListSession;
+class WebWiring;
 enum class YesNoDefault;
 
 // Stored shortcut value (virtual key code in the low byte, 0x8000 for Alt) as a key sequence.
@@ -161,6 +162,7 @@ class TFormMain final : public QMainWindow,
     ResultsWiring& Results() { return *results_; }     // the results window "Wertung"
     KeyStatus& Keys() { return *keyStatus_; }          // the status line's keys and warnings
     AudienceWiring& Audience() { return *audience_; }  // the display "Anzeige"
+    WebWiring* Web() { return web_.get(); }  // the web server's block; none without a server
 
     // Observers of the run display (the audience display follows it): each
     // time the time panel shows, and each change of the run controls.
@@ -265,6 +267,7 @@ class TFormMain final : public QMainWindow,
     std::unique_ptr<IdleWriter> settingsWriter_;
     bool settingsWriteFailed_ = false;
     bool terminating_ = false;
+    std::unique_ptr<WebWiring> web_;
     QString applicationTitle_;
     QString settingsKeyPath_;
     QString templateDocPath_;

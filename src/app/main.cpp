@@ -15,6 +15,7 @@
 #include "platform/serial/portmap.h"
 #include "platform/settings/registry.h"
 #include "protocol/protocoljournal.h"
+#include "webserver/webserver.h"
 
 #include <QApplication>
 #include <QStandardPaths>
@@ -59,6 +60,9 @@ int main(int argc, char** argv) {
     services.automation = &automation;
     services.registry = &registry;
     services.serial = &serial;
+    // Off until the operator switches it on in the results window.
+    webserver::WebServer webServer;
+    services.web = &webServer;
     services.programPath = programPath;
     services.documentsFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     services.userDataFolder =

@@ -15,6 +15,9 @@ class IAutomation;
 class IRegistry;
 class ISerialApi;
 }  // namespace platform
+namespace webserver {
+class WebServer;
+}
 
 // Every operating-system service the main window uses, created once at the
 // composition root (main.cpp) or by a test with fakes. Not owned here.
@@ -29,6 +32,7 @@ struct AppServices {
     platform::IAutomation* automation = nullptr;  // office exports
     platform::IRegistry* registry = nullptr;      // per-user settings store
     platform::ISerialApi* serial = nullptr;       // light-barrier port
+    webserver::WebServer* web = nullptr;          // results for phones; none: no such block
     // Folder of the crash-safe protocol journals; empty: no journal.
     QString stateFolder;
     // Full path of the program file: its name gives the application title,

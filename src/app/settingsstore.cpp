@@ -159,6 +159,16 @@ void LoadSettings(platform::IRegistry& registry, const QString& keyPath, TSettin
     if (const auto told = r.Text(kToldName)) {
         settings.UnlesbareZeilen = *told;
     }
+    // The web server's values, each on its own.
+    if (const auto on = r.Number("WebAn")) {
+        settings.WebAn = *on != 0;
+    }
+    if (const auto port = r.Number("WebPort"); port && *port >= 1 && *port <= 65535) {
+        settings.WebPort = static_cast<std::int32_t>(*port);
+    }
+    if (const auto address = r.Text("WebAdresse")) {
+        settings.WebAdresse = *address;
+    }
     key->Close();
 }
 
@@ -193,6 +203,9 @@ void SaveSettings(platform::IRegistry& registry, const QString& keyPath, const T
         {"AnzeigeBildschirm", RegValue::String(settings.AnzeigeBildschirm)},
         {"AnzeigeSekunden", Number(settings.AnzeigeSekunden)},
         {"SeiteOrdner", RegValue::String(settings.SeiteOrdner)},
+        {"WebAn", Number(settings.WebAn ? 1 : 0)},
+        {"WebPort", Number(settings.WebPort)},
+        {"WebAdresse", RegValue::String(settings.WebAdresse)},
     };
     // Only in a file that ever had unreadable lines.
     if (!settings.UnlesbareZeilen.isEmpty() || key->ReadValue(QLatin1String(kToldName))) {

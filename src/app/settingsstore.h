@@ -37,8 +37,10 @@ class ISettingsTarget {
 // (WertungLeft, WertungTop, WertungWidth, WertungHeight), stored after them,
 // are read in any case, and so are the audience display's screen
 // (AnzeigeBildschirm) and seconds (AnzeigeSekunden, 1..300) and the results
-// page's folder (SeiteOrdner), stored after those, and the record of
-// unreadable lines told (UnlesbareZeilen), stored last and only once needed.
+// page's folder (SeiteOrdner), stored after those, the web server's switch,
+// port and address (WebAn, WebPort 1..65535, WebAdresse) after those, and the
+// record of unreadable lines told (UnlesbareZeilen), stored last and only
+// once needed.
 void LoadSettings(platform::IRegistry& registry, const QString& keyPath, TSettings& settings,
                   ISettingsTarget& target);
 

@@ -91,9 +91,7 @@ void AudienceDisplay::RunStarted(int startNumber, const QString& name) {
     stopPending_ = false;
     schedule_.Started(Describe(startNumber, name));
     Refresh();
-    if (pageOn_) {
-        SubmitPage();  // the page names who is on the track
-    }
+    ContentChanged();  // the page names who is on the track
 }
 
 void AudienceDisplay::TimeShown(std::int32_t ms) {
@@ -159,9 +157,7 @@ void AudienceDisplay::Recompute() {
     Repage();
     shown_.reset();
     Refresh();
-    if (pageOn_) {
-        SubmitPage();
-    }
+    ContentChanged();
 }
 
 void AudienceDisplay::Repage() {
@@ -387,6 +383,22 @@ PageContent AudienceDisplay::Content() const {
         c.standings.insert(c.standings.end(), page.begin(), page.end());
     }
     return c;
+}
+
+void AudienceDisplay::SetContentFollower(std::function<void(const PageContent&)> follower) {
+    follower_ = std::move(follower);
+    if (follower_) {
+        Recompute();  // hands over the content at once
+    }
+}
+
+void AudienceDisplay::ContentChanged() {
+    if (pageOn_) {
+        SubmitPage();
+    }
+    if (follower_) {
+        follower_(Content());
+    }
 }
 
 void AudienceDisplay::SubmitPage() {

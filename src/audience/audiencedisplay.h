@@ -88,12 +88,16 @@ class AudienceDisplay final : public QObject {
     bool ShowsStartList() const { return startList_; }
     // What the page holds now.
     PageContent Content() const;
+    // Someone besides the page that follows its content (the web server):
+    // called with it now and after every change; empty to stop.
+    void SetContentFollower(std::function<void(const PageContent&)> follower);
 
   private:
     std::int64_t Now();
-    bool Active() const { return window_ || pageOn_; }
+    bool Active() const { return window_ || pageOn_ || follower_; }
     void Repage();
     void SubmitPage();
+    void ContentChanged();
     CurrentRun Describe(int startNumber, const QString& name) const;
     void ScreenRemoved(bool wasOurs);
     void KeepUnplugPlace();
@@ -127,6 +131,7 @@ class AudienceDisplay final : public QObject {
     QString pageFolder_;
     bool pageErrorShown_ = false;
     std::unique_ptr<PageWriter> writer_;
+    std::function<void(const PageContent&)> follower_;
 
     QTimer* recompute_ = nullptr;
     QTimer* turn_ = nullptr;

@@ -43,6 +43,11 @@ struct TSettings {
     // Unreadable lines of the settings file the user was told of, as short
     // hashes of their text separated by ";", so that each is told once.
     QString UnlesbareZeilen;
+    // The built-in web server for phones: on or off (off by default), its
+    // port and the address it listens on (empty = every network).
+    bool WebAn = false;
+    std::int32_t WebPort = 8080;
+    QString WebAdresse;
 };
 
 // The sound paths' defaults below the Windows directory stand-in.

@@ -169,7 +169,8 @@ TEST(SaveSettings, WritesEveryValueInOrderWithWindowBoundsAndLockInterval) {
 
     const QStringList afterTheEighteen{"LastDir",         "WertungLeft",   "WertungTop",
                                        "WertungWidth",    "WertungHeight", "AnzeigeBildschirm",
-                                       "AnzeigeSekunden", "SeiteOrdner"};
+                                       "AnzeigeSekunden", "SeiteOrdner",   "WebAn",
+                                       "WebPort",         "WebAdresse"};
     EXPECT_EQ(registry.Writes(), kWriteOrder + afterTheEighteen);
     const auto* key = registry.Hive().FindKey("Software\\pistavo");
     ASSERT_NE(key, nullptr);
@@ -255,6 +256,9 @@ TEST_F(SettingsRoundTrip, FirstShutDownStoresAllValuesAndTheNextStartReadsThemBa
         settings.AnzeigeBildschirm = QStringLiteral("HDMI-1");
         settings.AnzeigeSekunden = 30;
         settings.SeiteOrdner = QString::fromUtf8("/srv/freigabe/Ergebnisse für alle");
+        settings.WebAn = true;
+        settings.WebPort = 8123;
+        settings.WebAdresse = QStringLiteral("192.168.4.1");
         SaveSettings(registry, kKey, settings, target);
     }
     const auto hive = platform::ParseRegistryText([&] {
@@ -264,8 +268,9 @@ TEST_F(SettingsRoundTrip, FirstShutDownStoresAllValuesAndTheNextStartReadsThemBa
     }());
     ASSERT_TRUE(hive.has_value());
     ASSERT_NE(hive->FindKey("Software\\pistavo"), nullptr);
-    // 18, LastDir, the results window's four bounds and the display's three.
-    EXPECT_EQ(hive->FindKey("Software\\pistavo")->values.size(), 26);
+    // 18, LastDir, the results window's four bounds, the display's three and
+    // the web server's three.
+    EXPECT_EQ(hive->FindKey("Software\\pistavo")->values.size(), 29);
 
     FileRegistry registry(File());
     TSettings next = StartUpDefaults();
@@ -284,6 +289,9 @@ TEST_F(SettingsRoundTrip, FirstShutDownStoresAllValuesAndTheNextStartReadsThemBa
     EXPECT_EQ(next.AnzeigeBildschirm, "HDMI-1");
     EXPECT_EQ(next.AnzeigeSekunden, 30);
     EXPECT_EQ(next.SeiteOrdner, settings.SeiteOrdner);
+    EXPECT_TRUE(next.WebAn);
+    EXPECT_EQ(next.WebPort, 8123);
+    EXPECT_EQ(next.WebAdresse, "192.168.4.1");
     EXPECT_EQ(target.log, QStringList({"ComPort 2", "Left 5", "Top 6", "Width 1000", "Height 800",
                                        "Interval 600000"}));
 }
