@@ -2,6 +2,7 @@
 // of the components; the other formmain_*.cpp files hold what it does.
 #include "formmain.h"
 
+#include "app/announcewiring.h"
 #include "app/audiencewiring.h"
 #include "app/barrierlamp.h"
 #include "app/colorbutton.h"
@@ -148,6 +149,7 @@ TFormMain::TFormMain(const AppServices& services, QWidget* parent)
     };
     results_ = std::make_unique<ResultsWiring>(*this, services_, *journalKeeper_);
     audience_ = std::make_unique<AudienceWiring>(*this, services_, *results_);
+    announce_ = std::make_unique<AnnounceWiring>(*this, services_, *results_);
 }
 
 TFormMain::~TFormMain() {
@@ -155,6 +157,7 @@ TFormMain::~TFormMain() {
     // events reach are still there.
     delete ComPort;
     ComPort = nullptr;
+    announce_.reset();       // gives the display its run handler back
     audience_.reset();       // gives the results their handlers back
     results_.reset();        // gives the journal back its handler
     journalKeeper_.reset();  // before the panel it listens to

@@ -35,6 +35,7 @@ class TFDlgYesNo;
 class ProtocolJournalKeeper;
 class ResultsWiring;
 class AudienceWiring;
+class AnnounceWiring;
 enum class YesNoDefault;
 
 // Stored shortcut value (virtual key code in the low byte, 0x8000 for Alt) as a key sequence.
@@ -151,6 +152,7 @@ class TFormMain final : public QMainWindow,
     ProtocolJournalKeeper& JournalKeeper() { return *journalKeeper_; }
     ResultsWiring& Results() { return *results_; }     // the results window "Wertung"
     AudienceWiring& Audience() { return *audience_; }  // the display "Anzeige"
+    AnnounceWiring& Announce() { return *announce_; }  // sound and voice at the track
 
     // Observers of the run display (the audience display follows it): each
     // time the time panel shows, and each change of the run controls.
@@ -243,6 +245,7 @@ class TFormMain final : public QMainWindow,
     std::unique_ptr<ProtocolJournalKeeper> journalKeeper_;
     std::unique_ptr<ResultsWiring> results_;
     std::unique_ptr<AudienceWiring> audience_;
+    std::unique_ptr<AnnounceWiring> announce_;
     QString applicationTitle_;
     QString settingsKeyPath_;
     QString templateDocPath_;

@@ -3,6 +3,8 @@
 #include "app/formmain.h"
 #include "app/programpaths.h"
 #include "app/windowsystem.h"
+#include "platform/audio/canberraplayer.h"
+#include "platform/audio/qtspeaker.h"
 #include "platform/base/localclock.h"
 #include "platform/base/tickcount.h"
 #include "platform/desktop/clipboard.h"
@@ -46,6 +48,9 @@ int main(int argc, char** argv) {
         [&registry, keyPath](int n) { return platform::ReadPortOverride(registry, keyPath, n); },
         platform::EnvironmentPortOverrides()));
     platform::LinuxSerialApi serial(portMap, ticks);
+    // Each on a thread of its own; the voice's engine is made at its first use.
+    platform::CanberraPlayer sound;
+    platform::QtSpeaker speaker;
 
     AppServices services;
     services.ticks = &ticks;
@@ -58,6 +63,8 @@ int main(int argc, char** argv) {
     services.automation = &automation;
     services.registry = &registry;
     services.serial = &serial;
+    services.sound = &sound;
+    services.speaker = &speaker;
     services.programPath = programPath;
     services.documentsFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     services.userDataFolder =

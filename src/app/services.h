@@ -14,6 +14,8 @@ class IHelpViewer;
 class IAutomation;
 class IRegistry;
 class ISerialApi;
+class ISoundPlayer;
+class ISpeaker;
 }  // namespace platform
 
 // Every operating-system service the main window uses, created once at the
@@ -29,6 +31,9 @@ struct AppServices {
     platform::IAutomation* automation = nullptr;  // office exports
     platform::IRegistry* registry = nullptr;      // per-user settings store
     platform::ISerialApi* serial = nullptr;       // light-barrier port
+    // Sound and voice at the track; none: silent.
+    platform::ISoundPlayer* sound = nullptr;
+    platform::ISpeaker* speaker = nullptr;
     // Folder of the crash-safe protocol journals; empty: no journal.
     QString stateFolder;
     // Full path of the program file: its name gives the application title,

@@ -147,6 +147,14 @@ void LoadSettings(platform::IRegistry& registry, const QString& keyPath, TSettin
     if (const auto folder = r.Text("SeiteOrdner")) {
         settings.SeiteOrdner = *folder;
     }
+    // The switches for sound and voice at the track, stored after those:
+    // only 0 or 1 reads, anything else keeps them off.
+    for (auto [name, field] :
+         {std::pair{"Toene", &settings.Toene}, std::pair{"Ansage", &settings.Ansage}}) {
+        if (const auto on = r.Number(name); on && *on <= 1) {
+            *field = static_cast<std::int32_t>(*on);
+        }
+    }
     key->Close();
 }
 
@@ -181,6 +189,8 @@ void SaveSettings(platform::IRegistry& registry, const QString& keyPath, const T
         {"AnzeigeBildschirm", RegValue::String(settings.AnzeigeBildschirm)},
         {"AnzeigeSekunden", Number(settings.AnzeigeSekunden)},
         {"SeiteOrdner", RegValue::String(settings.SeiteOrdner)},
+        {"Toene", Number(settings.Toene)},
+        {"Ansage", Number(settings.Ansage)},
     };
     // In this order; a failure ends the saving. The file store writes them
     // all in one go.

@@ -149,6 +149,31 @@ TEST(LoadSettings, MissingFileKeepsEveryDefault) {
     EXPECT_FALSE(QFile::exists(registry.FilePath()));
 }
 
+// The switches for sound and voice: a hand-edited value that is neither 0
+// nor 1 leaves them off, and so does a store written before they existed.
+TEST(LoadSettings, SoundAndVoiceSwitchesReadOnlyZeroOrOne) {
+    const std::pair<std::optional<RegValue>, int> cases[] = {
+        {std::nullopt, 0},       {RegValue::Dword(1), 1},    {RegValue::Dword(0), 0},
+        {RegValue::Dword(2), 0}, {RegValue::String("1"), 0},
+    };
+    for (const auto& [stored, expected] : cases) {
+        FakeRegistry registry;
+        auto key = registry.OpenKey(kKey, true);
+        key->WriteValue("Port", RegValue::Dword(0));
+        if (stored) {
+            key->WriteValue("Toene", *stored);
+            key->WriteValue("Ansage", *stored);
+        }
+        TSettings settings = StartUpDefaults();
+        FakeTarget target;
+        LoadSettings(registry, kKey, settings, target);
+        const std::string label =
+            !stored ? "none" : (stored->AsDword() ? std::to_string(*stored->AsDword()) : "text");
+        EXPECT_EQ(settings.Toene, expected) << label;
+        EXPECT_EQ(settings.Ansage, expected) << label;
+    }
+}
+
 // ---- writing ----
 
 const QStringList kWriteOrder = {"Left", "Top",    "Width",  "Height", "Port",  "Alg",
@@ -167,9 +192,9 @@ TEST(SaveSettings, WritesEveryValueInOrderWithWindowBoundsAndLockInterval) {
     settings.LastDir = "/home/op/Rennen";
     SaveSettings(registry, kKey, settings, target);
 
-    const QStringList afterTheEighteen{"LastDir",         "WertungLeft",   "WertungTop",
-                                       "WertungWidth",    "WertungHeight", "AnzeigeBildschirm",
-                                       "AnzeigeSekunden", "SeiteOrdner"};
+    const QStringList afterTheEighteen{
+        "LastDir",           "WertungLeft",     "WertungTop",  "WertungWidth", "WertungHeight",
+        "AnzeigeBildschirm", "AnzeigeSekunden", "SeiteOrdner", "Toene",        "Ansage"};
     EXPECT_EQ(registry.Writes(), kWriteOrder + afterTheEighteen);
     const auto* key = registry.Hive().FindKey("Software\\pistavo");
     ASSERT_NE(key, nullptr);
@@ -255,6 +280,8 @@ TEST_F(SettingsRoundTrip, FirstShutDownStoresAllValuesAndTheNextStartReadsThemBa
         settings.AnzeigeBildschirm = QStringLiteral("HDMI-1");
         settings.AnzeigeSekunden = 30;
         settings.SeiteOrdner = QString::fromUtf8("/srv/freigabe/Ergebnisse für alle");
+        settings.Toene = 1;
+        settings.Ansage = 1;
         SaveSettings(registry, kKey, settings, target);
     }
     const auto hive = platform::ParseRegistryText([&] {
@@ -264,8 +291,9 @@ TEST_F(SettingsRoundTrip, FirstShutDownStoresAllValuesAndTheNextStartReadsThemBa
     }());
     ASSERT_TRUE(hive.has_value());
     ASSERT_NE(hive->FindKey("Software\\pistavo"), nullptr);
-    // 18, LastDir, the results window's four bounds and the display's three.
-    EXPECT_EQ(hive->FindKey("Software\\pistavo")->values.size(), 26);
+    // 18, LastDir, the results window's four bounds, the display's three and
+    // the two switches for sound and voice.
+    EXPECT_EQ(hive->FindKey("Software\\pistavo")->values.size(), 28);
 
     FileRegistry registry(File());
     TSettings next = StartUpDefaults();
@@ -284,6 +312,8 @@ TEST_F(SettingsRoundTrip, FirstShutDownStoresAllValuesAndTheNextStartReadsThemBa
     EXPECT_EQ(next.AnzeigeBildschirm, "HDMI-1");
     EXPECT_EQ(next.AnzeigeSekunden, 30);
     EXPECT_EQ(next.SeiteOrdner, settings.SeiteOrdner);
+    EXPECT_EQ(next.Toene, 1);
+    EXPECT_EQ(next.Ansage, 1);
     EXPECT_EQ(target.log, QStringList({"ComPort 2", "Left 5", "Top 6", "Width 1000", "Height 800",
                                        "Interval 600000"}));
 }
