@@ -94,8 +94,9 @@ TEST_F(AnnounceTest, WindowsPathsPlayTheDefaultsAndAMissingFileIsToldInTheBar) {
     // timed: a line in the notice bar, no box, the run goes on.
     player.Fail(dir.filePath("weg.wav"), QString::fromUtf8("Die Datei ist nicht vorhanden."));
     player.Fail(dir.filePath("weg.wav"), QString::fromUtf8("Die Datei ist nicht vorhanden."));
-    EXPECT_EQ(form->Notices->Lines().size(), 1);
-    EXPECT_TRUE(form->Notices->Lines()[0].contains("weg.wav"));
+    const QStringList lines = form->Notices->Lines();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].contains("weg.wav")) << lines[0].toStdString();
     EXPECT_EQ(modal.Shown().size(), boxes);
     ticks.Advance(1000);
     Key(Qt::Key_F9);
