@@ -61,6 +61,29 @@ bool KeptInOrder(const QStringList& kept, const QStringList& all) {
     return true;
 }
 
+// The name a value line starts with, read as the reader reads it: only
+// "\\\\" and "\\\"" are escapes, any other backslash stands for itself.
+// Empty for a line that does not start with a quoted name.
+QString NameOfLine(const QString& line) {
+    const QString text = line.trimmed();
+    if (!text.startsWith(QLatin1Char('"'))) {
+        return {};
+    }
+    QString name;
+    for (qsizetype i = 1; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('"')) {
+            return name;
+        }
+        if (c == QLatin1Char('\\') && i + 1 < text.size() &&
+            (text[i + 1] == QLatin1Char('\\') || text[i + 1] == QLatin1Char('"'))) {
+            ++i;
+        }
+        name += text[i];
+    }
+    return {};
+}
+
 const QString kOwnKey = QStringLiteral("Software\\pistavo");
 
 // What the program writes at shut-down, with texts and a name taken from
@@ -155,15 +178,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 joined += before[++i].trimmed();
             }
         }
-        // A name stands in its line with backslash and quote escaped.
+        // A name stands in its line with backslash and quote escaped, or, typed
+        // by hand, with a backslash that escapes nothing ("C:\Sounds").
         const auto inFile = [](QString name) {
             return name.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
                 .replace(QLatin1Char('"'), QLatin1String("\\\""));
         };
+        const QString lineName = NameOfLine(before[first]);
         bool ofTouched = false;
         for (const QString& name : touched) {
             ofTouched = ofTouched || before[first].contains(name, Qt::CaseInsensitive) ||
-                        before[first].contains(inFile(name), Qt::CaseInsensitive);
+                        before[first].contains(inFile(name), Qt::CaseInsensitive) ||
+                        lineName.compare(name, Qt::CaseInsensitive) == 0;
         }
         for (qsizetype k = first; k <= i && !ofTouched; ++k) {
             kept << before[k];

@@ -1,7 +1,8 @@
-// Start-list files: any bytes give entries without line ends, and the
-// entries written back as a file (CR LF after each, the file encoding) read
-// back as the same entries. A list with a header line gives one box entry
-// and one participant per line after it, each entry naming its participant.
+// Start-list files: any bytes are refused with a reason or give entries
+// without line ends or NULs within the caps, and the entries written back
+// as a file (CR LF after each, the file encoding) read back as the same
+// entries. A list with a header line gives one box entry and one
+// participant per line after it, each entry naming its participant.
 
 #include "fuzzcheck.h"
 #include "platform/base/textcodec.h"
@@ -16,12 +17,23 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    const QStringList entries = StartListEntries(bytes);
+    const StartListRead read = ReadStartListBytes(bytes);
+    if (!read.ok) {
+        if (read.error.isEmpty() || !read.entries.isEmpty()) {
+            fuzzcheck::Fail("a refused list names its reason and gives no entries", QString(),
+                            read.entries.join(QLatin1Char('|')));
+        }
+        return 0;
+    }
+    const QStringList& entries = read.entries;
+    if (entries.size() > kMaxStartListEntries) {
+        fuzzcheck::Fail("more entries than the cap", QString(), QString::number(entries.size()));
+    }
 
     for (const QString& entry : entries) {
         if (entry.contains(QLatin1Char('\r')) || entry.contains(QLatin1Char('\n')) ||
-            entry.contains(QChar(0))) {
-            fuzzcheck::Fail("entry holds a line end or NUL", QString(), entry);
+            entry.contains(QChar(0)) || entry.size() > kMaxStartListLineChars) {
+            fuzzcheck::Fail("entry holds a line end or NUL, or is too long", QString(), entry);
         }
         SplitEntryText(entry);  // the name box takes any entry
     }
@@ -46,10 +58,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const QString& entry : entries) {
         text += entry + QStringLiteral("\r\n");
     }
-    const QStringList again = StartListEntries(platform::EncodeFileText(text));
-    if (again != entries) {
+    const StartListRead again = ReadStartListBytes(platform::EncodeFileText(text));
+    if (!again.ok || again.entries != entries) {
         fuzzcheck::Fail("entries differ after writing them as a file",
-                        entries.join(QLatin1Char('|')), again.join(QLatin1Char('|')));
+                        entries.join(QLatin1Char('|')),
+                        again.ok ? again.entries.join(QLatin1Char('|')) : again.error);
     }
     return 0;
 }

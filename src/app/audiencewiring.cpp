@@ -8,6 +8,7 @@
 #include "startlist/participantentry.h"
 
 #include <QAction>
+#include <QScreen>
 #include <QToolButton>
 
 #include "app/audiencebutton.xpm"
@@ -52,7 +53,13 @@ AudienceWiring::AudienceWiring(TFormMain& window, const AppServices& services,
 
     // Its settings sit with the result list's outputs.
     controls_ = new audience::AudienceControls(*services.modal);
-    controls_->ShowScreens(main_.Settings.AnzeigeBildschirm);
+    controls_->ScreenInUse = [this](audience::AudienceControls&) { return ScreenInUse(); };
+    controls_->ShowScreens(ScreenInUse());
+    display_->OnPlaced = [this](audience::AudienceDisplay&) {
+        if (controls_) {
+            controls_->ShowScreens(ScreenInUse());
+        }
+    };
     controls_->ShowHoldSeconds(main_.Settings.AnzeigeSekunden);
     controls_->ShowPage(false, main_.Settings.SeiteOrdner);
     controls_->OnScreenChosen = [this](audience::AudienceControls&, const QString& name) {
@@ -120,6 +127,11 @@ void AudienceWiring::Open() {
     display_->SetColors(main_.PanelTimerOwner->TimeDigitColors(),
                         QColorFromTColor(main_.Settings.C0));
     display_->OpenWindow(main_.Settings.AnzeigeBildschirm, main_.screen());
+}
+
+QString AudienceWiring::ScreenInUse() const {
+    const QScreen* screen = display_->ScreenInUse(main_.Settings.AnzeigeBildschirm, main_.screen());
+    return screen ? screen->name() : QString();
 }
 
 void AudienceWiring::Finish() {

@@ -42,6 +42,8 @@ class AudienceWiring {
 
   private:
     void RunControlsApplied();
+    // The name of the screen the display is on, or would open on.
+    QString ScreenInUse() const;
 
     TFormMain& main_;
     ProtocolPanel& panel_;

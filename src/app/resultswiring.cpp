@@ -4,15 +4,16 @@
 #include "app/journalkeeper.h"
 #include "app/windowbounds.h"
 #include "app/windowcommands.h"
-#include "protocol/orphanjournal.h"
 #include "protocol/protocoljournal.h"
 #include "protocol/protocolpanel.h"
+#include "results/runs.h"
 #include "startlist/participantentry.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QScreen>
 #include <QToolButton>
 
@@ -27,7 +28,11 @@ constexpr QRect kButtonRect{252, 71, 32, 30};
 
 ResultsWiring::ResultsWiring(TFormMain& window, const AppServices& services,
                              ProtocolJournalKeeper& keeper)
-    : main_(window), panel_(*window.PanelProtokoll) {
+    : main_(window),
+      panel_(*window.PanelProtokoll),
+      modal_(*services.modal),
+      clock_(*services.clock),
+      journalFolder_(keeper.Folder()) {
     QString path;
     if (ProtocolJournal* journal = keeper.Journal()) {
         path = results::EventFilePathBesideJournal(journal->FilePath());
@@ -108,21 +113,38 @@ ResultsWiring::ResultsWiring(TFormMain& window, const AppServices& services,
         if (const auto data = results::ReadEventFile(file, &error)) {
             events_->MergeFrom(*data);
         } else {
-            main_.ShowErrorBox(
-                QStringLiteral("Die Wertungsdaten der letzten Sitzung können nicht gelesen "
-                               "werden:\n%1\n%2\nDie Datei bleibt unverändert liegen.")
-                    .arg(QDir::toNativeSeparators(file), error));
+            unreadRestore_ = {file, error};  // reported once it is kept aside
         }
     };
-    keeper.Beside.done = [](const QString& journalPath, bool removed) {
+    keeper.Beside.done = [this](const QString& journalPath, bool removed) {
         const QString file = results::EventFilePathBesideJournal(journalPath);
+        const bool restoreFailed = unreadRestore_.first == file;
+        const QString restoreError = unreadRestore_.second;
+        unreadRestore_ = {};
         if (!QFile::exists(file)) {
+            results::RemoveEventFile(file);  // a journal left without its file
             return;
         }
-        if (removed) {
-            QFile::remove(file);
-        } else if (!QFile::exists(journalPath)) {
-            QFile::rename(file, KeptJournalPath(file));  // kept aside with its journal
+        // Only data that read back are removed with their journal; what
+        // could not be read goes aside with it, for another try or a look.
+        QString error = restoreError;
+        const bool readable = !restoreFailed && results::ReadEventFile(file, &error);
+        if (removed && readable) {
+            results::RemoveEventFile(file);
+            return;
+        }
+        if (!removed && QFile::exists(journalPath)) {
+            return;  // its journal could not be moved: both stay together
+        }
+        const QString kept = results::KeptEventFilePath(file);
+        const bool moved = results::MoveEventFile(file, kept);
+        if (!readable && (removed || restoreFailed)) {
+            main_.ShowErrorBox(
+                QStringLiteral("Die Wertungsdaten der letzten Sitzung können nicht gelesen "
+                               "werden:\n%1\n%2\n%3")
+                    .arg(QDir::toNativeSeparators(moved ? kept : file), error,
+                         moved ? QStringLiteral("Die Datei wird unter diesem Namen aufbewahrt.")
+                               : QStringLiteral("Die Datei bleibt unverändert liegen.")));
         }
     };
 }
@@ -195,6 +217,13 @@ void ResultsWiring::AddOutputControls(QWidget* controls) {
 }
 
 void ResultsWiring::AfterShow() {
+    // What killed writes left: rollback journals beside the working files
+    // (rolled back, or removed when their file is gone) and the private
+    // folders of saves beside a protocol.
+    if (!journalFolder_.isEmpty()) {
+        results::SettleEventJournals(journalFolder_);
+    }
+    results::RemoveInterruptedEventSaves(QDir::tempPath());
     if (!openError_.isEmpty()) {
         main_.ShowErrorBox(
             QStringLiteral("Die Sicherung der Wertungsdaten kann nicht angelegt werden.\n%1\n"
@@ -209,6 +238,18 @@ void ResultsWiring::Open() {
     Window().Open();
 }
 
+QString ResultsWiring::ProtocolMark() const {
+    const ProtocolStore& protocol = panel_.Store();
+    return results::ProtocolMarkOf(results::ExtractRuns(
+        protocol.RowCount(),
+        [&protocol](int col, int row) { return protocol.CellView(col, row); }));
+}
+
+void ResultsWiring::Tell(const QString& text) {
+    QMessageBox box(QMessageBox::Warning, main_.ApplicationTitle(), text, QMessageBox::Ok, &main_);
+    modal_.Exec(box);
+}
+
 void ResultsWiring::Saved(const QString& protocolFile) {
     const QString file = results::EventFilePathFor(protocolFile);
     // A protocol without any result entries gets no file beside it; one
@@ -217,8 +258,47 @@ void ResultsWiring::Saved(const QString& protocolFile) {
         events_->MarkSaved();
         return;
     }
+    // Another program that has this event open would lose what it saves
+    // there, or drop what is saved here.
+    if (lock_.Take(file) == results::EventFileLock::Outcome::HeldElsewhere &&
+        !main_.AskYesNo(
+            QStringLiteral("Die Wertungsdaten %1 sind in einem anderen Programm geöffnet. "
+                           "Überschreiben, was dort eingetragen wurde?")
+                .arg(QDir::toNativeSeparators(file)),
+            YesNoDefault::No)) {
+        return;  // stays unsaved, so closing still asks
+    }
+    // A file that cannot be read (a newer version, damaged, something else)
+    // is never written over, nor one whose data the operator declined at
+    // the load: it goes aside under a dated name first.
+    QString kept;
+    QString why;
+    if (QFile::exists(file)) {
+        if (!results::ReadEventFile(file, &why)) {
+            kept = results::DatedEventFilePath(file, QStringLiteral("unlesbar"), clock_.Now());
+            why = QStringLiteral("Sie konnte nicht gelesen werden (%1).").arg(why);
+        } else if (file == declined_) {
+            kept =
+                results::DatedEventFilePath(file, QStringLiteral("nicht übernommen"), clock_.Now());
+            why = QStringLiteral("Ihre Daten wurden beim Laden nicht übernommen.");
+        }
+    }
+    if (!kept.isEmpty() && !results::MoveEventFile(file, kept)) {
+        main_.ShowErrorBox(QStringLiteral("Die Wertungsdaten werden nicht gespeichert: die "
+                                          "vorhandene Datei\n%1\nkann nicht beiseitegelegt "
+                                          "werden. %2")
+                               .arg(QDir::toNativeSeparators(file), why));
+        return;
+    }
+    declined_.clear();
     QString error;
-    if (!results::WriteEventFile(file, events_->Data(), &error)) {
+    const bool written = results::WriteEventFile(file, events_->Data(), &error, ProtocolMark());
+    if (!kept.isEmpty()) {
+        Tell(QStringLiteral("Die vorhandene Datei %1 wurde nicht überschrieben, sondern "
+                            "aufbewahrt als\n%2\n%3")
+                 .arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(kept), why));
+    }
+    if (!written) {
         main_.ShowErrorBox(QStringLiteral("Die Wertungsdaten können nicht neben dem Protokoll "
                                           "gespeichert werden:\n%1\n%2")
                                .arg(QDir::toNativeSeparators(file), error));
@@ -229,17 +309,40 @@ void ResultsWiring::Saved(const QString& protocolFile) {
 
 void ResultsWiring::Loaded(const QString& protocolFile) {
     const QString file = results::EventFilePathFor(protocolFile);
+    declined_.clear();
+    if (lock_.Take(file) == results::EventFileLock::Outcome::HeldElsewhere) {
+        Tell(QStringLiteral("Die Wertungsdaten %1 sind in einem anderen Programm geöffnet.\n"
+                            "Beide speichern in dieselbe Datei; hier wird vor dem Überschreiben "
+                            "gefragt.")
+                 .arg(QDir::toNativeSeparators(file)));
+    }
     if (!QFile::exists(file)) {
         return;  // an older protocol: results from its rows and today's entries
     }
     QString error;
-    if (const auto data = results::ReadEventFile(file, &error)) {
-        events_->ReplaceAll(*data);
-    } else {
+    QString mark;
+    const auto data = results::ReadEventFile(file, &error, &mark);
+    if (!data) {
         main_.ShowErrorBox(QStringLiteral("Die Wertungsdaten zum Protokoll können nicht gelesen "
                                           "werden:\n%1\n%2")
                                .arg(QDir::toNativeSeparators(file), error));
+        return;
     }
+    // A file saved with other runs belongs to another event or another
+    // state of this one; nothing of it is applied without a yes. Older
+    // files record no mark and are taken as before.
+    if (!mark.isEmpty() && mark != ProtocolMark() &&
+        !main_.AskYesNo(QStringLiteral("Die Wertungsdaten %1 wurden mit anderen Läufen "
+                                       "gespeichert, als dieses Protokoll enthält (eine andere "
+                                       "Veranstaltung oder ein anderer Stand). Trotzdem "
+                                       "übernehmen?")
+                            .arg(QDir::toNativeSeparators(file)),
+                        YesNoDefault::No)) {
+        declined_ = file;  // kept aside, not written over, by the next save
+        return;
+    }
+    declined_.clear();
+    events_->ReplaceAll(*data);
 }
 
 void ResultsWiring::Finish() {
@@ -258,6 +361,7 @@ void ResultsWiring::Finish() {
     const bool keep = events_->Unsaved();
     events_->Finish();
     if (keep && !file.isEmpty() && QFile::exists(file)) {
-        QFile::rename(file, KeptJournalPath(file));  // neither offered nor lost
+        results::MoveEventFile(file, results::KeptEventFilePath(file));  // neither offered nor lost
     }
+    lock_.Release();
 }

@@ -2,6 +2,7 @@
 
 #include "app/services.h"
 #include "protocol/protocolhistory.h"
+#include "results/eventfiles.h"
 #include "results/eventstore.h"
 #include "results/window/resultswindow.h"
 
@@ -10,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class ProtocolJournalKeeper;
@@ -52,8 +54,23 @@ class ResultsWiring {
     void Saved(const QString& protocolFile);
     void Loaded(const QString& protocolFile);
 
+    // The marks of the protocol's runs as they stand now.
+    QString ProtocolMark() const;
+    // A box through the modal seam that is no error: something was kept.
+    void Tell(const QString& text);
+
     TFormMain& main_;
     ProtocolPanel& panel_;
+    platform::IModalRunner& modal_;
+    const platform::ILocalClock& clock_;
+    QString journalFolder_;
+    // Held while this program has the event beside a protocol file open.
+    results::EventFileLock lock_;
+    // The event file beside the loaded protocol whose data the operator
+    // declined; the next save keeps it aside instead of writing over it.
+    QString declined_;
+    // An earlier session's event file that could not be restored, and why.
+    std::pair<QString, QString> unreadRestore_;
     std::unique_ptr<results::EventStore> events_;
     QString openError_;
     std::optional<results::ResultsServices> services_;

@@ -59,7 +59,9 @@ AudienceControls::AudienceControls(platform::IModalRunner& modal, QWidget* paren
     grid->setColumnStretch(1, 1);
 
     // A television plugged in or out while the program runs is offered at once.
-    const auto relist = [this] { ShowScreens(cbScreen->currentData().toString()); };
+    const auto relist = [this] {
+        ShowScreens(ScreenInUse ? ScreenInUse(*this) : cbScreen->currentData().toString());
+    };
     connect(qApp, &QGuiApplication::screenAdded, this, relist);
     connect(qApp, &QGuiApplication::screenRemoved, this, relist);
     connect(cbScreen, &QComboBox::currentIndexChanged, this, [this](int index) {
@@ -85,7 +87,7 @@ AudienceControls::AudienceControls(platform::IModalRunner& modal, QWidget* paren
     });
 }
 
-void AudienceControls::ShowScreens(const QString& chosen) {
+void AudienceControls::ShowScreens(const QString& inUse) {
     filling_ = true;
     cbScreen->clear();
     int index = 0;
@@ -94,7 +96,7 @@ void AudienceControls::ShowScreens(const QString& chosen) {
         cbScreen->addItem(
             QStringLiteral("%1 (%2 × %3)").arg(screen->name()).arg(g.width()).arg(g.height()),
             screen->name());
-        if (screen->name() == chosen) {
+        if (screen->name() == inUse) {
             index = cbScreen->count() - 1;
         }
     }

@@ -22,8 +22,11 @@ class AudienceControls final : public QWidget {
   public:
     AudienceControls(platform::IModalRunner& modal, QWidget* parent = nullptr);
 
-    // Fills the screen list, the chosen one (by name) selected.
-    void ShowScreens(const QString& chosen);
+    // Fills the screen list, the one named selected: the screen the display
+    // is on, or would open on.
+    void ShowScreens(const QString& inUse);
+    // Names the screen to select when screens come or go.
+    std::function<QString(AudienceControls&)> ScreenInUse;
     void ShowHoldSeconds(int seconds);
     void ShowPage(bool on, const QString& folder);
 

@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include <limits>
 
@@ -40,6 +41,12 @@ AudienceDisplay::AudienceDisplay(DisplayServices services, const ProtocolStore& 
     turn_ = new QTimer(this);
     turn_->setInterval(kTurnCheckMs);
     connect(turn_, &QTimer::timeout, this, [this] { Refresh(); });
+    // A screen that goes away must not leave the display full screen over
+    // the operator's window; Qt moves its windows once this signal is out.
+    connect(qApp, &QGuiApplication::screenRemoved, this, [this](QScreen* gone) {
+        const bool ours = window_ && window_->screen() == gone;
+        QTimer::singleShot(0, this, [this, ours] { ScreenRemoved(ours); });
+    });
     connect(writer_.get(), &PageWriter::Written, this, [this] { pageErrorShown_ = false; });
     connect(writer_.get(), &PageWriter::WriteFailed, this,
             [this](const QString& file, const QString& reason) {
@@ -67,12 +74,22 @@ std::int64_t AudienceDisplay::Now() {
     return steadyMs_;
 }
 
+CurrentRun AudienceDisplay::Describe(int startNumber, const QString& name) const {
+    const results::EventData& data = events_.Data();
+    const QString className = data.participants.value(startNumber).className;
+    CurrentRun run;
+    run.startNumber = startNumber;
+    run.name = name;
+    run.className = results::ClassCaption(className);
+    run.lap = RunNumberOf(runs_, startNumber);
+    run.leader = LeaderFor(results_, startNumber, className, data.settings.rule);
+    return run;
+}
+
 void AudienceDisplay::RunStarted(int startNumber, const QString& name) {
-    CurrentRun run{startNumber, name, {}};
-    run.className = results::ClassCaption(events_.Data().participants.value(startNumber).className);
     timing_ = true;
     stopPending_ = false;
-    schedule_.Started(run);
+    schedule_.Started(Describe(startNumber, name));
     Refresh();
     if (pageOn_) {
         SubmitPage();  // the page names who is on the track
@@ -121,12 +138,16 @@ void AudienceDisplay::DataChanged() {
 
 void AudienceDisplay::Recompute() {
     recompute_->stop();
-    const auto runs = results::ExtractRuns(
-        protocol_.RowCount(), [this](int col, int row) { return protocol_.CellView(col, row); });
-    results_ = results::ComputeResults(runs, events_.Data());
+    runs_ = results::ExtractRuns(protocol_.RowCount(),
+                                 [this](int col, int row) { return protocol_.CellView(col, row); });
+    results_ = results::ComputeResults(runs_, events_.Data());
+    if (timing_) {
+        const CurrentRun& current = schedule_.Current();
+        schedule_.Follow(Describe(current.startNumber, current.name));
+    }
     if (stopPending_) {
         // The "Stopp:" row may come after this; the run is named once it is there.
-        if (const auto last = LastStoppedRunKey(runs)) {
+        if (const auto last = LastStoppedRunKey(runs_)) {
             stoppedKey_ = last;
             stopPending_ = false;
         }
@@ -145,7 +166,11 @@ void AudienceDisplay::Recompute() {
 
 void AudienceDisplay::Repage() {
     const int lines = window_ ? window_->LinesPerPage() : std::numeric_limits<int>::max();
-    pages_ = PageStandings(results_, lines);
+    // Before the first run there is nothing to rank: who is on the list is
+    // what drivers and spectators look for.
+    startList_ = runs_.empty() && !events_.Data().participants.isEmpty();
+    pages_ = startList_ ? PageStartList(events_.Data().participants, lines)
+                        : PageStandings(results_, lines);
     shownPage_ = -1;
 }
 
@@ -172,8 +197,9 @@ void AudienceDisplay::Refresh() {
             const int count = static_cast<int>(pages_.size());
             const int page = schedule_.PageAt(now, count);
             if (shown_ != show || page != shownPage_) {
-                window_->ShowStandings(count > 0 ? pages_[page] : StandingsPage{}, page,
-                                       std::max(1, count));
+                window_->ShowStandings(
+                    count > 0 ? pages_[page] : StandingsPage{}, page, std::max(1, count),
+                    startList_ ? QStringLiteral("Startliste") : QStringLiteral("Wertung"));
                 shownPage_ = page;
             }
             break;
@@ -204,11 +230,15 @@ void AudienceDisplay::OpenWindow(const QString& screenName, const QScreen* mainS
         window_->SetColors(timeColors_, background_);
         window_->OnToggleFullScreen = [this](AudienceWindow&) { ToggleFullScreen(); };
         window_->OnResized = [this](AudienceWindow&) {
+            KeepUnplugPlace();
             Repage();
             Refresh();
         };
         window_->OnClosed = [this](AudienceWindow&) { turn_->stop(); };
+        window_->winId();  // the native window, to follow its screen
+        connect(window_->windowHandle(), &QWindow::screenChanged, this, [this] { Placed(); });
     }
+    unplugPlace_.reset();
     QScreen* screen = ChooseScreen(screenName, mainScreen);
     if (QGuiApplication::screens().size() > 1 && screen) {
         // Placed on the screen first: the window manager makes a window
@@ -230,6 +260,73 @@ void AudienceDisplay::OpenWindow(const QString& screenName, const QScreen* mainS
     shown_.reset();
     Recompute();
     turn_->start();
+    Placed();
+}
+
+QScreen* AudienceDisplay::ScreenInUse(const QString& screenName, const QScreen* mainScreen) const {
+    if (window_ && window_->isVisible() && window_->screen()) {
+        return window_->screen();
+    }
+    return ChooseScreen(screenName, mainScreen);
+}
+
+void AudienceDisplay::Placed() {
+    if (OnPlaced) {
+        OnPlaced(*this);
+    }
+}
+
+void AudienceDisplay::ScreenRemoved(bool wasOurs) {
+    if (!window_) {
+        return;
+    }
+    // Taken down and shown anew: a window manager would give a window that
+    // leaves full screen its place from before, on the screen that is gone.
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    if (screens.size() <= 1) {
+        // One screen left, the operator's: a window beside the main window,
+        // as the display opens with one screen.
+        if (window_->windowState() & Qt::WindowFullScreen) {
+            window_->hide();
+            window_->setWindowState(window_->windowState() & ~Qt::WindowFullScreen);
+            if (QScreen* screen = screens.isEmpty() ? nullptr : screens.front()) {
+                const QRect available = screen->availableGeometry();
+                QRect place(QPoint(), available.size() / 2);
+                place.moveCenter(available.center());
+                window_->setGeometry(place);
+                unplugPlace_ = place;
+                unplugFixes_ = 0;
+            }
+            window_->show();
+        }
+    } else if (wasOurs) {
+        const QWidget* main = windowParent_ ? windowParent_->window() : nullptr;
+        if (QScreen* screen = ChooseScreen({}, main ? main->screen() : nullptr)) {
+            window_->hide();
+            window_->setWindowState(window_->windowState() & ~Qt::WindowFullScreen);
+            window_->setGeometry(screen->geometry());
+            window_->setWindowState(window_->windowState() | Qt::WindowFullScreen);
+            window_->show();
+        }
+    }
+    Placed();
+}
+
+void AudienceDisplay::KeepUnplugPlace() {
+    // The window manager or the toolkit may still bring back the size the
+    // window had before full screen, which covered the screen that is gone
+    // and now covers the operator's; a few such answers are undone.
+    constexpr int kFixes = 3;
+    if (!unplugPlace_ || window_->isFullScreen() || unplugFixes_ >= kFixes ||
+        window_->geometry().size() == unplugPlace_->size()) {
+        return;
+    }
+    ++unplugFixes_;
+    QTimer::singleShot(0, this, [this] {
+        if (window_ && unplugPlace_ && !window_->isFullScreen()) {
+            window_->setGeometry(*unplugPlace_);
+        }
+    });
 }
 
 void AudienceDisplay::CloseWindow() {
@@ -242,6 +339,7 @@ void AudienceDisplay::ToggleFullScreen() {
     if (!window_) {
         return;
     }
+    unplugPlace_.reset();
     // The state alone: showFullScreen() would also ask for the keyboard.
     window_->setWindowState(window_->windowState() ^ Qt::WindowFullScreen);
     window_->show();

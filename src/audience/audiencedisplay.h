@@ -64,6 +64,10 @@ class AudienceDisplay final : public QObject {
     AudienceWindow* Window() const { return window_; }
     // The screen the window would open on.
     static QScreen* ChooseScreen(const QString& screenName, const QScreen* mainScreen);
+    // The screen the window is on, or would open on when it is closed.
+    QScreen* ScreenInUse(const QString& screenName, const QScreen* mainScreen) const;
+    // The window was put on a screen (opened, moved, or its screen went away).
+    std::function<void(AudienceDisplay&)> OnPlaced;
 
     void SetColors(const DigitColors& time, const QColor& background);
     void SetHoldSeconds(int seconds);
@@ -80,6 +84,8 @@ class AudienceDisplay final : public QObject {
     const Schedule& Plan() const { return schedule_; }
     const std::optional<FinishedRun>& LastFinished() const { return finished_; }
     const std::vector<StandingsPage>& Pages() const { return pages_; }
+    // Before the first run the pages are the start list.
+    bool ShowsStartList() const { return startList_; }
     // What the page holds now.
     PageContent Content() const;
 
@@ -88,6 +94,10 @@ class AudienceDisplay final : public QObject {
     bool Active() const { return window_ || pageOn_; }
     void Repage();
     void SubmitPage();
+    CurrentRun Describe(int startNumber, const QString& name) const;
+    void ScreenRemoved(bool wasOurs);
+    void KeepUnplugPlace();
+    void Placed();
 
     DisplayServices services_;
     const ProtocolStore& protocol_;
@@ -105,7 +115,11 @@ class AudienceDisplay final : public QObject {
     std::optional<QString> stoppedKey_;
     std::optional<FinishedRun> finished_;
     results::ResultList results_;
+    std::vector<results::ProtocolRun> runs_;
     std::vector<StandingsPage> pages_;
+    bool startList_ = false;
+    std::optional<QRect> unplugPlace_;  // where the display went when its screen was unplugged
+    int unplugFixes_ = 0;
     std::optional<Show> shown_;
     int shownPage_ = -1;
 

@@ -1,14 +1,10 @@
 #include "audience/audiencewindow.h"
 
-#include "audience/titleline.h"
 #include "display/colors.h"
-#include "platform/desktop/designfonts.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGridLayout>
-#include <QLabel>
-#include <QPainter>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -16,104 +12,48 @@ namespace audience {
 
 namespace {
 
-QLabel* MakeLabel(QWidget* parent, const char* name, Qt::Alignment align = Qt::AlignLeft) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(QLatin1String(name));
-    label->setAlignment(align | Qt::AlignVCenter);
-    label->setFocusPolicy(Qt::NoFocus);
-    label->setTextFormat(Qt::PlainText);  // names are shown, never interpreted
-    return label;
+FitLine* MakeLine(QWidget* parent, const char* name, Qt::Alignment align = Qt::AlignLeft) {
+    auto* line = new FitLine(parent);
+    line->setObjectName(QLatin1String(name));
+    line->SetAlignment(align);
+    return line;
 }
 
-void SetLabelLook(QLabel* label, int pixelSize, const QColor& color) {
-    label->setFont(platform::ArialFont(pixelSize));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
+// Number and name; only the name may be shortened.
+std::vector<LinePart> Who(int number, const QString& name) {
+    return {{QStringLiteral("%1  ").arg(number), false}, {name, true}};
 }
 
-QString Who(int number, const QString& name) {
-    return QStringLiteral("%1  %2").arg(number).arg(name);
+QString RunText(int lap) {
+    return lap > 0 ? QStringLiteral("Lauf %1").arg(lap) : QString();
+}
+
+std::vector<LinePart> Header(int number, const QString& name, const QString& className, int lap) {
+    std::vector<LinePart> parts = Who(number, name);
+    const QString dot = QStringLiteral("  ·  ");
+    parts.push_back({dot, false});
+    parts.push_back({className, true});
+    if (lap > 0) {
+        parts.push_back({dot + RunText(lap), false});
+    }
+    return parts;
+}
+
+std::vector<LinePart> ToBeat(const std::optional<ClassLeader>& leader) {
+    if (!leader) {
+        return {{QStringLiteral("Noch keine Zeit in dieser Klasse"), true}};
+    }
+    const QString what = leader->total ? QStringLiteral("Klassenbester: %1 gesamt  (%2 ")
+                                       : QStringLiteral("Zu schlagen: %1  (%2 ");
+    return {{what.arg(leader->resultText).arg(leader->startNumber), false},
+            {leader->name, true},
+            {QStringLiteral(")"), false}};
 }
 
 const QColor kText(0xFF, 0xFF, 0xFF);
 const QColor kQuiet(0xC0, 0xC0, 0xC0);
 
 }  // namespace
-
-StandingsView::StandingsView(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("Standings"));
-    setFocusPolicy(Qt::NoFocus);
-}
-
-void StandingsView::SetPage(const StandingsPage& page) {
-    if (page == page_) {
-        return;
-    }
-    page_ = page;
-    update();
-}
-
-void StandingsView::SetLook(int pixelSize, const QColor& heading, const QColor& text) {
-    pixelSize_ = pixelSize;
-    heading_ = heading;
-    text_ = text;
-    update();
-}
-
-int StandingsView::LineHeight() const {
-    return pixelSize_ * 5 / 4;
-}
-
-int StandingsView::LinesThatFit() const {
-    return std::max(2, height() / std::max(1, LineHeight()));
-}
-
-void StandingsView::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    const QFont font = platform::ArialFont(pixelSize_);
-    p.setFont(font);
-    const QFontMetrics metrics(font);
-    const int line = LineHeight();
-    const int digit = metrics.horizontalAdvance(QLatin1Char('0'));
-    // Columns: place, number, name, result, gap; the name takes what is left.
-    const int rankWidth = digit * 4;
-    const int numberWidth = digit * 4;
-    const int gapWidth = digit * 7;
-    const int resultWidth = digit * 8;
-    const int gutter = digit;
-    const int nameLeft = rankWidth + numberWidth + 2 * gutter;
-    const int nameWidth =
-        std::max(digit * 4, width() - nameLeft - resultWidth - gapWidth - 2 * gutter);
-    int y = 0;
-    for (const StandingsLine& l : page_) {
-        const QRect row(0, y, width(), line);
-        if (l.heading) {
-            p.setPen(heading_);
-            p.drawText(row, Qt::AlignLeft | Qt::AlignVCenter, l.name);
-        } else {
-            p.setPen(l.rank.isEmpty() ? kQuiet : text_);
-            const auto cell = [&](int left, int w, const QString& text, Qt::Alignment align) {
-                p.drawText(QRect(left, y, w, line), align | Qt::AlignVCenter,
-                           metrics.elidedText(text, Qt::ElideRight, w));
-            };
-            cell(0, rankWidth, l.rank, Qt::AlignRight);
-            cell(rankWidth + gutter, numberWidth, l.number, Qt::AlignRight);
-            if (l.rank.isEmpty()) {
-                // Not classified: the reason takes the place of result and gap.
-                cell(nameLeft, nameWidth, l.name, Qt::AlignLeft);
-                cell(nameLeft + nameWidth + gutter, resultWidth + gapWidth + gutter, l.result,
-                     Qt::AlignRight);
-            } else {
-                cell(nameLeft, nameWidth, l.name, Qt::AlignLeft);
-                cell(nameLeft + nameWidth + gutter, resultWidth, l.result, Qt::AlignRight);
-                cell(width() - gapWidth, gapWidth, l.gap, Qt::AlignRight);
-            }
-        }
-        y += line;
-    }
-}
 
 AudienceWindow::AudienceWindow(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowDoesNotAcceptFocus) {
@@ -127,15 +67,20 @@ AudienceWindow::AudienceWindow(QWidget* parent)
     resize(960, 540);
 
     auto* layout = new QVBoxLayout(this);
-    EventTitle = new TitleLine(this);
+    // What is shown never sets the window's size: a window manager takes a
+    // full-screen window out of full screen once it asks for more.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
+    EventTitle = MakeLine(this, "EventTitle", Qt::AlignHCenter);
+    EventTitle->hide();
     layout->addWidget(EventTitle);
     Views = new QStackedWidget(this);
     Views->setObjectName(QStringLiteral("Views"));
+    Views->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     Views->addWidget(BuildRunning());
     Views->addWidget(BuildFinished());
     Views->addWidget(BuildStandings());
     Views->setCurrentIndex(static_cast<int>(Show::Standings));
-    layout->addWidget(Views);
+    layout->addWidget(Views, 1);
     ApplyColors();
     ApplySizes();
 }
@@ -143,26 +88,28 @@ AudienceWindow::AudienceWindow(QWidget* parent)
 QWidget* AudienceWindow::BuildRunning() {
     auto* page = new QWidget(this);
     auto* column = new QVBoxLayout(page);
-    Runner = MakeLabel(page, "Runner", Qt::AlignHCenter);
-    RunnerClass = MakeLabel(page, "RunnerClass", Qt::AlignHCenter);
+    Runner = MakeLine(page, "Runner", Qt::AlignHCenter);
+    RunnerClass = MakeLine(page, "RunnerClass", Qt::AlignHCenter);
     Clock = new ClockText(page);
+    RunnerToBeat = MakeLine(page, "RunnerToBeat", Qt::AlignHCenter);
     column->addWidget(Runner);
     column->addWidget(RunnerClass);
     column->addWidget(Clock, 1);
+    column->addWidget(RunnerToBeat);
     return page;
 }
 
 QWidget* AudienceWindow::BuildFinished() {
     auto* page = new QWidget(this);
     auto* column = new QVBoxLayout(page);
-    FinishedName = MakeLabel(page, "FinishedName", Qt::AlignHCenter);
+    FinishedName = MakeLine(page, "FinishedName", Qt::AlignHCenter);
     column->addWidget(FinishedName);
     auto* grid = new QGridLayout;
     const auto row = [&](int r, const QString& caption, const char* name) {
-        QLabel* c = MakeLabel(page, "", Qt::AlignLeft);
-        c->setText(caption);
+        FitLine* c = MakeLine(page, "", Qt::AlignLeft);
+        c->SetText(caption, false);
         captions_.append(c);
-        QLabel* value = MakeLabel(page, name, Qt::AlignRight);
+        FitLine* value = MakeLine(page, name, Qt::AlignRight);
         grid->addWidget(c, r, 0);
         grid->addWidget(value, r, 1);
         return value;
@@ -172,9 +119,10 @@ QWidget* AudienceWindow::BuildFinished() {
     FinishedResult = row(2, QStringLiteral("Ergebnis"), "FinishedResult");
     FinishedRank = row(3, QStringLiteral("Platz"), "FinishedRank");
     FinishedGap = row(4, QStringLiteral("Abstand"), "FinishedGap");
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 2);
     column->addLayout(grid, 1);
-    FinishedNote = MakeLabel(page, "FinishedNote", Qt::AlignHCenter);
-    FinishedNote->setWordWrap(true);
+    FinishedNote = MakeLine(page, "FinishedNote", Qt::AlignHCenter);
     column->addWidget(FinishedNote);
     return page;
 }
@@ -182,11 +130,20 @@ QWidget* AudienceWindow::BuildFinished() {
 QWidget* AudienceWindow::BuildStandings() {
     auto* page = new QWidget(this);
     auto* column = new QVBoxLayout(page);
-    StandingsTitle = MakeLabel(page, "StandingsTitle", Qt::AlignLeft);
+    StandingsTitle = MakeLine(page, "StandingsTitle", Qt::AlignLeft);
     Standings = new StandingsView(page);
+    Standings->OnLinesChanged = [this](StandingsView&) {
+        if (OnResized) {
+            OnResized(*this);
+        }
+    };
     column->addWidget(StandingsTitle);
     column->addWidget(Standings, 1);
     return page;
+}
+
+QList<FitLine*> AudienceWindow::Lines() const {
+    return findChildren<FitLine*>();
 }
 
 void AudienceWindow::SetColors(const DigitColors& time, const QColor& background) {
@@ -206,33 +163,41 @@ void AudienceWindow::ApplyColors() {
 void AudienceWindow::ApplySizes() {
     const int text = TextPixelSize(height());
     const QColor lit = QColorFromTColor(timeColors_.lit);
-    for (QLabel* label : {Runner, FinishedName}) {
-        SetLabelLook(label, text * 3 / 2, kText);
+    EventTitle->SetLook(text, kQuiet);
+    for (FitLine* line : {Runner, FinishedName}) {
+        line->SetLook(text * 3 / 2, kText);
     }
-    SetLabelLook(RunnerClass, text, kQuiet);
-    for (QLabel* caption : captions_) {
-        SetLabelLook(caption, text * 5 / 4, kQuiet);
+    RunnerClass->SetLook(text, kQuiet);
+    RunnerToBeat->SetLook(text, kText);
+    for (FitLine* caption : captions_) {
+        caption->SetLook(text * 5 / 4, kQuiet);
     }
-    for (QLabel* value : {FinishedTime, FinishedPenalty, FinishedGap}) {
-        SetLabelLook(value, text * 5 / 4, kText);
+    for (FitLine* value : {FinishedTime, FinishedPenalty, FinishedGap}) {
+        value->SetLook(text * 5 / 4, kText);
     }
-    for (QLabel* value : {FinishedResult, FinishedRank}) {
-        SetLabelLook(value, text * 2, lit);
+    for (FitLine* value : {FinishedResult, FinishedRank}) {
+        value->SetLook(text * 2, lit);
     }
-    SetLabelLook(FinishedNote, text, kQuiet);
-    SetLabelLook(StandingsTitle, text, kQuiet);
+    FinishedNote->SetLook(text, kQuiet);
+    StandingsTitle->SetLook(text, kQuiet);
     Standings->SetLook(text, lit, kText);
     Clock->SetPixelSize(ClockPixelSize(height()));
 }
 
 void AudienceWindow::SetEventTitle(const QString& title) {
     EventTitle->SetText(title);
+    EventTitle->setVisible(!title.isEmpty());
 }
 
 void AudienceWindow::ShowRunning(const CurrentRun& run) {
     showing_ = Show::Running;
-    Runner->setText(Who(run.startNumber, run.name));
-    RunnerClass->setText(run.className);
+    Runner->SetParts(Who(run.startNumber, run.name));
+    std::vector<LinePart> cls{{run.className, true}};
+    if (run.lap > 0) {
+        cls.push_back({QStringLiteral("  ·  ") + RunText(run.lap), false});
+    }
+    RunnerClass->SetParts(std::move(cls));
+    RunnerToBeat->SetParts(ToBeat(run.leader));
     Views->setCurrentIndex(static_cast<int>(Show::Running));
 }
 
@@ -240,36 +205,36 @@ void AudienceWindow::ShowFinished(const CurrentRun& who, const std::optional<Fin
                                   std::int32_t stoppedMs) {
     showing_ = Show::Finished;
     if (run) {
-        FinishedName->setText(Who(run->startNumber, run->name) + QStringLiteral("  ·  ") +
-                              run->className + QStringLiteral("  ·  Lauf %1").arg(run->lap));
-        FinishedTime->setText(run->rawText);
-        FinishedPenalty->setText(run->penaltyText.isEmpty() ? QStringLiteral("–")
-                                                            : run->penaltyText);
-        FinishedResult->setText(run->resultText);
-        FinishedRank->setText(run->rank > 0 ? QStringLiteral("%1.").arg(run->rank)
-                                            : QStringLiteral("–"));
-        FinishedGap->setText(run->rank == 1  ? QStringLiteral("Klassenbester")
+        FinishedName->SetParts(Header(run->startNumber, run->name, run->className, run->lap));
+        FinishedTime->SetText(run->rawText, false);
+        FinishedPenalty->SetText(
+            run->penaltyText.isEmpty() ? QStringLiteral("–") : run->penaltyText, false);
+        FinishedResult->SetText(run->resultText, false);
+        FinishedRank->SetText(
+            run->rank > 0 ? QStringLiteral("%1.").arg(run->rank) : QStringLiteral("–"), false);
+        FinishedGap->SetText(run->rank == 1  ? QStringLiteral("Klassenbester")
                              : run->rank > 0 ? run->gapText
-                                             : QStringLiteral("–"));
-        FinishedNote->setText(run->note);
+                                             : QStringLiteral("–"),
+                             false);
+        FinishedNote->SetText(run->note);
     } else {
-        FinishedName->setText(Who(who.startNumber, who.name) + QStringLiteral("  ·  ") +
-                              who.className);
+        FinishedName->SetParts(Header(who.startNumber, who.name, who.className, who.lap));
         Clock->SetValue(stoppedMs);
-        FinishedTime->setText(Clock->Text());
-        for (QLabel* l : {FinishedPenalty, FinishedResult, FinishedRank, FinishedGap}) {
-            l->setText(QStringLiteral("…"));
+        FinishedTime->SetText(Clock->Text(), false);
+        for (FitLine* l : {FinishedPenalty, FinishedResult, FinishedRank, FinishedGap}) {
+            l->SetText(QStringLiteral("…"), false);
         }
         FinishedNote->clear();
     }
     Views->setCurrentIndex(static_cast<int>(Show::Finished));
 }
 
-void AudienceWindow::ShowStandings(const StandingsPage& page, int index, int count) {
+void AudienceWindow::ShowStandings(const StandingsPage& page, int index, int count,
+                                   const QString& title) {
     showing_ = Show::Standings;
-    StandingsTitle->setText(
-        count > 1 ? QStringLiteral("Wertung  ·  Seite %1 von %2").arg(index + 1).arg(count)
-                  : QStringLiteral("Wertung"));
+    StandingsTitle->SetText(
+        count > 1 ? QStringLiteral("%1  ·  Seite %2 von %3").arg(title).arg(index + 1).arg(count)
+                  : title);
     Standings->SetPage(page);
     Views->setCurrentIndex(static_cast<int>(Show::Standings));
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "audience/clocktext.h"
+#include "audience/fitline.h"
 #include "audience/showlogic.h"
+#include "audience/standingsview.h"
 #include "display/timepanels.h"
 
 #include <QWidget>
@@ -9,42 +11,17 @@
 #include <functional>
 #include <optional>
 
-class QGridLayout;
-class QLabel;
 class QStackedWidget;
 
 namespace audience {
 
-// The standings of one page, painted as a table: place, number, name,
-// result and gap to the class leader; class headings in the time colour.
-class TitleLine;
-
-class StandingsView final : public QWidget {
-    Q_OBJECT
-  public:
-    explicit StandingsView(QWidget* parent = nullptr);
-    void SetPage(const StandingsPage& page);
-    const StandingsPage& Page() const { return page_; }
-    void SetLook(int pixelSize, const QColor& heading, const QColor& text);
-    // Lines that fit the current height.
-    int LinesThatFit() const;
-
-  protected:
-    void paintEvent(QPaintEvent* event) override;
-
-  private:
-    int LineHeight() const;
-    StandingsPage page_;
-    int pixelSize_ = 24;
-    QColor heading_ = Qt::cyan;
-    QColor text_ = Qt::white;
-};
-
 // "Anzeige": the display for drivers and audiences on a second screen or a
 // projector. It never takes the keyboard (the operator's keys stay with the
 // main window) and shows one of three views: the run being timed, the
-// finished run, or the standings a page at a time. Letters scale with the
-// window's height.
+// finished run, or the standings a page at a time (the start list before
+// the first run). Letters scale with the window's height; a line that is
+// too wide shrinks or shortens its names, and nothing shown changes the
+// window's size, so a full-screen display stays full screen.
 class AudienceWindow final : public QWidget {
     Q_OBJECT
   public:
@@ -58,8 +35,8 @@ class AudienceWindow final : public QWidget {
     // after STOP), the participant and the stopped time.
     void ShowFinished(const CurrentRun& who, const std::optional<FinishedRun>& run,
                       std::int32_t stoppedMs);
-    void ShowStandings(const StandingsPage& page, int index, int count);
-
+    void ShowStandings(const StandingsPage& page, int index, int count,
+                       const QString& title = QStringLiteral("Wertung"));
     // The event's title above every view; empty: no line.
     void SetEventTitle(const QString& title);
 
@@ -74,20 +51,24 @@ class AudienceWindow final : public QWidget {
     std::function<void(AudienceWindow&)> OnClosed;
 
     // The views' parts, named as the window's own.
-    TitleLine* EventTitle = nullptr;
+    FitLine* EventTitle = nullptr;
     QStackedWidget* Views = nullptr;
-    QLabel* Runner = nullptr;
-    QLabel* RunnerClass = nullptr;
+    FitLine* Runner = nullptr;
+    FitLine* RunnerClass = nullptr;  // class and run number
     ClockText* Clock = nullptr;
-    QLabel* FinishedName = nullptr;
-    QLabel* FinishedTime = nullptr;
-    QLabel* FinishedPenalty = nullptr;
-    QLabel* FinishedResult = nullptr;
-    QLabel* FinishedRank = nullptr;
-    QLabel* FinishedGap = nullptr;
-    QLabel* FinishedNote = nullptr;
-    QLabel* StandingsTitle = nullptr;
+    FitLine* RunnerToBeat = nullptr;  // the class leader's result
+    FitLine* FinishedName = nullptr;
+    FitLine* FinishedTime = nullptr;
+    FitLine* FinishedPenalty = nullptr;
+    FitLine* FinishedResult = nullptr;
+    FitLine* FinishedRank = nullptr;
+    FitLine* FinishedGap = nullptr;
+    FitLine* FinishedNote = nullptr;
+    FitLine* StandingsTitle = nullptr;
     StandingsView* Standings = nullptr;
+
+    // Every line of text the window holds, for a look at what it shows.
+    QList<FitLine*> Lines() const;
 
   protected:
     bool event(QEvent* event) override;
@@ -105,7 +86,7 @@ class AudienceWindow final : public QWidget {
     Show showing_ = Show::Standings;
     DigitColors timeColors_;
     QColor background_ = Qt::black;
-    QList<QLabel*> captions_;  // the finished view's captions
+    QList<FitLine*> captions_;  // the finished view's captions
 };
 
 }  // namespace audience

@@ -1,5 +1,6 @@
 #include "audience/clocktext.h"
 
+#include "audience/fitline.h"
 #include "display/colors.h"
 #include "platform/desktop/designfonts.h"
 
@@ -14,7 +15,7 @@ ClockText::ClockText(QWidget* parent) : QWidget(parent) {
     // Every pixel is painted here, so nothing needs to be erased first.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::NoFocus);
-    SetPixelSize(pixelSize_);
+    SetPixelSize(wantedPixelSize_);
     SetValue(0);
 }
 
@@ -43,9 +44,28 @@ QSize CellSize(const QFontMetrics& metrics) {
     return QSize(width, metrics.height());
 }
 
+// Three large cells and three small ones.
+QSize TextSizeAt(int pixelSize) {
+    const QSize large = CellSize(QFontMetrics(platform::ArialFont(pixelSize)));
+    const QSize small = CellSize(QFontMetrics(platform::ArialFont(SmallPixelSize(pixelSize))));
+    return QSize(large.width() * 3 + small.width() * 3, large.height());
+}
+
 }  // namespace
 
 void ClockText::SetPixelSize(int pixelSize) {
+    wantedPixelSize_ = std::max(1, pixelSize);
+    ApplyPixelSize();
+}
+
+void ClockText::ApplyPixelSize() {
+    int pixelSize = wantedPixelSize_;
+    if (!size().isEmpty()) {
+        pixelSize = std::max(1, LargestFittingSize(1, wantedPixelSize_, [&](int s) {
+                                 const QSize text = TextSizeAt(s);
+                                 return text.width() <= width() && text.height() <= height();
+                             }));
+    }
     if (pixelSize == pixelSize_ && cellSize_.isValid()) {
         return;
     }
@@ -73,7 +93,11 @@ QSize ClockText::TextSize() const {
 }
 
 QSize ClockText::sizeHint() const {
-    return TextSize();
+    return TextSizeAt(wantedPixelSize_);
+}
+
+QRect ClockText::TextRect() const {
+    return CellRect(0).united(CellRect(kCells - 1)).united(CellRect(2));
 }
 
 QRect ClockText::CellRect(int index) const {
@@ -157,6 +181,7 @@ void ClockText::paintEvent(QPaintEvent* event) {
 
 void ClockText::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    ApplyPixelSize();
     update();
 }
 

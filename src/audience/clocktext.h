@@ -27,7 +27,12 @@ class ClockText final : public QWidget {
     explicit ClockText(QWidget* parent = nullptr);
 
     void SetColors(const DigitColors& colors, const QColor& background);
+    // The letters' size when the widget has room for it; in a narrower
+    // widget they shrink until the time fits.
     void SetPixelSize(int pixelSize);
+    int ShownPixelSize() const { return pixelSize_; }
+    // Where the time is painted.
+    QRect TextRect() const;
     // Milliseconds, as the main window's time panel takes them.
     void SetValue(std::int32_t ms);
     std::int32_t Value() const { return value_; }
@@ -36,6 +41,7 @@ class ClockText final : public QWidget {
 
     int PaintCount() const { return paintCount_; }
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return {0, 0}; }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -51,12 +57,14 @@ class ClockText final : public QWidget {
     static bool Small(int index) { return index >= 3; }
     QRect CellRect(int index) const;
     QSize TextSize() const;
+    void ApplyPixelSize();
     const QPixmap& Picture(int index);
     void DropPictures();
 
     DigitColors colors_;
     QColor background_ = Qt::black;
-    int pixelSize_ = 48;
+    int wantedPixelSize_ = 48;
+    int pixelSize_ = 0;  // as shown: wanted, or less in a narrow widget
     QSize cellSize_;
     QSize smallCellSize_;
     int baselineShift_ = 0;  // from the top of a large cell to the top of a small one

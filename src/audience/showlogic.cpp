@@ -115,18 +115,69 @@ std::vector<StandingsPage> PageStandings(const ResultList& list, int linesPerPag
         if (static_cast<int>(page.size()) + 2 > linesPerPage) {
             flush();
         }
-        page.push_back({true, {}, {}, ranked.title, {}, {}});
+        page.push_back({true, {}, {}, ranked.title, {}, {}, false});
         for (const QStringList& row : rows) {
             if (static_cast<int>(page.size()) == linesPerPage) {
                 flush();
-                page.push_back({true, {}, {}, ranked.title + QStringLiteral(" (Forts.)"), {}, {}});
+                page.push_back(
+                    {true, {}, {}, ranked.title + QStringLiteral(" (Forts.)"), {}, {}, false});
             }
             // Platz, Nr., Name, ..., Ergebnis, Abstand Erster, as ResultColumns names them.
-            page.push_back({false, row[0], row[1], row[2], row[7], row[8]});
+            page.push_back({false, row[0], row[1], row[2], row[7], row[8], false});
         }
     }
     flush();
     return pages;
+}
+
+std::vector<StandingsPage> PageStartList(const QMap<int, results::ParticipantInfo>& participants,
+                                         int linesPerPage) {
+    linesPerPage = std::max(1, linesPerPage);
+    std::vector<StandingsPage> pages;
+    for (auto it = participants.begin(); it != participants.end(); ++it) {
+        if (pages.empty() || static_cast<int>(pages.back().size()) == linesPerPage) {
+            pages.emplace_back();
+        }
+        pages.back().push_back(
+            {false, {}, QString::number(it.key()), it->name, it->className, {}, true});
+    }
+    return pages;
+}
+
+int RunNumberOf(const std::vector<results::ProtocolRun>& runs, int startNumber) {
+    if (!runs.empty() && !runs.back().Finished() && runs.back().startNumber == startNumber) {
+        return runs.back().lap;
+    }
+    int last = 0;
+    for (const results::ProtocolRun& run : runs) {
+        if (run.startNumber == startNumber) {
+            last = run.lap;
+        }
+    }
+    return last + 1;
+}
+
+std::optional<ClassLeader> LeaderFor(const ResultList& list, int startNumber,
+                                     const QString& className, results::ScoringRule rule) {
+    const RankedList* ranked = nullptr;
+    for (std::size_t i = 0; i < list.participants.size() && !ranked; ++i) {
+        if (list.participants[i].startNumber == startNumber) {
+            ranked = ClassListOf(list, static_cast<int>(i));
+        }
+    }
+    const QString caption = results::ClassCaption(className);
+    for (const RankedList& r : list.classes) {
+        if (!ranked && (r.classes.contains(className) || r.title == caption)) {
+            ranked = &r;
+        }
+    }
+    if (!ranked || ranked->classified.empty()) {
+        return std::nullopt;
+    }
+    const ParticipantResult& leader = list.participants[ranked->classified.front().participant];
+    return ClassLeader{leader.startNumber, leader.info.name,
+                       results::TimeText(leader.totalMs, leader.decimals),
+                       rule != results::ScoringRule::BestRun};
 }
 
 int TextPixelSize(int displayHeight) {

@@ -14,11 +14,21 @@
 // page, and when each of them is due.
 namespace audience {
 
+// The leader of a class, the one to beat.
+struct ClassLeader {
+    int startNumber = 0;
+    QString name;
+    QString resultText;  // the leader's result as the list shows it
+    bool total = false;  // a sum of runs rather than one run's time
+};
+
 // The participant of the run being timed, as the main window started it.
 struct CurrentRun {
     int startNumber = 0;
     QString name;
-    QString className;  // as the lists caption it, "ohne Klasse" when none
+    QString className;                    // as the lists caption it, "ohne Klasse" when none
+    int lap = 0;                          // the participant's run number, 0 while not known
+    std::optional<ClassLeader> leader{};  // whom to beat; none before the class has a result
 };
 
 // A finished run as the result list scores it.
@@ -50,8 +60,9 @@ struct StandingsLine {
     QString rank;  // "1.", empty when not classified
     QString number;
     QString name;
-    QString result;  // total, or "nicht gewertet: ..." (the reason)
-    QString gap;     // to the class leader
+    QString result;      // total, or "nicht gewertet: ..." (the reason)
+    QString gap;         // to the class leader
+    bool entry = false;  // a start-list line: number, name and the class in result's place
 
     bool operator==(const StandingsLine&) const = default;
 };
@@ -63,6 +74,21 @@ using StandingsPage = std::vector<StandingsLine>;
 // heading there ("Klasse A (Forts.)"), and no page ends with a lone heading.
 // An empty result list gives no page.
 std::vector<StandingsPage> PageStandings(const results::ResultList& list, int linesPerPage);
+
+// The start list, shown before the first run: every participant the event
+// knows, by start number, with the class; pages of at most linesPerPage.
+std::vector<StandingsPage> PageStartList(const QMap<int, results::ParticipantInfo>& participants,
+                                         int linesPerPage);
+
+// The run number ("Lauf") of the participant's run being timed: the open
+// run at the end of the protocol when it is theirs, else the one after
+// their last.
+int RunNumberOf(const std::vector<results::ProtocolRun>& runs, int startNumber);
+
+// Whom a participant has to beat: the leader of the class list that holds
+// them (or of the class named className when they have no list yet).
+std::optional<ClassLeader> LeaderFor(const results::ResultList& list, int startNumber,
+                                     const QString& className, results::ScoringRule rule);
 
 // Text height in pixels for a display of this many pixels high: a line is a
 // sixteenth of the height, 67 px on a 1080p television, whose capital
@@ -84,6 +110,8 @@ class Schedule {
     std::int64_t HoldMs() const { return holdMs_; }
 
     void Started(const CurrentRun& run);
+    // What is known of the run on the track grew (its run number, whom to beat).
+    void Follow(const CurrentRun& run) { current_ = run; }
     void Stopped(std::int64_t nowMs);
     // The run is closed: a finished run stays up until its time is over, a
     // run reset while timing is forgotten.

@@ -7,7 +7,7 @@
 
 namespace {
 
-const QString kTextFilter = QStringLiteral("Text file (*.txt)");
+const QString kTextFilter = QStringLiteral("Textdatei (*.txt)");
 const QString kCsvFilter = QStringLiteral("MS Excel (*.csv)");
 const QString kDocFilter = QStringLiteral("MS Word (*.doc)");
 

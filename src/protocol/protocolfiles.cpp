@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -124,6 +125,30 @@ qint64 LineEnds(const char* data, qsizetype size) {
     return count;
 }
 
+// The number (from 1) of the first line longer than kMaxProtocolLineBytes,
+// or 0; what follows a Ctrl+Z is no part of the text.
+qint64 FirstLongLine(const char* data, qsizetype size) {
+    if (const qsizetype eof = QByteArrayView(data, size).indexOf('\x1A'); eof >= 0) {
+        size = eof;
+    }
+    if (size <= kMaxProtocolLineBytes) {
+        return 0;
+    }
+    qint64 number = 1;
+    for (qsizetype from = 0; from < size; ++number) {
+        const QByteArrayView rest(data + from, size - from);
+        const qsizetype lf = rest.indexOf('\n');
+        const qsizetype end = lf < 0 ? rest.size() : lf;
+        // The line end is no part of the line.
+        const qsizetype length = lf > 0 && rest[lf - 1] == '\r' ? end - 1 : end;
+        if (length > kMaxProtocolLineBytes) {
+            return number;
+        }
+        from += end + 1;
+    }
+    return 0;
+}
+
 std::optional<QByteArray> ReadProtocolFileBytes(const QString& fileName, QString* error,
                                                 qint64* lineCount) {
     const auto fail = [error](const QString& reason) {
@@ -195,6 +220,12 @@ std::optional<QByteArray> ReadProtocolFileBytes(const QString& fileName, QString
         return fail(QStringLiteral("Die Datei hat mehr als %1 Zeilen und ist damit kein "
                                    "Protokoll.")
                         .arg(kMaxProtocolFileRows));
+    }
+    if (const qint64 line = FirstLongLine(bytes.constData(), bytes.size()); line > 0) {
+        return fail(QStringLiteral("Zeile %1 ist länger als %2 Zeichen und damit keine Zeile "
+                                   "eines Protokolls.")
+                        .arg(line)
+                        .arg(kMaxProtocolLineBytes));
     }
     if (lineCount) {
         *lineCount = lines;

@@ -30,10 +30,15 @@ inline constexpr qint64 kMaxProtocolFileBytes = 200LL * 1024 * 1024;
 // Largest number of lines: 200 MB of bare line ends would otherwise make
 // gigabytes of empty rows.
 inline constexpr qint64 kMaxProtocolFileRows = 2000000;
+// Longest line, in bytes: a row is a start number, a name and a time; a
+// cell of megabytes would hold the window at every repaint of the grid, the
+// results and the display.
+inline constexpr qint64 kMaxProtocolLineBytes = 4096;
 
 // Reads and parses a protocol file. Only a regular file of at most
-// kMaxProtocolFileBytes and kMaxProtocolFileRows lines is read, so a pipe or
-// a device cannot block the window nor a huge file fill the memory. On
+// kMaxProtocolFileBytes, kMaxProtocolFileRows lines and lines of at most
+// kMaxProtocolLineBytes (before a Ctrl+Z) is read, so a pipe or a device
+// cannot block the window nor a huge file fill the memory. On
 // failure nothing, with error (when given) receiving the reason in German.
 std::optional<std::vector<ProtocolRow>> ReadProtocolFile(const QString& fileName,
                                                          QString* error = nullptr);

@@ -33,7 +33,7 @@ static void InitProtocolResources() {
 namespace {
 
 const QString kErrorWrite = QStringLiteral("Die Datei kann nicht geschrieben werden:");
-const QString kErrorOpen = QStringLiteral("Can't open file:");
+const QString kErrorOpen = QStringLiteral("Die Datei kann nicht geöffnet werden:");
 const QString kErrorPage = QStringLiteral("Der Schreibfehler der Datei: ");
 const QString kPageAt = QStringLiteral("\n\nDie Protokollseite liegt unter:\n");
 const QString kNoBrowser =

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "results/eventdata.h"
+#include "results/eventfiles.h"
 
 #include <QString>
 
@@ -25,13 +26,19 @@ QString EventFilePathFor(const QString& protocolFile);
 // The working file that belongs to a journal: ".journal" -> ".wertung".
 QString EventFilePathBesideJournal(const QString& journalPath);
 
-// Reads a whole event file. Nothing and a German reason in error when it
-// cannot be opened or is no event file.
-std::optional<EventData> ReadEventFile(const QString& path, QString* error = nullptr);
+// Reads a whole event file; what a killed write left in it is rolled back
+// first (see ReadingConnection), the file is never changed otherwise.
+// Nothing and a German reason in error when it cannot be opened, is no
+// event file or is larger than kMaxEventFileBytes. protocolMark receives the
+// mark of the protocol it was saved with, empty when it records none.
+std::optional<EventData> ReadEventFile(const QString& path, QString* error = nullptr,
+                                       QString* protocolMark = nullptr);
 
 // Writes data as a complete event file at path, replacing an older one only
-// once the new one is whole on the disk.
-bool WriteEventFile(const QString& path, const EventData& data, QString* error = nullptr);
+// once the new one is whole on the disk, with the mark of the protocol it
+// is saved beside.
+bool WriteEventFile(const QString& path, const EventData& data, QString* error = nullptr,
+                    const QString& protocolMark = {});
 
 // True when the event file at path holds changes that were never saved
 // beside a protocol file (a session's working file after a crash).
@@ -80,7 +87,8 @@ class EventStore {
     bool Unsaved() const { return unsaved_; }
     void MarkSaved();
 
-    // Closes the working file: removed when nothing is unsaved, else kept.
+    // Closes the working file: removed (with its rollback journal) when
+    // nothing is unsaved, else kept.
     void Finish();
 
     std::function<void(EventStore& sender)> OnChanged;

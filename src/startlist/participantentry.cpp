@@ -231,12 +231,12 @@ void ParticipantEntry::bDBClick() {
     if (path.isEmpty()) {
         return;
     }
-    const StartListRead read = ReadStartList(path);
-    if (!read.ok) {
-        ShowLoadError(read.error);
+    const StartListLoad load = LoadStartList(path);
+    if (!load.ok) {
+        ShowLoadError(load.error);
         return;
     }
-    const StartListTable table = ReadStartListTable(read.entries);
+    const StartListTable& table = load.table;
     const QString typed = editStartN_->currentText();
     editStartN_->clear();
     editStartN_->addItems(table.boxEntries);
@@ -252,6 +252,9 @@ void ParticipantEntry::bDBClick() {
     SetStyle(NameBoxStyle::List);
     editStartN_->setCurrentIndex(0);
     SplitEntry();
+    if (!load.notice.isEmpty()) {
+        ShowLoadNotice(load.notice);
+    }
 }
 
 void ParticipantEntry::SplitEntry() {
@@ -390,6 +393,8 @@ void ParticipantEntry::ConnectLineEdit() {
     QLineEdit* edit = editStartN_->lineEdit();
     // No inline completion: a typed name must not turn into a list line.
     editStartN_->setCompleter(nullptr);
+    // A pasted text of megabytes would be laid out again at every change.
+    edit->setMaxLength(static_cast<int>(kMaxNameChars));
     connect(edit, &QLineEdit::textEdited, this, [this, edit](const QString& text) {
         // Typed text is no longer the picked entry, so the next RESET counts
         // on instead of moving through the list.
@@ -411,6 +416,13 @@ void ParticipantEntry::SetShortcutMode(RunShortcutMode mode) {
     if (OnRunShortcuts) {
         OnRunShortcuts(*this, RunShortcutsFor(mode));
     }
+}
+
+void ParticipantEntry::ShowLoadNotice(const QString& message) {
+    QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(), message,
+                    QMessageBox::Ok, editStartN_->window());
+    box.setObjectName(QStringLiteral("StartListNotice"));
+    modal_.Exec(box);
 }
 
 void ParticipantEntry::ShowLoadError(const QString& message) {

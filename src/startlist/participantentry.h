@@ -116,6 +116,7 @@ class ParticipantEntry final : public QObject {
     void ConnectLineEdit();
     void SetShortcutMode(RunShortcutMode mode);
     void ShowLoadError(const QString& message);
+    void ShowLoadNotice(const QString& message);
 
     platform::IModalRunner& modal_;
     QLabel* labelName_ = nullptr;

@@ -6,14 +6,87 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 
 #include <limits>
 
-QStringList StartListEntries(const QByteArray& bytes) {
-    const qsizetype nul = bytes.indexOf('\0');
-    const QString text = platform::DecodeFileText(nul < 0 ? bytes : bytes.left(nul));
+namespace {
 
-    QStringList entries;
+// UTF-16 text after its byte-order mark; nothing when it does not decode
+// (an odd byte at the end, a lone surrogate).
+std::optional<QString> FromUtf16(const QByteArray& bytes, QStringConverter::Encoding encoding) {
+    // A second mark after the first is text of its own and stays.
+    QStringDecoder decoder(
+        encoding, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    QString text = decoder(QByteArrayView(bytes).sliced(2));
+    if (decoder.hasError() || bytes.size() % 2 != 0 || !text.isValidUtf16()) {
+        return std::nullopt;
+    }
+    return text;
+}
+
+bool IsControl(char16_t c) {
+    return (c < 0x20 && c != u'\t' && c != u'\r' && c != u'\n') || (c >= 0x7F && c <= 0x9F);
+}
+
+}  // namespace
+
+StartListRead ReadStartListBytes(const QByteArray& bytes) {
+    StartListRead result;
+    const auto refuse = [&result](const QString& reason) {
+        result.entries.clear();
+        result.error = reason;
+        return result;
+    };
+    QString text;
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        const auto utf16 =
+            FromUtf16(bytes, bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE
+                                                          : QStringConverter::Utf16BE);
+        if (!utf16) {
+            return refuse(
+                QStringLiteral("Die Datei beginnt wie UTF-16, ist aber kein "
+                               "gültiger UTF-16-Text."));
+        }
+        text = *utf16;
+    } else {
+        text = platform::DecodeFileText(bytes);
+    }
+
+    qsizetype controls = 0;
+    for (const QChar c : text) {
+        if (c.unicode() == 0) {
+            return refuse(QStringLiteral(
+                "Die Datei enthält Nullbytes; sie ist keine Textdatei (etwa ein Bild, ein "
+                "Programm, ein Tabellendokument oder UTF-16 ohne Byte-Order-Mark). Bitte die "
+                "Startliste als Text speichern."));
+        }
+        controls += IsControl(c.unicode()) ? 1 : 0;
+    }
+    if (controls * 100 > text.size()) {
+        return refuse(
+            QStringLiteral("Die Datei enthält Steuerzeichen statt Text; sie ist keine "
+                           "Textdatei. Bitte die Startliste als Text speichern."));
+    }
+
+    // Stops at the first line beyond a cap: a million lines are never split.
+    const auto add = [&](qsizetype from, qsizetype to) {
+        if (result.entries.size() == kMaxStartListEntries) {
+            refuse(QStringLiteral("Die Datei hat mehr als %1 Zeilen und ist damit keine "
+                                  "Startliste.")
+                       .arg(kMaxStartListEntries));
+            return false;
+        }
+        if (to - from > kMaxStartListLineChars) {
+            refuse(QStringLiteral("Zeile %1 ist länger als %2 Zeichen und damit keine Zeile "
+                                  "einer Startliste.")
+                       .arg(result.entries.size() + 1)
+                       .arg(kMaxStartListLineChars));
+            return false;
+        }
+        result.entries.append(text.mid(from, to - from));
+        return true;
+    };
     qsizetype start = 0;
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
@@ -21,16 +94,19 @@ QStringList StartListEntries(const QByteArray& bytes) {
         if (c != QLatin1Char('\r') && c != QLatin1Char('\n')) {
             continue;
         }
-        entries.append(text.mid(start, i - start));
+        if (!add(start, i)) {
+            return result;
+        }
         if (c == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n')) {
             ++i;
         }
         start = i + 1;
     }
-    if (start < n) {
-        entries.append(text.mid(start));
+    if (start < n && !add(start, n)) {
+        return result;
     }
-    return entries;
+    result.ok = true;
+    return result;
 }
 
 StartListRead ReadStartList(const QString& path) {
@@ -69,7 +145,7 @@ StartListRead ReadStartList(const QString& path) {
                               .arg(file.errorString()));
     }
 
-    // Read in pieces so that the text can end at its first NUL.
+    // In pieces, never beyond the cap, in case the file grows while it is read.
     QByteArray bytes;
     char buffer[64 * 1024];
     for (;;) {
@@ -83,16 +159,28 @@ StartListRead ReadStartList(const QString& path) {
             break;
         }
         bytes.append(buffer, got);
-        if (bytes.indexOf('\0', bytes.size() - got) >= 0) {
-            break;
-        }
-        if (bytes.size() > kMaxStartListBytes) {  // it grew while being read
+        if (bytes.size() > kMaxStartListBytes) {
             return tooLarge();
         }
     }
-    result.entries = StartListEntries(bytes);
-    result.ok = true;
+    result = ReadStartListBytes(bytes);
+    if (!result.ok) {
+        result.error = StartListRefused(path, result.error);
+    }
     return result;
+}
+
+QString StartListRefused(const QString& path, const QString& reason) {
+    return QStringLiteral("Die Startliste \"%1\" wird nicht geladen:\n%2")
+        .arg(QDir::toNativeSeparators(path), reason);
+}
+
+std::optional<std::int64_t> EntryNumber(const QString& text) {
+    qsizetype cut = text.indexOf(QLatin1Char('\t'));
+    if (cut < 0) {
+        cut = text.indexOf(QLatin1Char(' '));
+    }
+    return cut < 0 ? std::nullopt : ReadWholeNumber(text.left(cut));
 }
 
 std::optional<std::int64_t> ReadWholeNumber(const QString& text) {
@@ -130,15 +218,8 @@ int ClampStartNumber(std::int64_t value) {
 
 EntryParts SplitEntryText(const QString& text) {
     EntryParts parts;
-    qsizetype cut = text.indexOf(QLatin1Char('\t'));
-    if (cut < 0) {
-        cut = text.indexOf(QLatin1Char(' '));
-    }
-    if (cut >= 0) {
-        const auto number = ReadWholeNumber(text.left(cut));
-        if (number && *number != 0) {
-            parts.number = ClampStartNumber(*number);
-        }
+    if (const auto number = EntryNumber(text); number && *number != 0) {
+        parts.number = ClampStartNumber(*number);
     }
     // The same rule that START uses for the protocol's name.
     parts.name = ParticipantName(text);

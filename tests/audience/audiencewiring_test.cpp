@@ -66,12 +66,18 @@ TEST_F(AudienceWindowTest, FollowsATimedRunAndKeepsTheKeyboardWithTheMainWindow)
     audience::AudienceWindow* window = Shown();
     ASSERT_TRUE(window);
     EXPECT_TRUE(window->isVisible());
+    // Before the first run: the start list.
     EXPECT_EQ(window->Showing(), audience::Show::Standings);
+    EXPECT_TRUE(Display().ShowsStartList());
+    EXPECT_EQ(window->StandingsTitle->text(), "Startliste");
+    ASSERT_EQ(window->Standings->Page().size(), 1u);
+    EXPECT_EQ(window->Standings->Page().front().name, "Meier");
 
     StartAndRun(12345);
     EXPECT_EQ(window->Showing(), audience::Show::Running);
     EXPECT_EQ(window->Runner->text(), "7  Meier");
-    EXPECT_EQ(window->RunnerClass->text(), "A");
+    EXPECT_EQ(window->RunnerClass->text(), "A  ·  Lauf 1");
+    EXPECT_EQ(window->RunnerToBeat->text(), "Noch keine Zeit in dieser Klasse");
     EXPECT_EQ(window->Clock->Text(), "012,34");
     EXPECT_EQ(window->Clock->Text(), MainPanelText());
     ticks.Advance(101000);
@@ -98,6 +104,7 @@ TEST_F(AudienceWindowTest, FollowsATimedRunAndKeepsTheKeyboardWithTheMainWindow)
     StartAndRun(114000);
     EXPECT_EQ(window->Showing(), audience::Show::Running);
     EXPECT_EQ(window->Runner->text(), "8  Huber");
+    EXPECT_EQ(window->RunnerToBeat->text(), "Zu schlagen: 113,34  (7 Meier)");
     Stop();
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->FinishedRank->text() == "2."; }));
     EXPECT_EQ(window->FinishedGap->text(), "+0,66");

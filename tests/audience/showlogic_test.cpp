@@ -240,4 +240,73 @@ TEST(Standings, EmptyListHasNoPage) {
     EXPECT_TRUE(PageStandings({}, 10).empty());
 }
 
+// ---- what the display shows before and during a run ----
+
+TEST(StartList, EveryKnownParticipantByNumberWithTheClass) {
+    QMap<int, results::ParticipantInfo> participants;
+    participants[12].name = QStringLiteral("Carl");
+    participants[3].name = QStringLiteral("Anna");
+    participants[3].className = QStringLiteral("A");
+    participants[7].name = QStringLiteral("Bert");
+    const auto pages = PageStartList(participants, 2);
+    ASSERT_EQ(pages.size(), 2u);
+    ASSERT_EQ(pages[0].size(), 2u);
+    EXPECT_EQ(pages[0][0], (StandingsLine{false, {}, "3", "Anna", "A", {}, true}));
+    EXPECT_EQ(pages[0][1].number, "7");
+    EXPECT_EQ(pages[1][0].number, "12");
+    EXPECT_TRUE(PageStartList({}, 10).empty());
+}
+
+TEST(RunNumber, TheOpenRunOrTheOneAfterTheLast) {
+    ProtocolRows p;
+    EXPECT_EQ(RunNumberOf(p.Runs(), 1), 1);
+    p.Run(1, "Anna", "9:00.00", "030,00").Run(2, "Bert", "9:01.00", "031,00");
+    EXPECT_EQ(RunNumberOf(p.Runs(), 1), 2);  // before START's rows are there
+    p.Run(1, "Anna", "9:02.00", "", false);
+    EXPECT_EQ(RunNumberOf(p.Runs(), 1), 2);  // the open run at the end
+    EXPECT_EQ(RunNumberOf(p.Runs(), 2), 2);
+    EXPECT_EQ(RunNumberOf(p.Runs(), 9), 1);
+}
+
+struct LeaderCase {
+    const char* name;
+    int startNumber;
+    const char* className;
+    results::ScoringRule rule;
+    int leader;  // 0: none
+    const char* result;
+    bool total;
+};
+
+class LeaderTest : public ::testing::TestWithParam<LeaderCase> {};
+
+TEST_P(LeaderTest, IsTheFirstOfTheClassList) {
+    const LeaderCase& c = GetParam();
+    Event e;
+    e.data.settings.rule = c.rule;
+    e.data.settings.n = 1;
+    const auto leader = LeaderFor(e.List(), c.startNumber, QString::fromUtf8(c.className), c.rule);
+    if (c.leader == 0) {
+        EXPECT_FALSE(leader);
+        return;
+    }
+    ASSERT_TRUE(leader);
+    EXPECT_EQ(leader->startNumber, c.leader);
+    EXPECT_EQ(leader->resultText, c.result);
+    EXPECT_EQ(leader->total, c.total);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LeaderTest,
+    ::testing::Values(
+        // Bert's 29,00 has a pylon: Anna's 30,00 leads class A.
+        LeaderCase{"InTheirOwnClass", 2, "A", results::ScoringRule::BestRun, 1, "30,00", false},
+        LeaderCase{"LeaderSeesThemselves", 1, "A", results::ScoringRule::BestRun, 1, "30,00",
+                   false},
+        LeaderCase{"NotYetInTheListByClass", 42, "B", results::ScoringRule::BestRun, 4, "40,00",
+                   false},
+        LeaderCase{"SumRuleGivesATotal", 5, "B", results::ScoringRule::SumOfN, 4, "40,00", true},
+        LeaderCase{"ClassWithoutResult", 42, "C", results::ScoringRule::BestRun, 0, "", false}),
+    [](const auto& info) { return info.param.name; });
+
 }  // namespace

@@ -192,7 +192,8 @@ TEST(ProtocolLoader, GridLoadReadsEveryShortLineAsTheReader) {
 TEST(ProtocolLoader, GridLoadAtTheLineLimitKeepsEveryCell) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("limit.txt"));
-    const QByteArray longCell(300000, 'L');
+    // The longest line a file may hold: "a", TAB, the cell, TAB, "b".
+    const QByteArray longCell(kMaxProtocolLineBytes - 4, 'L');
     const auto expected = [&](qint64 i) -> ProtocolRow {
         if (i == 1000000) {
             return {QStringLiteral("a"), QString::fromLatin1(longCell), QStringLiteral("b")};
@@ -570,6 +571,17 @@ INSTANTIATE_TEST_SUITE_P(
                                       return path;
                                   },
                                   "Die Datei hat mehr als 2000000 Zeilen"},
+                      RefusedCase{"LineTooLong",
+                                  [](const QTemporaryDir& d) {
+                                      const QString path = d.filePath("long.txt");
+                                      QFile f(path);
+                                      f.open(QIODevice::WriteOnly);
+                                      f.write(" Nr.:\t1\tAnna\t\r\n Nr.:\t2\t");
+                                      f.write(QByteArray(10 * 1024 * 1024, 'x'));
+                                      f.write("\t\r\n");
+                                      return path;
+                                  },
+                                  "Zeile 2 ist länger als 4096 Zeichen"},
                       RefusedCase{"Missing",
                                   [](const QTemporaryDir& d) { return d.filePath("gone.txt"); },
                                   "Datei oder Verzeichnis nicht gefunden"}),

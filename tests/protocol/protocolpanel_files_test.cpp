@@ -30,7 +30,7 @@ TEST_P(ProtocolPanelSave, EntryDecidesTheFormat) {
         auto& fd = dynamic_cast<QFileDialog&>(d);
         EXPECT_EQ(fd.objectName(), "SaveDialog");
         EXPECT_EQ(fd.nameFilters(),
-                  (QStringList{"Text file (*.txt)", "MS Excel (*.csv)", "MS Word (*.doc)"}));
+                  (QStringList{"Textdatei (*.txt)", "MS Excel (*.csv)", "MS Word (*.doc)"}));
         EXPECT_TRUE(fd.testOption(QFileDialog::DontConfirmOverwrite));
         EXPECT_EQ(QFileInfo(fd.selectedFiles().value(0)).completeBaseName(), "2026-05-01-09-05");
         EXPECT_EQ(QFileInfo(fd.directory().path()), QFileInfo(dir.path()));
@@ -112,8 +112,9 @@ TEST_F(ProtocolPanelTest, LoadOfAnUnreadableFileKeepsTheProtocol) {
     AddRun("1", "Anna");
     ExpectErrorBox();
     EXPECT_FALSE(panel->LoadProtocolFile(dir.filePath("gone.txt")));
-    EXPECT_EQ(errors, QStringList{"Can't open file:\n" + dir.filePath("gone.txt") +
-                                  "\nDatei oder Verzeichnis nicht gefunden"});
+    EXPECT_EQ(errors,
+              QStringList{"Die Datei kann nicht geöffnet werden:\n" + dir.filePath("gone.txt") +
+                          "\nDatei oder Verzeichnis nicht gefunden"});
     EXPECT_EQ(panel->RowCount(), 6);
     EXPECT_EQ(panel->Store().Cell(2, 1), "Anna");
 }

@@ -8,9 +8,17 @@
 // Exits with a code of its own when a step does not do what it should.
 // Prints "FOCUS main" when opening the results window left the keyboard
 // with the main window.
+//
+//   results_child entries   the real window with its journal times one run,
+//                           then enters penalties and start-list batches
+//                           without end, each in the event store; prints how
+//                           many changes are committed after each one, for
+//                           eventkill_test.cpp to kill it at any moment.
 #include "app/fakeservices.h"
 #include "app/formmain.h"
+#include "app/journalkeeper.h"
 #include "app/resultswiring.h"
+#include "protocol/protocolpanel.h"
 #include "results/window/resultswindow.h"
 #include "results/window/runsmodel.h"
 #include "startlist/participantentry.h"
@@ -134,9 +142,50 @@ int Run(QApplication& app) {
     return app.exec();
 }
 
+// The change with number i, as eventkill_test.cpp expects it back.
+int Entries(QApplication&) {
+    FakeAppServices fakes;
+    AppServices services = fakes.Services(QDir::home().filePath(QStringLiteral("pistavo")));
+    services.stateFolder = QDir(qEnvironmentVariable("XDG_STATE_HOME")).filePath("pistavo");
+    TFormMain form(services);
+    form.show();
+    QCoreApplication::processEvents();
+    form.PanelProtokoll->AddProtocolRow(QStringLiteral(" Nr.:"), QStringLiteral("1"),
+                                        QStringLiteral("Anna"));
+    form.PanelProtokoll->AddProtocolRow(QStringLiteral("Start:"), QStringLiteral("9:00.00"), {});
+    form.PanelProtokoll->AddProtocolRow(QStringLiteral("Stopp:"), QStringLiteral("030,00"), {});
+    form.PanelProtokoll->AddProtocolRow(QStringLiteral("-"), {}, {});
+    if (!form.JournalKeeper().Journal() || !form.JournalKeeper().Journal()->Flush()) {
+        return 3;
+    }
+    results::EventStore& events = form.Results().Events();
+    for (int i = 0;; ++i) {
+        if (i % 5 == 4) {  // a start list: many rows in one transaction
+            QMap<int, results::ParticipantInfo> batch;
+            for (int n = 0; n < 40; ++n) {
+                batch.insert(i * 100 + n, {QStringLiteral("Teilnehmer %1").arg(i * 100 + n),
+                                           QStringLiteral("K%1").arg(n % 4),
+                                           {},
+                                           {}});
+            }
+            events.SetParticipants(batch);
+        } else {
+            events.SetRunEntry(QStringLiteral("k%1").arg(i),
+                               {i % 9 + 1, i % 3, results::RunStatus::Auto});
+        }
+        if (!fakes.modal.Shown().isEmpty()) {
+            return 5;  // a write failed: the rest would prove nothing
+        }
+        Print(QByteArray::number(i + 1));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    if (QCoreApplication::arguments().value(1) == QLatin1String("entries")) {
+        return Entries(app);
+    }
     return Run(app);
 }

@@ -7,8 +7,8 @@
 #include "app/windowfixture.h"
 #include "audience/audiencecontrols.h"
 #include "audience/audiencewindow.h"
+#include "audience/fitline.h"
 #include "audience/livepage.h"
-#include "audience/titleline.h"
 #include "platform/desktop/designfonts.h"
 #include "protocol/protocolpanel.h"
 #include "results/resulttext.h"
@@ -289,8 +289,8 @@ TEST_F(ResultsWiringTest, TheEventTitleHeadsEveryOutputAndTheDisplay) {
     Window().findChild<audience::AudienceControls*>()->bOpenDisplay->click();
     QCoreApplication::processEvents();
     ASSERT_TRUE(display.Window());
-    audience::TitleLine* shown = display.Window()->EventTitle;
-    EXPECT_EQ(shown->Text(), line);
+    audience::FitLine* shown = display.Window()->EventTitle;
+    EXPECT_EQ(shown->text(), line);
     EXPECT_TRUE(shown->isVisible());
 
     // A title longer than the screen is shortened; the display keeps its size.
@@ -303,9 +303,9 @@ TEST_F(ResultsWiringTest, TheEventTitleHeadsEveryOutputAndTheDisplay) {
     EXPECT_EQ(display.Window()->minimumSizeHint().width(), minimum);
     EXPECT_EQ(display.Window()->width(), width);
     EXPECT_TRUE(shown->ShownText().endsWith(u'…'));
-    EXPECT_LE(
-        QFontMetrics(platform::ArialFont(shown->PixelSize())).horizontalAdvance(shown->ShownText()),
-        shown->width());
+    EXPECT_LE(QFontMetrics(platform::ArialFont(shown->ShownPixelSize()))
+                  .horizontalAdvance(shown->ShownText()),
+              shown->width());
 }
 
 // Each run in a column of its own on paper, with its pylons and gates, and

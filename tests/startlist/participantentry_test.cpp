@@ -1,6 +1,7 @@
 #include "startlist/participantentry.h"
 
 #include "platform/desktop/modal.h"
+#include "startlist/startlist.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -157,7 +158,19 @@ TEST_F(ParticipantEntryTest, UnreadableFileIsReportedAndListKept) {
 }
 
 TEST_F(ParticipantEntryTest, PickingEntriesSetsTheirNumbers) {
+    QString notice;
+    modal.Push([&](QDialog& dialog) {
+        EXPECT_EQ(dialog.objectName(), QStringLiteral("StartListNotice"));
+        notice = qobject_cast<QMessageBox*>(&dialog)->text();
+        return int(QMessageBox::Ok);
+    });
     Load(DataFile("numbers.txt"));  // -5, 0, 70000, "Team Rot"
+    // Numbers out of range are loaded as they were, and the operator is told.
+    EXPECT_TRUE(notice.contains(QStringLiteral("Zeile 1: Die Startnummer -5 liegt nicht")))
+        << notice.toStdString();
+    EXPECT_TRUE(notice.contains(QStringLiteral("Zeile 3: Die Startnummer 70000 liegt nicht")))
+        << notice.toStdString();
+    EXPECT_FALSE(notice.contains(QStringLiteral("Zeile 2")));  // 0 only leaves the number
     EXPECT_EQ(entry->StartNumber(), 1);
     number->setValue(9);
 
@@ -271,6 +284,23 @@ TEST_F(ParticipantEntryTest, PastedLineBreaksBecomeSpaces) {
     QGuiApplication::clipboard()->setText(QStringLiteral("Max\r\nMuster\n"));
     box->lineEdit()->paste();
     EXPECT_EQ(entry->NameBoxText(), QStringLiteral("Max Muster"));
+}
+
+// A name of megabytes, pasted, would be laid out and drawn again at every
+// change while the window waits; the box keeps the first kMaxNameChars.
+TEST_F(ParticipantEntryTest, PastedHugeNameIsCut) {
+    ShowActive();
+    box->setFocus();
+    QGuiApplication::clipboard()->setText(QString(10 * 1024 * 1024, u'x'));
+    box->lineEdit()->paste();
+    EXPECT_EQ(entry->NameBoxText(), QString(kMaxNameChars, u'x'));
+
+    // Also in the free text after the list.
+    Load(DataFile("crlf.txt"));
+    QTest::keyClick(box, Qt::Key_A);
+    ASSERT_EQ(entry->Style(), NameBoxStyle::FreeText);
+    box->lineEdit()->paste();
+    EXPECT_EQ(entry->NameBoxText().size(), kMaxNameChars);
 }
 
 TEST_F(ParticipantEntryTest, EnterMovesFocusToStartOnlyWhileEnabled) {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QStringEncoder>
+
 #include <optional>
 #include <ostream>
 
@@ -43,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"Cr", "cr.txt", {"17\tTeam Rot", "18 Team Blau", "Team Gelb"}},
         FileCase{"MixedLineEnds", "mixed.txt", {"1 A", "2 B", "3 C", "4 D"}},
         FileCase{"EmptyLinesAndEmptyLast", "emptylines.txt", {"1 A", "", "3 C", ""}},
-        FileCase{"NulEndsText", "nul.txt", {"1 A", "2 B"}}, FileCase{"EmptyFile", "empty.txt", {}},
+        FileCase{"EmptyFile", "empty.txt", {}},
         FileCase{"Windows1252Umlauts",
                  "cp1252.txt",
                  {QStringLiteral("1\tMüller Ärger"), QStringLiteral("2\tStraße €")}},
@@ -90,7 +92,7 @@ TEST(StartListFileErrors, NameTheFileInGerman) {
     file.close();
     const StartListRead tooLarge = ReadStartList(huge);
     EXPECT_FALSE(tooLarge.ok);
-    EXPECT_TRUE(tooLarge.error.contains(QStringLiteral("größer als 200 MB")))
+    EXPECT_TRUE(tooLarge.error.contains(QStringLiteral("größer als 4 MB")))
         << tooLarge.error.toStdString();
 }
 
@@ -217,5 +219,200 @@ INSTANTIATE_TEST_SUITE_P(
                                 {"17\tTeam Rot", "18 Team Blau", "Team Gelb"},
                                 {"17|Team Rot|||", "18|Team Blau|||", "|Gelb|||"}}),
     [](const ::testing::TestParamInfo<TableCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// Odd and hostile files through the reading path of the start-list button:
+// each is read (with what the box lists), read with a notice for the
+// operator, or refused with a German reason; none takes longer than a moment.
+struct HostileCase {
+    const char* name;
+    QByteArray bytes;
+    bool ok;
+    QStringList boxEntries;  // when ok
+    QString message;         // part of the error, or of the notice when ok (empty: none)
+};
+
+void PrintTo(const HostileCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+QByteArray Utf16(const QString& text, QStringConverter::Encoding encoding) {
+    QStringEncoder encoder(encoding, QStringConverter::Flag::WriteBom);
+    return encoder(text);
+}
+
+// Bytes of a literal, NULs included.
+template <std::size_t N>
+QByteArray Bytes(const char (&text)[N]) {
+    return QByteArray(text, N - 1);
+}
+
+QByteArray Lines(int count, const QByteArray& line) {
+    QByteArray bytes;
+    for (int i = 0; i < count; ++i) {
+        bytes += line;
+    }
+    return bytes;
+}
+
+const QString kNoText = QStringLiteral("keine Textdatei");
+
+class HostileStartList : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(HostileStartList, IsReadOrRefusedWithAReason) {
+    const HostileCase& c = GetParam();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("liste.txt"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(c.bytes), c.bytes.size());
+    file.close();
+
+    const StartListLoad load = LoadStartList(path);
+
+    ASSERT_EQ(load.ok, c.ok) << load.error.toStdString();
+    if (!c.ok) {
+        EXPECT_TRUE(load.error.contains(c.message)) << load.error.toStdString();
+        EXPECT_TRUE(load.error.contains(QDir::toNativeSeparators(path)));
+        EXPECT_TRUE(load.table.boxEntries.isEmpty());
+        return;
+    }
+    EXPECT_EQ(load.table.boxEntries, c.boxEntries);
+    if (c.message.isEmpty()) {
+        EXPECT_TRUE(load.notice.isEmpty()) << load.notice.toStdString();
+    } else {
+        EXPECT_TRUE(load.notice.contains(c.message)) << load.notice.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, HostileStartList,
+    ::testing::Values(
+        HostileCase{"Utf16LittleEndianWithMark",
+                    Utf16(QStringLiteral("1\tJörg\r\n2 Anna Berg\r\n"), QStringConverter::Utf16LE),
+                    true,
+                    {QStringLiteral("1\tJörg"), "2 Anna Berg"},
+                    {}},
+        HostileCase{"Utf16BigEndianWithMark",
+                    Utf16(QStringLiteral("3 Größe\n"), QStringConverter::Utf16BE),
+                    true,
+                    {QStringLiteral("3 Größe")},
+                    {}},
+        HostileCase{"Utf16WithoutMark",
+                    Utf16(QStringLiteral("1 Anna\r\n"), QStringConverter::Utf16LE).mid(2),
+                    false,
+                    {},
+                    QStringLiteral("Nullbytes")},
+        HostileCase{"Utf16CutInHalf",
+                    Utf16(QStringLiteral("1 Anna"), QStringConverter::Utf16LE).chopped(1),
+                    false,
+                    {},
+                    QStringLiteral("kein gültiger UTF-16-Text")},
+        HostileCase{"Utf16LoneSurrogate",
+                    Bytes("\xFF\xFE"
+                          "1\0 \0\0\xD8"
+                          "A\0"),
+                    false,
+                    {},
+                    QStringLiteral("kein gültiger UTF-16-Text")},
+        HostileCase{"NulByteInsideALine",
+                    Bytes("1 A\r\n2 B\0\r\n3 C\r\n"),
+                    false,
+                    {},
+                    QStringLiteral("Nullbytes")},
+        HostileCase{
+            "PictureFile", Bytes("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10"), false, {}, kNoText},
+        HostileCase{"ControlCharactersWithoutNul",
+                    Lines(20,
+                          "\x01\x02\x03\x04\x05\x06\x07\x08"
+                          "Ab"),
+                    false,
+                    {},
+                    kNoText},
+        HostileCase{"TabLineUnderSemicolonHeader",
+                    "Nr;Name;Klasse\r\n7;Anna Berg;A\r\n8\tBen Kurz\r\n9 Clara Kühn\r\n",
+                    true,
+                    {"7\tAnna Berg", "8\tBen Kurz", QStringLiteral("9\tClara Kühn")},
+                    {}},
+        HostileCase{"NameOnlyLineUnderHeaderKeepsItsWords",
+                    "Name;Klasse\r\nAnna Berg\r\n",
+                    true,
+                    {"\tAnna Berg"},
+                    {}},
+        HostileCase{"CommaSeparatedWithHeader",
+                    "Nr,Name,Klasse,Fahrzeug\r\n5,Anna Berg,A,Golf GTI\r\n6,\"Kurz, Ben\",B,\r\n",
+                    true,
+                    {"5\tAnna Berg", "6\tKurz, Ben"},
+                    {}},
+        HostileCase{"CommaSeparatedWithUnknownHeader",
+                    "Startnr,Fahrer,Klasse\r\n5 Anna Berg\r\n",
+                    true,
+                    {"Startnr,Fahrer,Klasse", "5 Anna Berg"},
+                    QStringLiteral("Zeile 1 sieht aus wie eine Kopfzeile")},
+        HostileCase{"NameWithCommasIsNoHeader",
+                    "Müller, Hans\r\n5 Anna Berg\r\n",
+                    true,
+                    {QStringLiteral("Müller, Hans"), "5 Anna Berg"},
+                    {}},
+        HostileCase{"DuplicateStartNumbers",
+                    "1 Anna\r\n2 Ben\r\n1 Clara\r\n2\tDora\r\n",
+                    true,
+                    {"1 Anna", "2 Ben", "1 Clara", "2\tDora"},
+                    QStringLiteral("Die Startnummer 1 steht mehrfach in der Liste (Zeilen 1, 3).\n"
+                                   "Die Startnummer 2 steht mehrfach in der Liste (Zeilen 2, 4).")},
+        HostileCase{"DuplicateInColumns",
+                    "Nr;Name\r\n4;Anna\r\n4;Ben\r\n",
+                    true,
+                    {"4\tAnna", "4\tBen"},
+                    QStringLiteral("Die Startnummer 4 steht mehrfach in der Liste (Zeilen 2, 3).")},
+        HostileCase{"NumberAboveRange",
+                    "65535 Letzter\r\n65536 Zu gross\r\n",
+                    true,
+                    {"65535 Letzter", "65536 Zu gross"},
+                    QStringLiteral("Zeile 2: Die Startnummer 65536 liegt nicht zwischen 1 und "
+                                   "65535; beim Auswählen gilt 65535.")},
+        HostileCase{"NegativeNumber",
+                    "-5 Minus\r\n0 Null\r\n",
+                    true,
+                    {"-5 Minus", "0 Null"},
+                    QStringLiteral("Zeile 1: Die Startnummer -5 liegt nicht zwischen 1 und 65535")},
+        HostileCase{"ManyFindingsAreShortened", Lines(30, "99999 X\n"), true,
+                    QStringList(30, QStringLiteral("99999 X")),
+                    QStringLiteral("… und 20 weitere.")},
+        HostileCase{"LineTooLong",
+                    "1 Anna\r\n" + QByteArray(1001, 'x') + "\r\n",
+                    false,
+                    {},
+                    QStringLiteral("Zeile 2 ist länger als 1000 Zeichen")},
+        HostileCase{"NameTooLong",
+                    "1 Anna\r\n2 " + QByteArray(101, 'x') + "\r\n",
+                    false,
+                    {},
+                    QStringLiteral("Zeile 2: Der Name ist länger als 100 Zeichen")},
+        HostileCase{"LongestNameTaken",
+                    "2 " + QByteArray(100, 'x') + "\r\n",
+                    true,
+                    {"2 " + QString(100, u'x')},
+                    {}},
+        HostileCase{"TooManyLines",
+                    Lines(10001, "1 A\n"),
+                    false,
+                    {},
+                    QStringLiteral("mehr als 10000 Zeilen")},
+        HostileCase{"AMillionLines",
+                    Lines(1000000, "1 A\n"),
+                    false,
+                    {},
+                    QStringLiteral("mehr als 10000 Zeilen")},
+        HostileCase{"TenMegabyteName",
+                    "1 " + QByteArray(10 * 1024 * 1024, 'x'),
+                    false,
+                    {},
+                    QStringLiteral("größer als 4 MB")}),
+    [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -150,9 +150,10 @@ QByteArray EncodeFileText(const QString& text) {
     QByteArray bytes;
     // Windows-1252 bytes that happen to form UTF-8 would read back as other
     // text ("ß’" is DF 92, which reads as "ߒ"), so such a text goes as UTF-8.
-    // Bytes that start like a byte-order mark would lose it on reading.
+    // Bytes that start like a byte-order mark, UTF-16's too ("ÿþ"), would be
+    // read as another encoding.
     if (EncodeWindows1252(text, bytes, false) && !bytes.startsWith("\xEF\xBB\xBF") &&
-        !IsMultiByteUtf8(bytes)) {
+        !bytes.startsWith("\xFF\xFE") && !bytes.startsWith("\xFE\xFF") && !IsMultiByteUtf8(bytes)) {
         return bytes;
     }
     bytes = QByteArray("\xEF\xBB\xBF");

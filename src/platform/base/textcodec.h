@@ -34,7 +34,8 @@ bool EncodeWindows1252(QStringView text, QByteArray& out, bool substitute);
 bool ReadsAsUtf8(const QByteArray& bytes);
 
 // Bytes for a whole file: Windows-1252 when it fits and reads back as the
-// same text, else BOM + UTF-8.
+// same text (also where UTF-16 is told by its byte-order mark), else BOM +
+// UTF-8.
 QByteArray EncodeFileText(const QString& text);
 
 // Text of a whole file: UTF-8 when it starts with a byte-order mark (dropped)

@@ -98,7 +98,16 @@ std::optional<QString> RegValue::AsString() const {
 // ---- RegistryHive ----
 
 bool RegistryHive::HasKey(const QString& path) const {
-    return path.isEmpty() || existing_.contains(path.toCaseFolded());
+    if (path.isEmpty()) {
+        return true;
+    }
+    const QString folded = path.toCaseFolded();
+    if (keyIndex_.contains(folded)) {
+        return true;
+    }
+    const QString below = folded + QLatin1Char('\\');
+    const auto it = sorted_.lower_bound(below);
+    return it != sorted_.end() && it->startsWith(below);
 }
 
 const RegistryHive::Key* RegistryHive::FindKey(const QString& path) const {
@@ -112,14 +121,7 @@ RegistryHive::Key& RegistryHive::CreateKey(const QString& path) {
         return keys_[*it];
     }
     keyIndex_.insert(folded, keys_.size());
-    // The key and every key above it now exist.
-    for (qsizetype end = folded.size(); end > 0;
-         end = folded.lastIndexOf(QLatin1Char('\\'), end - 1)) {
-        if (existing_.contains(folded.left(end))) {
-            break;
-        }
-        existing_.insert(folded.left(end));
-    }
+    sorted_.insert(folded);
     keys_.append(Key{path, {}, {}});
     return keys_.last();
 }
@@ -139,12 +141,14 @@ void RegistryHive::SetValue(Key& key, const QString& name, const RegValue& value
             key.index.insert(key.values[i].first.toCaseFolded(), i);
         }
     }
-    const QString folded = name.toCaseFolded();
-    if (const auto it = key.index.constFind(folded); it != key.index.cend()) {
-        key.values[*it].second = value;
+    // One look-up: a large file sets millions of values.
+    const qsizetype known = key.index.size();
+    qsizetype& place = key.index[name.toCaseFolded()];
+    if (key.index.size() == known) {
+        key.values[place].second = value;
         return;
     }
-    key.index.insert(folded, key.values.size());
+    place = key.values.size();
     key.values.append({name, value});
 }
 

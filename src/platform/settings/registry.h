@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <utility>
 
@@ -133,7 +134,10 @@ class RegistryHive {
   private:
     QList<Key> keys_;
     QHash<QString, qsizetype> keyIndex_;  // case-folded path -> place in keys_
-    QSet<QString> existing_;              // case-folded paths of the keys and all above them
+    // The case-folded paths of the keys, sorted: the keys below a path follow
+    // it as one run, so a key above them is found without keeping every
+    // prefix of every path (which grows with the square of a deep path).
+    std::set<QString> sorted_;
 };
 
 // The registry layer's own texts of a failed write, followed in a message

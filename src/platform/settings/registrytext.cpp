@@ -269,40 +269,85 @@ QString FormatRegistryValue(const QString& name, const RegValue& value) {
     return out;
 }
 
-RegistryDocument RegistryDocument::Parse(const QString& text) {
-    QStringList lines = text.split(QLatin1Char('\n'));
-    if (lines.last().isEmpty()) {
-        lines.removeLast();  // the line end of the last line opens no further line
-    }
-    for (QString& line : lines) {
+namespace {
+
+// The lines of a text one after the other, as views into it: split at LF,
+// one CR before it dropped; the line end of the last line opens no
+// further line.
+class LineCursor {
+  public:
+    explicit LineCursor(QStringView text) : text_(text) {}
+
+    bool AtEnd() const { return pos_ >= text_.size(); }
+    // The next line and where it starts.
+    QStringView Next(qsizetype* start) {
+        *start = pos_;
+        qsizetype end = text_.indexOf(QLatin1Char('\n'), pos_);
+        if (end < 0) {
+            end = text_.size();
+        }
+        QStringView line = text_.sliced(pos_, end - pos_);
+        pos_ = end + 1;
         if (line.endsWith(QLatin1Char('\r'))) {
             line.chop(1);
         }
+        return line;
     }
+    // Where the line just read ends, its line end not counted (its CR is).
+    qsizetype LineEnd() const { return std::min(pos_ - 1, text_.size()); }
+
+  private:
+    QStringView text_;
+    qsizetype pos_ = 0;
+};
+
+}  // namespace
+
+RegistryDocument RegistryDocument::Parse(const QString& text) {
     RegistryDocument doc;
+    doc.text_ = text;
     bool started = false;
     enum class Context { None, Ours, Other } context = Context::None;
     QString current;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
+    LineCursor cursor(doc.text_);
+    int number = 0;  // of the line just read
+    // Runs of blank lines, of comments and of nameless lines that do not
+    // read are one entry each, so a file of millions of them stays small.
+    const auto add = [&doc](Entry&& entry, bool run) {
+        if (run && !doc.entries_.empty()) {
+            Entry& last = doc.entries_.back();
+            if (last.run && last.kind == entry.kind && last.lines.isEmpty()) {
+                last.to = entry.to;
+                last.lineCount += entry.lineCount;
+                return;
+            }
+        }
+        entry.run = run;
+        doc.entries_.push_back(std::move(entry));
+    };
+    while (!cursor.AtEnd()) {
         Entry entry;
-        entry.firstLine = static_cast<int>(i + 1);
-        entry.lines << lines[i];
-        const QString line = lines[i].trimmed();
-        if (line.isEmpty()) {
-            doc.entries_.push_back(std::move(entry));
+        const QStringView raw = cursor.Next(&entry.from);
+        entry.to = cursor.LineEnd();
+        entry.firstLine = ++number;
+        entry.lineCount = 1;
+        const QStringView trimmed = raw.trimmed();
+        if (trimmed.isEmpty()) {
+            add(std::move(entry), true);
             continue;
         }
-        if (line.startsWith(QLatin1Char(';'))) {
+        if (trimmed.startsWith(QLatin1Char(';'))) {
             entry.kind = Kind::Comment;
-            doc.entries_.push_back(std::move(entry));
+            add(std::move(entry), true);
             continue;
         }
+        const QString line = trimmed.toString();
         if (!started) {
             started = true;
             if (line == kHeader5 || line == kHeader4) {
                 entry.kind = Kind::Header;
                 doc.hasHeader_ = true;
-                doc.entries_.push_back(std::move(entry));
+                add(std::move(entry), false);
                 continue;
             }
             // Without the header the editor refuses the whole file; here the
@@ -319,18 +364,21 @@ RegistryDocument RegistryDocument::Parse(const QString& text) {
                 entry.kind = Kind::Unreadable;
                 context = Context::Other;
             }
-            doc.entries_.push_back(std::move(entry));
+            add(std::move(entry), false);
             continue;
         }
         QString joined = line;
         if (IsHexData(line)) {
             while (joined.endsWith(QLatin1Char('\\'))) {
                 joined.chop(1);
-                if (i + 1 == lines.size()) {
+                if (cursor.AtEnd()) {
                     break;  // the file ends, and the list with it
                 }
-                entry.lines << lines[++i];
-                joined += lines[i].trimmed();
+                qsizetype ignored = 0;
+                joined += cursor.Next(&ignored).trimmed();
+                entry.to = cursor.LineEnd();
+                ++entry.lineCount;
+                ++number;
             }
         }
         const auto parsed = ParseValueLine(joined);
@@ -345,7 +393,12 @@ RegistryDocument RegistryDocument::Parse(const QString& text) {
                     entry.name = part->name;
                 }
             }
-        } else if (context == Context::Other) {
+            // A line that names no value is never rewritten: one of a run.
+            const bool run = !entry.named && entry.lineCount == 1;
+            add(std::move(entry), run);
+            continue;
+        }
+        if (context == Context::Other) {
             entry.kind = Kind::Foreign;
         } else {
             entry.kind = Kind::Value;
@@ -353,10 +406,23 @@ RegistryDocument RegistryDocument::Parse(const QString& text) {
             entry.name = parsed->name;
             entry.value = parsed->value;
         }
-        doc.entries_.push_back(std::move(entry));
+        add(std::move(entry), false);
     }
     doc.Rebuild();
     return doc;
+}
+
+QStringList RegistryDocument::LinesOf(const Entry& entry) const {
+    if (!entry.lines.isEmpty() || entry.lineCount == 0) {
+        return entry.lines;
+    }
+    QStringList lines;
+    LineCursor cursor(QStringView(text_).sliced(entry.from, entry.to - entry.from));
+    qsizetype ignored = 0;
+    for (int k = 0; k < entry.lineCount; ++k) {
+        lines.append(cursor.Next(&ignored).toString());
+    }
+    return lines;
 }
 
 QString RegistryDocument::NameKey(const QString& path, const QString& name) {
@@ -366,11 +432,29 @@ QString RegistryDocument::NameKey(const QString& path, const QString& name) {
 void RegistryDocument::Rebuild() {
     hive_ = RegistryHive();
     unreadableNames_.clear();
-    for (const Entry& entry : entries_) {
+    // The values of a section share its path: its key is looked up once, not
+    // once a value (a long path would cost its length every time).
+    RegistryHive::Key* key = nullptr;
+    QString keyPath;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        const Entry& entry = entries_[i];
         if (entry.kind == Kind::Section) {
+            key = nullptr;
             hive_.CreateKey(entry.path);
         } else if (entry.kind == Kind::Value) {
-            RegistryHive::SetValue(hive_.CreateKey(entry.path), entry.name, entry.value);
+            if (!key || !entry.path.isSharedWith(keyPath)) {
+                keyPath = entry.path;
+                key = &hive_.CreateKey(entry.path);
+                // Room for the section's values at once: growing the index
+                // step by step would hash every name again at each step.
+                qsizetype more = 0;
+                for (std::size_t k = i; k < entries_.size() && !entries_[k].opensSection; ++k) {
+                    more += entries_[k].kind == Kind::Value ? 1 : 0;
+                }
+                key->index.reserve(key->index.size() + more);
+                key->values.reserve(key->values.size() + more);
+            }
+            RegistryHive::SetValue(*key, entry.name, entry.value);
         } else if (entry.kind == Kind::Unreadable && entry.named) {
             unreadableNames_.insert(NameKey(entry.path, entry.name));
         }
@@ -397,8 +481,13 @@ QSet<QString> RegistryDocument::UnreadableNames(const QString& path) const {
 QList<int> RegistryDocument::UnreadableLines() const {
     QList<int> numbers;
     for (const Entry& entry : entries_) {
-        if (entry.kind == Kind::Unreadable && entry.firstLine > 0) {
-            numbers << entry.firstLine;
+        if (entry.kind != Kind::Unreadable || entry.firstLine <= 0) {
+            continue;
+        }
+        // A run is one line after the other; a continued value counts once.
+        const int count = entry.run ? entry.lineCount : 1;
+        for (int k = 0; k < count; ++k) {
+            numbers << entry.firstLine + k;
         }
     }
     return numbers;
@@ -408,7 +497,7 @@ QStringList RegistryDocument::UnreadableText() const {
     QStringList lines;
     for (const Entry& entry : entries_) {
         if (entry.kind == Kind::Unreadable) {
-            lines += entry.lines;
+            lines += LinesOf(entry);
         }
     }
     return lines;
@@ -416,12 +505,22 @@ QStringList RegistryDocument::UnreadableText() const {
 
 QString RegistryDocument::Text() const {
     QString out;
+    out.reserve(text_.size() + text_.size() / 8 + 64);
     if (!hasHeader_) {
         out += kHeader5 + kCrLf + kCrLf;
     }
     for (const Entry& entry : entries_) {
-        for (const QString& line : entry.lines) {
-            out += line + kCrLf;
+        if (!entry.lines.isEmpty() || entry.lineCount == 0) {
+            for (const QString& line : entry.lines) {
+                out += line + kCrLf;
+            }
+            continue;
+        }
+        LineCursor cursor(QStringView(text_).sliced(entry.from, entry.to - entry.from));
+        qsizetype ignored = 0;
+        for (int k = 0; k < entry.lineCount; ++k) {
+            out += cursor.Next(&ignored);
+            out += kCrLf;
         }
     }
     return out;
@@ -522,7 +621,8 @@ bool RegistryDocument::SetValue(const QString& path, const QString& name, const 
         --end;
     }
     auto at = entries_.begin() + static_cast<std::ptrdiff_t>(end);
-    if (EndsContinued(entries_[end - 1].lines)) {
+    // A run (blank lines, comments, nameless lines) never holds a hex list.
+    if (!entries_[end - 1].run && EndsContinued(LinesOf(entries_[end - 1]))) {
         // An empty line ends the list, which stays as it was; without it the
         // new line would be read as part of the list and be lost.
         Entry blank;

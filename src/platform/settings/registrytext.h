@@ -63,9 +63,15 @@ class RegistryDocument {
         Foreign,     // a well-formed value under a section that is not ours
         Unreadable,  // kept verbatim, reported
     };
+    // An entry read from the text stands there as its lines [from, to) with
+    // their line ends; one added or rewritten holds its lines itself.
     struct Entry {
         Kind kind = Kind::Blank;
-        QStringList lines;          // without line ends
+        QStringList lines;          // without line ends; empty for lines of the text
+        qsizetype from = 0;         // in text_: its first line
+        qsizetype to = 0;           // in text_: the end of its last line, line end not counted
+        int lineCount = 0;          // lines of the text; 0 for added lines
+        bool run = false;           // one of a run of like lines (blank, comment, nameless)
         int firstLine = 0;          // 1-based, in the parsed text; 0 for added lines
         bool opensSection = false;  // any "[" line, readable or not
         QString path;               // Section, Value, named Unreadable: the normalised key path
@@ -75,8 +81,10 @@ class RegistryDocument {
     };
 
     static QString NameKey(const QString& path, const QString& name);
+    QStringList LinesOf(const Entry& entry) const;
     void Rebuild();
     void AppendSection(const QString& path);
+    QString text_;  // as parsed; the entries read from it point into it
     std::vector<Entry> entries_;
     RegistryHive hive_;
     QSet<QString> unreadableNames_;  // NameKey of the named Unreadable lines

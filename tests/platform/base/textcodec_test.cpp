@@ -98,6 +98,11 @@ INSTANTIATE_TEST_SUITE_P(
                    true},
         // Bytes EF BB BF would read as a byte-order mark and be dropped.
         EncodeCase{"Windows1252BytesFormingBom", QStringLiteral("\u00EF\u00BB\u00BF\u00FF"), true},
+        // Bytes FF FE or FE FF would be read as UTF-16 where a reader takes it
+        // by its mark (start lists, the settings file).
+        EncodeCase{"Windows1252BytesFormingUtf16Mark", QStringLiteral("\u00FF\u00FE1 A"), true},
+        EncodeCase{"Windows1252BytesFormingUtf16BigEndianMark", QStringLiteral("\u00FE\u00FF"),
+                   true},
         EncodeCase{"Empty", QString(), false},
         EncodeCase{"LeadingZeroWidthNoBreakSpace", QStringLiteral("\uFEFFDvořák"), true}),
     [](const auto& info) { return std::string(info.param.name); });

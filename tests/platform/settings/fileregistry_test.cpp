@@ -362,4 +362,126 @@ TEST_F(FileRegistryTest, InvalidKeyPathCannotBeCreated) {
     EXPECT_THROW(reg.OpenKey("", true), ERegistryError);
 }
 
+// Large and odd files read in time and memory that grow with the file alone:
+// a deep key path once kept every prefix of itself (hours and gigabytes for
+// a few hundred kilobytes), and every line of a file was an object of its
+// own (a 120 MB file of short lines took 47 s and 3.4 GB). Each file reads,
+// keeps its unreadable lines' numbers, and a value written into it keeps
+// every other line in its order.
+struct LargeCase {
+    const char* name;
+    std::function<QByteArray()> file;
+    QString otherKey;       // a key of the file that must be found ("" none)
+    QList<int> unreadable;  // first and last number of the lines that do not read
+    qsizetype unreadableCount;
+};
+
+void PrintTo(const LargeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+QByteArray Repeat(const QByteArray& piece, int count) {
+    QByteArray out;
+    out.reserve(piece.size() * count);
+    for (int i = 0; i < count; ++i) {
+        out += piece;
+    }
+    return out;
+}
+
+QStringList TextLines(const QByteArray& bytes) {
+    QStringList lines = QString::fromLatin1(bytes).split(QLatin1Char('\n'));
+    if (lines.last().isEmpty()) {
+        lines.removeLast();
+    }
+    for (QString& line : lines) {
+        if (line.endsWith(QLatin1Char('\r'))) {
+            line.chop(1);
+        }
+    }
+    return lines;
+}
+
+const QByteArray kOurs = "[HKEY_CURRENT_USER\\Software\\pistavo]\r\n\"Port\"=dword:00000003\r\n";
+
+class LargeSettingsFile : public ::testing::TestWithParam<LargeCase> {
+  protected:
+    QTemporaryDir dir_;
+};
+
+TEST_P(LargeSettingsFile, ReadsAndKeepsItsLines) {
+    const LargeCase& c = GetParam();
+    const QString file = dir_.filePath("HKEY_CURRENT_USER.reg");
+    const QByteArray before = c.file();
+    WriteBytes(file, before);
+
+    FileRegistry reg(file);
+    auto key = reg.OpenKey("\\Software\\pistavo", false);
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->ReadValue("Port")->AsDword(), 3u);
+    if (!c.otherKey.isEmpty()) {
+        EXPECT_NE(reg.OpenKey(c.otherKey, false), nullptr);
+        EXPECT_EQ(reg.OpenKey(c.otherKey + "x", false), nullptr);
+    }
+    const QList<int> lines = reg.ReadIssues().lines;
+    ASSERT_EQ(lines.size(), c.unreadableCount);
+    if (!lines.isEmpty()) {
+        EXPECT_EQ((QList<int>{lines.first(), lines.last()}), c.unreadable);
+    }
+
+    key->WriteValue("Laps", RegValue::Dword(7));
+    FileRegistry again(file);
+    auto reread = again.OpenKey("\\Software\\pistavo", false);
+    ASSERT_NE(reread, nullptr);
+    EXPECT_EQ(reread->ReadValue("Laps")->AsDword(), 7u);
+    EXPECT_EQ(again.ReadIssues().lines, lines);
+    QStringList written = TextLines(ReadBytes(file));
+    EXPECT_EQ(written.removeAll("\"Laps\"=dword:00000007"), 1);
+    EXPECT_TRUE(written == TextLines(before)) << "a line was lost, changed or moved";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, LargeSettingsFile,
+    ::testing::Values(
+        LargeCase{"DeepKeyPath",
+                  [] {
+                      return HDR "[HKEY_CURRENT_USER\\a" + Repeat("\\a", 100000) +
+                             "]\r\n\"V\"=dword:1\r\n\r\n" + kOurs;
+                  },
+                  "a\\a\\a",
+                  {},
+                  0},
+        LargeCase{"DeepKeyPathWithManyValues",
+                  [] {
+                      QByteArray text =
+                          HDR "[HKEY_CURRENT_USER\\b" + Repeat("\\b", 20000) + "]\r\n";
+                      for (int i = 0; i < 50000; ++i) {
+                          text += "\"V" + QByteArray::number(i) + "\"=dword:1\r\n";
+                      }
+                      return text + "\r\n" + kOurs;
+                  },
+                  "b\\b",
+                  {},
+                  0},
+        LargeCase{"MillionBlankAndCommentLines",
+                  [] { return HDR + Repeat("\r\n; note\r\n", 500000) + kOurs; },
+                  {},
+                  {},
+                  0},
+        LargeCase{"NamelessLinesThatDoNotReadWithLfOnly",
+                  [] { return HDR + kOurs + Repeat("garbage\n", 100000) + "\"Acc\"=dword:2\n"; },
+                  {},
+                  {5, 100004},
+                  100000},
+        LargeCase{"HexListEndingInAnEmptyLineWithLfOnly",
+                  [] {
+                      return "Windows Registry Editor Version 5.00\n\n"
+                             "[HKEY_CURRENT_USER\\Software\\pistavo]\n\"Port\"=dword:3\n"
+                             "\"Blob\"=hex:01,\\\n\n; after\n\r\r\n";
+                  },
+                  {},
+                  {5, 5},
+                  1}),
+    [](const ::testing::TestParamInfo<LargeCase>& info) { return std::string(info.param.name); });
+
 }  // namespace

@@ -1,0 +1,195 @@
+#pragma once
+
+// The desk of an operator with a second screen, for tests that meet the
+// audience display as the user does: a private Xvfb whose one wide screen is
+// split into two monitors (1280x1024 "left" and a 1920x1080 television
+// "right"), openbox managing the windows, the real main window.
+#include "app/audiencewiring.h"
+#include "app/resultswiring.h"
+#include "app/windowfixture.h"
+#include "audience/audiencewindow.h"
+#include "timepaneltext.h"
+
+#include <QDir>
+#include <QImage>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <csignal>
+
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+inline pid_t Spawn(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (std::string& a : args) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+        return -1;
+    }
+    return pid;
+}
+
+inline bool RunTool(std::vector<std::string> args) {
+    const pid_t pid = Spawn(std::move(args));
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
+// Xvfb on the first free display (it reports the number itself), split into
+// two monitors through RandR, with openbox managing the windows.
+class TwoScreenDesktop {
+  public:
+    TwoScreenDesktop() {
+        int fds[2];
+        if (pipe(fds) != 0) {
+            return;
+        }
+        fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+        xvfb_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "3200x1080x24",
+                       "-nolisten", "tcp", "-noreset"});
+        close(fds[1]);
+        std::string number;
+        pollfd p{fds[0], POLLIN, 0};
+        char c = 0;
+        while (xvfb_ > 0 && poll(&p, 1, 20000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') {
+            number += c;
+        }
+        close(fds[0]);
+        if (number.empty()) {
+            return;
+        }
+        display_ = ":" + number;
+        setenv("DISPLAY", display_.c_str(), 1);
+        // The server's own output becomes the left monitor; the right one
+        // is a monitor of its own, as a second output would give.
+        if (!RunTool({"xrandr", "--setmonitor", "left", "1280/338x1024/270+0+0", "screen"}) ||
+            !RunTool({"xrandr", "--setmonitor", "right", "1920/1210x1080/680+1280+0", "none"})) {
+            display_.clear();
+            return;
+        }
+        wm_ = Spawn({"openbox", "--sm-disable"});
+        // Ready once it has claimed the screen.
+        for (int i = 0; i < 200; ++i) {
+            if (RunTool(
+                    {"sh", "-c", "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q \"window id\""})) {
+                return;
+            }
+            usleep(50000);
+        }
+        display_.clear();
+    }
+    ~TwoScreenDesktop() {
+        for (pid_t pid : {wm_, xvfb_}) {
+            if (pid > 0) {
+                kill(pid, SIGTERM);
+                waitpid(pid, nullptr, 0);
+            }
+        }
+    }
+    TwoScreenDesktop(const TwoScreenDesktop&) = delete;
+    TwoScreenDesktop& operator=(const TwoScreenDesktop&) = delete;
+
+    const std::string& Display() const { return display_; }
+
+  private:
+    pid_t xvfb_ = -1;
+    pid_t wm_ = -1;
+    std::string display_;
+};
+
+inline QScreen* ScreenNamed(const QString& name) {
+    for (QScreen* s : QGuiApplication::screens()) {
+        if (s->name() == name) {
+            return s;
+        }
+    }
+    return nullptr;
+}
+
+// What the X server shows of a widget, in the colours its own painting has.
+inline QImage OnScreen(QWidget* widget) {
+    const QRect global(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+    QScreen* screen = QGuiApplication::screenAt(global.center());
+    const QPoint local = global.topLeft() - screen->geometry().topLeft();
+    return screen->grabWindow(0, local.x(), local.y(), global.width(), global.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+inline QImage Painted(QWidget* widget) {
+    return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+inline int CountColor(const QImage& image, QRgb color) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            n += (image.pixel(x, y) & 0xFFFFFF) == (color & 0xFFFFFF);
+        }
+    }
+    return n;
+}
+
+class TwoScreenTest : public WindowTest {
+  protected:
+    // A test that unplugs the television plugs it in again for the next.
+    void TearDown() override {
+        form.reset();
+        if (QGuiApplication::platformName() == "xcb" && QGuiApplication::screens().size() == 1) {
+            RunTool({"xrandr", "--setmonitor", "right", "1920/1210x1080/680+1280+0", "none"});
+            static_cast<void>(
+                QTest::qWaitFor([] { return QGuiApplication::screens().size() == 2; }, 5000));
+        }
+    }
+
+    void SetUp() override {
+        if (QGuiApplication::platformName() != "xcb" || QGuiApplication::screens().size() != 2) {
+            GTEST_SKIP() << "two-screen desktop not available";
+        }
+        // The window manager keeps a new window from taking the keyboard on
+        // its own; the operator's click is what activates it here.
+        form = std::make_unique<TFormMain>(services);
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        ASSERT_TRUE(
+            RunTool({"xdotool", "windowactivate", "--sync", std::to_string(form->winId())}));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    }
+
+    audience::AudienceWindow* Shown() { return form->Audience().Display().Window(); }
+
+    // Lets the X server and the window manager catch up, then checks that
+    // the keyboard stayed with the main window.
+    void Settle() {
+        QTest::qWait(0);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == form.get(); }))
+            << "the keyboard left the main window";
+    }
+
+    QString MainPanelText() { return TimePanelText(*form->PanelTimerOwner); }
+
+    // Waits until the X server shows what the widget paints.
+    bool ShowsAsPainted(QWidget* widget) {
+        return QTest::qWaitFor([&] { return OnScreen(widget) == Painted(widget); }, 5000);
+    }
+
+    void SaveShot(const QString& name, QScreen* screen) {
+        const QString folder = qEnvironmentVariable("PISTAVO_SCREENSHOT_DIR");
+        if (!folder.isEmpty()) {
+            screen->grabWindow(0).save(QDir(folder).filePath(name));
+        }
+    }
+};
