@@ -58,11 +58,13 @@ ohne Hardware.")
 # is loaded or started at run time (Qt's SQLite driver for the result
 # list, the Python bridge to LibreOffice and the office it drives), and as
 # recommendations what only adds comfort (German Qt dialogs, the fonts the
-# window asks for, the desktop's opener of pages and files).
+# window asks for, the desktop's opener of pages and files; the sounds, the
+# speech engine and the German voice of "Töne" and "Ansage", both off until
+# switched on).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "libqt6sql6-sqlite, python3, python3-uno, libreoffice-calc, libreoffice-writer")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
-    "qt6-translations-l10n, libreoffice-l10n-de, fonts-liberation, xdg-utils")
+    "qt6-translations-l10n, libreoffice-l10n-de, fonts-liberation, xdg-utils, sound-theme-freedesktop, libcanberra-pulse, qt6-speech-speechd-plugin, speech-dispatcher-espeak-ng")
 
 include(CPack)

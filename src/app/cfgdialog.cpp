@@ -147,6 +147,7 @@ TCfgDialog::TCfgDialog(std::uint32_t portWord, platform::IModalRunner& modal, QW
     buttons->addStretch(1);
     auto* outer = new QVBoxLayout(this);
     outer->addLayout(fields);
+    outer->addWidget(MakeTrackBox());
     outer->addLayout(buttons);
     outer->setSizeConstraint(QLayout::SetFixedSize);  // fixed dialog border
 }
@@ -171,11 +172,26 @@ void TCfgDialog::Fill(const TSettings& settings) {
     seLen->setValue(settings.Length);  // the boxes bring a value into their range
     seLaps->setValue(settings.Laps);
     cbSpeed->setChecked(settings.Speed != 0);
+    cbToene->setChecked(settings.Toene != 0);
+    cbAnsage->setChecked(settings.Ansage != 0);
     seWait->setValue(settings.WaitStart / 1000.0);
 }
 
 void TCfgDialog::FormShow(std::int32_t alg) {
     cbPort->setEnabled(alg >= 0);
+}
+
+QWidget* TCfgDialog::MakeTrackBox() {
+    auto* box = new QGroupBox(QStringLiteral("An der Strecke"), this);
+    box->setObjectName(QStringLiteral("GroupBoxStrecke"));
+    cbToene = new QCheckBox(QStringLiteral("Töne bei START und STOPP"), box);
+    cbToene->setObjectName(QStringLiteral("cbToene"));
+    cbAnsage = new QCheckBox(QStringLiteral("Ansage nach STOPP (Startnummer, Zeit, Platz)"), box);
+    cbAnsage->setObjectName(QStringLiteral("cbAnsage"));
+    auto* layout = new QVBoxLayout(box);
+    layout->addWidget(cbToene);
+    layout->addWidget(cbAnsage);
+    return box;
 }
 
 void TCfgDialog::cbPortChange() {
@@ -262,6 +278,8 @@ void RunSettingsDialog(TCfgDialog& dialog, platform::IModalRunner& modal, TSetti
     dialog.FormShow(settings.Alg);
     if (modal.Exec(dialog) == QDialog::Accepted) {
         settings.Speed = dialog.cbSpeed->isChecked() ? 1 : 0;
+        settings.Toene = dialog.cbToene->isChecked() ? 1 : 0;
+        settings.Ansage = dialog.cbAnsage->isChecked() ? 1 : 0;
         settings.WaitStart = dialog.WaitStartMs();
         host.SetLockInterval(settings.WaitStart);
         settings.Length = dialog.LengthValue();

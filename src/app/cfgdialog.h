@@ -65,10 +65,15 @@ class TCfgDialog : public QDialog {
     TColorBox* cbColor2 = nullptr;
     TColorBox* cbColor3 = nullptr;
     QColorDialog* ColorDialog = nullptr;
+    // Sound and voice at the track ("Töne", "Ansage").
+    QCheckBox* cbToene = nullptr;
+    QCheckBox* cbAnsage = nullptr;
     QPushButton* OKBtn = nullptr;
     QPushButton* CancelBtn = nullptr;
 
   private:
+    QWidget* MakeTrackBox();
+
     platform::IModalRunner& modal_;
     int rememberedPort_ = 0;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/services.h"
+#include "platform/audio/fakeaudio.h"
 #include "platform/base/localclock.h"
 #include "platform/base/tickcount.h"
 #include "platform/desktop/clipboard.h"
@@ -25,6 +26,8 @@ struct FakeAppServices {
     platform::RecordingAutomation automation;
     platform::FakeRegistry registry;
     platform::FakeSerialApi serial;
+    platform::FakeSoundPlayer sound;
+    platform::FakeSpeaker speaker;
 
     // The services with programPath as the program file.
     AppServices Services(const QString& programPath) {
@@ -38,6 +41,8 @@ struct FakeAppServices {
         services.automation = &automation;
         services.registry = &registry;
         services.serial = &serial;
+        services.sound = &sound;
+        services.speaker = &speaker;
         services.programPath = programPath;
         // Nothing lands in the real documents folder: the program's folder stands in.
         services.documentsFolder = QFileInfo(programPath).absolutePath();

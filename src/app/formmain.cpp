@@ -2,6 +2,7 @@
 // of the components; the other formmain_*.cpp files hold what it does.
 #include "formmain.h"
 
+#include "app/announcewiring.h"
 #include "app/audiencewiring.h"
 #include "app/barrierlamp.h"
 #include "app/colorbutton.h"
@@ -171,6 +172,7 @@ TFormMain::TFormMain(const AppServices& services, QWidget* parent)
     if (services_.web) {
         web_ = std::make_unique<WebWiring>(*this, *services_.web, *audience_, *results_);
     }
+    announce_ = std::make_unique<AnnounceWiring>(*this, services_, *results_);
 }
 
 TFormMain::~TFormMain() {
@@ -181,6 +183,7 @@ TFormMain::~TFormMain() {
     settingsWriter_.reset();
     startList_.reset();      // before the name box and the journal it keeps a file beside
     web_.reset();            // stops the server before the display it follows
+    announce_.reset();       // gives the display its run handler back
     audience_.reset();       // gives the results their handlers back
     results_.reset();        // gives the journal back its handler
     journalKeeper_.reset();  // before the panel it listens to

@@ -39,6 +39,7 @@ class IdleWriter;
 class KeyStatus;
 class StartListSession;
 class WebWiring;
+class AnnounceWiring;
 enum class YesNoDefault;
 
 // Stored shortcut value (virtual key code in the low byte, 0x8000 for Alt) as a key sequence.
@@ -163,6 +164,7 @@ class TFormMain final : public QMainWindow,
     KeyStatus& Keys() { return *keyStatus_; }          // the status line's keys and warnings
     AudienceWiring& Audience() { return *audience_; }  // the display "Anzeige"
     WebWiring* Web() { return web_.get(); }  // the web server's block; none without a server
+    AnnounceWiring& Announce() { return *announce_; }  // sound and voice at the track
 
     // Observers of the run display (the audience display follows it): each
     // time the time panel shows, and each change of the run controls.
@@ -268,6 +270,7 @@ class TFormMain final : public QMainWindow,
     bool settingsWriteFailed_ = false;
     bool terminating_ = false;
     std::unique_ptr<WebWiring> web_;
+    std::unique_ptr<AnnounceWiring> announce_;
     QString applicationTitle_;
     QString settingsKeyPath_;
     QString templateDocPath_;

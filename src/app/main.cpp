@@ -4,6 +4,8 @@
 #include "app/programpaths.h"
 #include "app/termsignal.h"
 #include "app/windowsystem.h"
+#include "platform/audio/canberraplayer.h"
+#include "platform/audio/qtspeaker.h"
 #include "platform/base/localclock.h"
 #include "platform/base/tickcount.h"
 #include "platform/desktop/clipboard.h"
@@ -48,6 +50,9 @@ int main(int argc, char** argv) {
         [&registry, keyPath](int n) { return platform::ReadPortOverride(registry, keyPath, n); },
         platform::EnvironmentPortOverrides()));
     platform::LinuxSerialApi serial(portMap, ticks);
+    // Each on a thread of its own; the voice's engine is made at its first use.
+    platform::CanberraPlayer sound;
+    platform::QtSpeaker speaker;
 
     AppServices services;
     services.ticks = &ticks;
@@ -63,6 +68,8 @@ int main(int argc, char** argv) {
     // Off until the operator switches it on in the results window.
     webserver::WebServer webServer;
     services.web = &webServer;
+    services.sound = &sound;
+    services.speaker = &speaker;
     services.programPath = programPath;
     services.documentsFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     services.userDataFolder =

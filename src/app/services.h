@@ -14,6 +14,8 @@ class IHelpViewer;
 class IAutomation;
 class IRegistry;
 class ISerialApi;
+class ISoundPlayer;
+class ISpeaker;
 }  // namespace platform
 namespace webserver {
 class WebServer;
@@ -33,6 +35,9 @@ struct AppServices {
     platform::IRegistry* registry = nullptr;      // per-user settings store
     platform::ISerialApi* serial = nullptr;       // light-barrier port
     webserver::WebServer* web = nullptr;          // results for phones; none: no such block
+    // Sound and voice at the track; none: silent.
+    platform::ISoundPlayer* sound = nullptr;
+    platform::ISpeaker* speaker = nullptr;
     // Folder of the crash-safe protocol journals; empty: no journal.
     QString stateFolder;
     // Full path of the program file: its name gives the application title,

@@ -169,6 +169,14 @@ void LoadSettings(platform::IRegistry& registry, const QString& keyPath, TSettin
     if (const auto address = r.Text("WebAdresse")) {
         settings.WebAdresse = *address;
     }
+    // The switches for sound and voice at the track, stored after those:
+    // only 0 or 1 reads, anything else keeps them off.
+    for (auto [name, field] :
+         {std::pair{"Toene", &settings.Toene}, std::pair{"Ansage", &settings.Ansage}}) {
+        if (const auto on = r.Number(name); on && *on <= 1) {
+            *field = static_cast<std::int32_t>(*on);
+        }
+    }
     key->Close();
 }
 
@@ -206,6 +214,8 @@ void SaveSettings(platform::IRegistry& registry, const QString& keyPath, const T
         {"WebAn", Number(settings.WebAn ? 1 : 0)},
         {"WebPort", Number(settings.WebPort)},
         {"WebAdresse", RegValue::String(settings.WebAdresse)},
+        {"Toene", Number(settings.Toene)},
+        {"Ansage", Number(settings.Ansage)},
     };
     // Only in a file that ever had unreadable lines.
     if (!settings.UnlesbareZeilen.isEmpty() || key->ReadValue(QLatin1String(kToldName))) {

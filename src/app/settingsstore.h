@@ -38,9 +38,10 @@ class ISettingsTarget {
 // are read in any case, and so are the audience display's screen
 // (AnzeigeBildschirm) and seconds (AnzeigeSekunden, 1..300) and the results
 // page's folder (SeiteOrdner), stored after those, the web server's switch,
-// port and address (WebAn, WebPort 1..65535, WebAdresse) after those, and the
-// record of unreadable lines told (UnlesbareZeilen), stored last and only
-// once needed.
+// port and address (WebAn, WebPort 1..65535, WebAdresse) and the switches
+// for sound and voice (Toene, Ansage: 0 or 1) after those, and the record
+// of unreadable lines told (UnlesbareZeilen), stored last and only once
+// needed.
 void LoadSettings(platform::IRegistry& registry, const QString& keyPath, TSettings& settings,
                   ISettingsTarget& target);
 
@@ -53,7 +54,7 @@ void LoadSettings(platform::IRegistry& registry, const QString& keyPath, TSettin
 QString UnreadableSettingsNotice(const platform::IRegistry& registry, QString* told = nullptr);
 
 // Writes all eighteen values and then LastDir, the results window's
-// bounds and the audience display's values, creating the key when needed; the window bounds
+// bounds, the audience display's values and the sound and voice switches, creating the key when needed; the window bounds
 // and the lock time come from target. Throws platform::ERegistryError when
 // the key cannot be created or a value cannot be written; the values after
 // that one are not written.

@@ -1,12 +1,13 @@
 #include "settings.h"
 
-#include "platform/base/systempaths.h"
-
 #include <algorithm>
 
 void SetDefaultSoundPaths(TSettings& settings) {
-    settings.Sound1 = platform::WindowsDirectoryPath(QStringLiteral("\\media\\chord.wav"));
-    settings.Sound2 = platform::WindowsDirectoryPath(QStringLiteral("\\media\\ding.wav"));
+    // Paths written for Windows (or the former stand-in below /usr/share/media)
+    // still read and are kept; the player falls back to these when they name
+    // no file here.
+    settings.Sound1 = QStringLiteral("/usr/share/sounds/freedesktop/stereo/bell.oga");
+    settings.Sound2 = QStringLiteral("/usr/share/sounds/freedesktop/stereo/complete.oga");
 }
 
 std::int32_t EffectiveLaps(const TSettings& settings) {

@@ -16,9 +16,9 @@ struct TSettings {
     std::int32_t Top = 374;
     std::int32_t Width = 732;
     std::int32_t Height = 549;
-    std::int32_t Acc = 2;  // decimals of protocol times; above 2 acts as 2
-    QString Sound1;        // stored only; default set at start-up
-    QString Sound2;
+    std::int32_t Acc = 2;            // decimals of protocol times; above 2 acts as 2
+    QString Sound1;                  // played at START when Toene is on; default set at start-up
+    QString Sound2;                  // played at STOP
     TColor C0 = 0x000000;            // display background and unlit segments
     TColor C1 = 0x404040;            // leading-zero digits
     TColor C2 = 0x00FFFF;            // time digits
@@ -48,9 +48,13 @@ struct TSettings {
     bool WebAn = false;
     std::int32_t WebPort = 8080;
     QString WebAdresse;
+    // At the track: 1 = the sounds play at START and STOP ("Töne"), 1 = the
+    // result is spoken after STOP ("Ansage"); both off on a first start.
+    std::int32_t Toene = 0;
+    std::int32_t Ansage = 0;
 };
 
-// The sound paths' defaults below the Windows directory stand-in.
+// The sound paths' defaults: sounds the desktop ships (freedesktop theme).
 void SetDefaultSoundPaths(TSettings& settings);
 
 // Values that only a hand-edited store can hold are read as the nearest

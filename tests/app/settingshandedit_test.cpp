@@ -125,9 +125,9 @@ TEST_P(HandEditedSettings, StartAndCloseKeepEveryLineAndTellWhichDidNotRead) {
     // by the shut-down: the notice is not shown again.
     // The table's line numbers count the eighteen values and LastDir; the
     // values written after LastDir (the results window's four, the audience
-    // display's three, the web server's three) come before the lines that
-    // follow the section.
-    constexpr int kWrittenAfterLastDir = 10;
+    // display's three, the web server's three, the switches for sound and
+    // voice) come before the lines that follow the section.
+    constexpr int kWrittenAfterLastDir = 12;
     QList<int> unreadableAfter;
     for (int line : c.unreadableAfter) {
         unreadableAfter << line + kWrittenAfterLastDir;

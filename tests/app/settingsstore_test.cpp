@@ -149,6 +149,31 @@ TEST(LoadSettings, MissingFileKeepsEveryDefault) {
     EXPECT_FALSE(QFile::exists(registry.FilePath()));
 }
 
+// The switches for sound and voice: a hand-edited value that is neither 0
+// nor 1 leaves them off, and so does a store written before they existed.
+TEST(LoadSettings, SoundAndVoiceSwitchesReadOnlyZeroOrOne) {
+    const std::pair<std::optional<RegValue>, int> cases[] = {
+        {std::nullopt, 0},       {RegValue::Dword(1), 1},    {RegValue::Dword(0), 0},
+        {RegValue::Dword(2), 0}, {RegValue::String("1"), 0},
+    };
+    for (const auto& [stored, expected] : cases) {
+        FakeRegistry registry;
+        auto key = registry.OpenKey(kKey, true);
+        key->WriteValue("Port", RegValue::Dword(0));
+        if (stored) {
+            key->WriteValue("Toene", *stored);
+            key->WriteValue("Ansage", *stored);
+        }
+        TSettings settings = StartUpDefaults();
+        FakeTarget target;
+        LoadSettings(registry, kKey, settings, target);
+        const std::string label =
+            !stored ? "none" : (stored->AsDword() ? std::to_string(*stored->AsDword()) : "text");
+        EXPECT_EQ(settings.Toene, expected) << label;
+        EXPECT_EQ(settings.Ansage, expected) << label;
+    }
+}
+
 // ---- writing ----
 
 const QStringList kWriteOrder = {"Left", "Top",    "Width",  "Height", "Port",  "Alg",
@@ -170,7 +195,8 @@ TEST(SaveSettings, WritesEveryValueInOrderWithWindowBoundsAndLockInterval) {
     const QStringList afterTheEighteen{"LastDir",         "WertungLeft",   "WertungTop",
                                        "WertungWidth",    "WertungHeight", "AnzeigeBildschirm",
                                        "AnzeigeSekunden", "SeiteOrdner",   "WebAn",
-                                       "WebPort",         "WebAdresse"};
+                                       "WebPort",         "WebAdresse",    "Toene",
+                                       "Ansage"};
     EXPECT_EQ(registry.Writes(), kWriteOrder + afterTheEighteen);
     const auto* key = registry.Hive().FindKey("Software\\pistavo");
     ASSERT_NE(key, nullptr);
@@ -259,6 +285,8 @@ TEST_F(SettingsRoundTrip, FirstShutDownStoresAllValuesAndTheNextStartReadsThemBa
         settings.WebAn = true;
         settings.WebPort = 8123;
         settings.WebAdresse = QStringLiteral("192.168.4.1");
+        settings.Toene = 1;
+        settings.Ansage = 1;
         SaveSettings(registry, kKey, settings, target);
     }
     const auto hive = platform::ParseRegistryText([&] {
@@ -269,8 +297,8 @@ TEST_F(SettingsRoundTrip, FirstShutDownStoresAllValuesAndTheNextStartReadsThemBa
     ASSERT_TRUE(hive.has_value());
     ASSERT_NE(hive->FindKey("Software\\pistavo"), nullptr);
     // 18, LastDir, the results window's four bounds, the display's three and
-    // the web server's three.
-    EXPECT_EQ(hive->FindKey("Software\\pistavo")->values.size(), 29);
+    // the web server's three, the two switches for sound and voice.
+    EXPECT_EQ(hive->FindKey("Software\\pistavo")->values.size(), 31);
 
     FileRegistry registry(File());
     TSettings next = StartUpDefaults();
@@ -292,6 +320,8 @@ TEST_F(SettingsRoundTrip, FirstShutDownStoresAllValuesAndTheNextStartReadsThemBa
     EXPECT_TRUE(next.WebAn);
     EXPECT_EQ(next.WebPort, 8123);
     EXPECT_EQ(next.WebAdresse, "192.168.4.1");
+    EXPECT_EQ(next.Toene, 1);
+    EXPECT_EQ(next.Ansage, 1);
     EXPECT_EQ(target.log, QStringList({"ComPort 2", "Left 5", "Top 6", "Width 1000", "Height 800",
                                        "Interval 600000"}));
 }

@@ -4,10 +4,10 @@
 
 namespace platform {
 
-// Stand-in for the Windows directory, used only for the default paths of the
-// two stored sound files. On Linux the system's shared data folder
-// "/usr/share" plays that part: "/usr/share/media/chord.wav" is what a
-// Linux user would look for, and nothing in the program plays the files.
+// Stand-in for the Windows directory: the system's shared data folder
+// "/usr/share". The sound files' defaults were once below it
+// ("/usr/share/media/chord.wav"); they are now sounds the desktop ships, and
+// a stored path of that older form plays the default instead.
 QString WindowsDirectory();
 
 // A path below the Windows directory; relative is written with backslashes
