@@ -76,10 +76,8 @@ class ScreenFitTest : public TwoScreenTest, public ::testing::WithParamInterface
         const QRect area = screen->geometry();
         // The window manager frames a window it maps before it makes it full
         // screen; one that left full screen stays out of it.
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return window->isFullScreen() && window->frameGeometry() == area; }, 5000));
-        EXPECT_EQ(window->frameGeometry(), area)
-            << Describe(window->frameGeometry()).toStdString() << " state "
+        EXPECT_TRUE(QTest::qWaitFor([&] { return FillsAsFullScreen(window, area); }, 10000))
+            << PlacementOf(window).Describe().toStdString() << "; Qt: state "
             << int(window->windowState()) << " geometry "
             << Describe(window->geometry()).toStdString() << " visible " << window->isVisible()
             << " screen " << window->screen()->name().toStdString();
@@ -185,9 +183,9 @@ TEST_P(ScreenFitTest, LongNamesAndFourDigitNumbersStayInsideTheScreen) {
     Key(AudienceWiring::kFunctionKey);
     AudienceWindow* window = Shown();
     ASSERT_TRUE(window);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return window->isFullScreen() && window->frameGeometry() == screen->geometry(); },
-        5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return FillsAsFullScreen(window, screen->geometry()); }, 10000))
+        << PlacementOf(window).Describe().toStdString();
     Settle();
     EXPECT_EQ(form->Audience().Controls().cbScreen->currentData().toString(), screen->name());
 
@@ -272,8 +270,8 @@ TEST_P(UnplugTest, UnpluggingTheTelevisionLeavesANormalWindow) {
     Key(AudienceWiring::kFunctionKey);
     AudienceWindow* window = Shown();
     ASSERT_TRUE(window);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return window->isFullScreen() && window->frameGeometry() == tv->geometry(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FillsAsFullScreen(window, tv->geometry()); }, 10000))
+        << PlacementOf(window).Describe().toStdString();
     Settle();
 
     ASSERT_TRUE(RunTool({"xrandr", "--delmonitor", GetParam()}));
@@ -282,11 +280,12 @@ TEST_P(UnplugTest, UnpluggingTheTelevisionLeavesANormalWindow) {
     const QRect area = desk->availableGeometry();
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
-            return window->isVisible() && !window->isFullScreen() &&
-                   area.contains(window->frameGeometry());
+            const XPlacement x = PlacementOf(window);
+            return window->isVisible() && !window->isFullScreen() && !x.fullScreen &&
+                   area.contains(x.Outer());
         },
         5000))
-        << Describe(window->frameGeometry()).toStdString();
+        << PlacementOf(window).Describe().toStdString();
     // The window manager may still answer with the size from before full
     // screen; the display keeps the place it chose.
     EXPECT_TRUE(QTest::qWaitFor(
@@ -295,10 +294,10 @@ TEST_P(UnplugTest, UnpluggingTheTelevisionLeavesANormalWindow) {
                    window->height() <= area.height() / 2 + 1;
         },
         5000))
-        << Describe(window->frameGeometry()).toStdString();
+        << PlacementOf(window).Describe().toStdString();
     EXPECT_FALSE(window->isFullScreen());
-    EXPECT_TRUE(area.contains(window->frameGeometry()))
-        << Describe(window->frameGeometry()).toStdString();
+    EXPECT_TRUE(area.contains(PlacementOf(window).Outer()))
+        << PlacementOf(window).Describe().toStdString();
     EXPECT_EQ(controls.cbScreen->currentData().toString(), "left");
     Settle();
 }

@@ -12,6 +12,8 @@
 
 #include <QDir>
 #include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
 
 #include <gtest/gtest.h>
@@ -109,6 +111,66 @@ class TwoScreenDesktop {
     pid_t wm_ = -1;
     std::string display_;
 };
+
+// A top-level window as the window manager and the X server keep it, read
+// with xprop and xwininfo: Qt caches the frame's margins and may answer
+// with those of a frame the window manager has since replaced.
+struct XPlacement {
+    bool fullScreen = false;  // _NET_WM_STATE_FULLSCREEN set by the window manager
+    QRect client;             // the window itself, in root coordinates
+    QMargins frame;           // _NET_FRAME_EXTENTS: the decoration around it
+    QRect Outer() const { return client.marginsAdded(frame); }
+    QString Describe() const {
+        const QRect o = Outer();
+        return QStringLiteral("%1 frame %2,%3 %4x%5")
+            .arg(fullScreen ? "full screen" : "not full screen")
+            .arg(o.x())
+            .arg(o.y())
+            .arg(o.width())
+            .arg(o.height());
+    }
+};
+
+inline QString ToolOutput(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    return p.waitForFinished(10000) ? QString::fromLocal8Bit(p.readAllStandardOutput()) : QString();
+}
+
+inline XPlacement PlacementOf(const QWidget* window) {
+    XPlacement x;
+    const QString id = QString::number(window->winId());
+    const QString props = ToolOutput("xprop", {"-id", id, "_NET_WM_STATE", "_NET_FRAME_EXTENTS"});
+    x.fullScreen = props.contains("_NET_WM_STATE_FULLSCREEN");
+    const QRegularExpressionMatch extents =
+        QRegularExpression("_NET_FRAME_EXTENTS\\(CARDINAL\\) = (\\d+), (\\d+), (\\d+), (\\d+)")
+            .match(props);
+    if (extents.hasMatch()) {
+        x.frame = QMargins(extents.captured(1).toInt(), extents.captured(3).toInt(),
+                           extents.captured(2).toInt(), extents.captured(4).toInt());
+    }
+    const QString info = ToolOutput("xwininfo", {"-id", id});
+    const auto field = [&](const char* name) {
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("%1:\\s*(-?\\d+)").arg(QLatin1String(name)))
+                .match(info);
+        return m.hasMatch() ? m.captured(1).toInt() : -1;
+    };
+    x.client = QRect(field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"),
+                     field("Height"));
+    return x;
+}
+
+// Full screen on this area as the user sees it: the window manager has the
+// window full screen, without decoration, covering exactly the area, and Qt
+// agrees.
+inline bool FillsAsFullScreen(const QWidget* window, const QRect& area) {
+    if (!window->isFullScreen() || window->geometry() != area) {
+        return false;
+    }
+    const XPlacement x = PlacementOf(window);
+    return x.fullScreen && x.frame.isNull() && x.client == area;
+}
 
 inline QScreen* ScreenNamed(const QString& name) {
     for (QScreen* s : QGuiApplication::screens()) {

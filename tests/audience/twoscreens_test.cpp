@@ -30,10 +30,8 @@ TEST_F(TwoScreenTest, OpensFullScreenOnTheChosenScreenAndShowsTheRunThenTheRank)
     Key(AudienceWiring::kFunctionKey);
     audience::AudienceWindow* window = Shown();
     ASSERT_TRUE(window);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return window->isFullScreen() && window->frameGeometry() == tv->geometry(); }, 5000))
-        << "at " << window->frameGeometry().x() << "," << window->frameGeometry().y() << " "
-        << window->frameGeometry().width() << "x" << window->frameGeometry().height();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FillsAsFullScreen(window, tv->geometry()); }, 10000))
+        << PlacementOf(window).Describe().toStdString();
     EXPECT_EQ(window->screen(), tv);
     Settle();
 
@@ -81,8 +79,8 @@ TEST_F(TwoScreenTest, OpensFullScreenOnTheChosenScreenAndShowsTheRunThenTheRank)
     Settle();
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->FinishedRank->text() == "2."; }));
     EXPECT_EQ(window->FinishedGap->text(), "+0,66");  // 13,00 - 12,34
-    EXPECT_TRUE(window->isFullScreen());
-    EXPECT_EQ(window->frameGeometry(), tv->geometry());
+    EXPECT_TRUE(FillsAsFullScreen(window, tv->geometry()))
+        << PlacementOf(window).Describe().toStdString();
 }
 
 }  // namespace

@@ -10,9 +10,10 @@ int main(int argc, char** argv) {
     const bool tools = !QStandardPaths::findExecutable("Xvfb").isEmpty() &&
                        !QStandardPaths::findExecutable("xrandr").isEmpty() &&
                        !QStandardPaths::findExecutable("openbox").isEmpty() &&
-                       !QStandardPaths::findExecutable("xprop").isEmpty();
+                       !QStandardPaths::findExecutable("xprop").isEmpty() &&
+                       !QStandardPaths::findExecutable("xwininfo").isEmpty();
     if (!tools) {
-        fprintf(stderr, "Xvfb, xrandr, openbox or xprop absent (scripts/install-deps)\n");
+        fprintf(stderr, "Xvfb, xrandr, openbox, xprop or xwininfo absent (scripts/install-deps)\n");
         return 0;
     }
     TwoScreenDesktop desktop;
