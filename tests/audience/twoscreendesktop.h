@@ -30,6 +30,11 @@
 
 extern char** environ;
 
+// How long a test waits for the X server and the window manager. Every wait
+// ends as soon as its condition holds; this only bounds a failing one, and
+// is generous because a loaded machine makes openbox answer late.
+constexpr int kWaitMs = 20000;
+
 inline pid_t Spawn(std::vector<std::string> args) {
     std::vector<char*> argv;
     for (std::string& a : args) {
@@ -84,7 +89,7 @@ class TwoScreenDesktop {
         }
         wm_ = Spawn({"openbox", "--sm-disable"});
         // Ready once it has claimed the screen.
-        for (int i = 0; i < 200; ++i) {
+        for (int i = 0; i < kWaitMs / 50; ++i) {
             if (RunTool(
                     {"sh", "-c", "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q \"window id\""})) {
                 return;
@@ -213,7 +218,7 @@ class TwoScreenTest : public WindowTest {
         if (QGuiApplication::platformName() == "xcb" && QGuiApplication::screens().size() == 1) {
             RunTool({"xrandr", "--setmonitor", "right", "1920/1210x1080/680+1280+0", "none"});
             static_cast<void>(
-                QTest::qWaitFor([] { return QGuiApplication::screens().size() == 2; }, 5000));
+                QTest::qWaitFor([] { return QGuiApplication::screens().size() == 2; }, kWaitMs));
         }
     }
 
@@ -225,10 +230,10 @@ class TwoScreenTest : public WindowTest {
         // its own; the operator's click is what activates it here.
         form = std::make_unique<TFormMain>(services);
         form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get(), kWaitMs));
         ASSERT_TRUE(
             RunTool({"xdotool", "windowactivate", "--sync", std::to_string(form->winId())}));
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get(), kWaitMs));
     }
 
     audience::AudienceWindow* Shown() { return form->Audience().Display().Window(); }
@@ -237,7 +242,8 @@ class TwoScreenTest : public WindowTest {
     // the keyboard stayed with the main window.
     void Settle() {
         QTest::qWait(0);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == form.get(); }))
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return QApplication::activeWindow() == form.get(); }, kWaitMs))
             << "the keyboard left the main window";
     }
 
@@ -245,7 +251,7 @@ class TwoScreenTest : public WindowTest {
 
     // Waits until the X server shows what the widget paints.
     bool ShowsAsPainted(QWidget* widget) {
-        return QTest::qWaitFor([&] { return OnScreen(widget) == Painted(widget); }, 5000);
+        return QTest::qWaitFor([&] { return OnScreen(widget) == Painted(widget); }, kWaitMs);
     }
 
     void SaveShot(const QString& name, QScreen* screen) {

@@ -30,7 +30,7 @@ TEST_F(TwoScreenTest, OpensFullScreenOnTheChosenScreenAndShowsTheRunThenTheRank)
     Key(AudienceWiring::kFunctionKey);
     audience::AudienceWindow* window = Shown();
     ASSERT_TRUE(window);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return FillsAsFullScreen(window, tv->geometry()); }, 10000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FillsAsFullScreen(window, tv->geometry()); }, kWaitMs))
         << PlacementOf(window).Describe().toStdString();
     EXPECT_EQ(window->screen(), tv);
     Settle();
@@ -62,7 +62,7 @@ TEST_F(TwoScreenTest, OpensFullScreenOnTheChosenScreenAndShowsTheRunThenTheRank)
 
     Key(Qt::Key_F9);
     Settle();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->FinishedRank->text() == "1."; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->FinishedRank->text() == "1."; }, kWaitMs));
     EXPECT_EQ(window->Showing(), audience::Show::Finished);
     EXPECT_EQ(window->FinishedTime->text(), "12,34");  // as the protocol shows it
     ASSERT_TRUE(ShowsAsPainted(window->FinishedRank));
@@ -77,7 +77,7 @@ TEST_F(TwoScreenTest, OpensFullScreenOnTheChosenScreenAndShowsTheRunThenTheRank)
     ticks.Advance(13000);
     Key(Qt::Key_F9);
     Settle();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->FinishedRank->text() == "2."; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->FinishedRank->text() == "2."; }, kWaitMs));
     EXPECT_EQ(window->FinishedGap->text(), "+0,66");  // 13,00 - 12,34
     EXPECT_TRUE(FillsAsFullScreen(window, tv->geometry()))
         << PlacementOf(window).Describe().toStdString();
