@@ -88,15 +88,26 @@ class TwoScreenDesktop {
             return;
         }
         wm_ = Spawn({"openbox", "--sm-disable"});
-        // Ready once it has claimed the screen.
-        for (int i = 0; i < kWaitMs / 50; ++i) {
-            if (RunTool(
-                    {"sh", "-c", "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q \"window id\""})) {
-                return;
+        // Ready once it manages windows: openbox claims the screen before it
+        // has finished starting, and a window mapped in between may not be
+        // shown for a long time. A probe window is framed once it is.
+        const pid_t probe = Spawn({"xmessage", "-title", "pistavo-probe", "probe"});
+        bool ready = false;
+        for (int i = 0; i < kWaitMs / 50 && probe > 0 && !ready; ++i) {
+            ready = RunTool({"sh", "-c",
+                             "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q \"window id\" && "
+                             "xprop -name pistavo-probe _NET_FRAME_EXTENTS | grep -q ="});
+            if (!ready) {
+                usleep(50000);
             }
-            usleep(50000);
         }
-        display_.clear();
+        if (probe > 0) {
+            kill(probe, SIGTERM);
+            waitpid(probe, nullptr, 0);
+        }
+        if (!ready) {
+            display_.clear();
+        }
     }
     ~TwoScreenDesktop() {
         for (pid_t pid : {wm_, xvfb_}) {

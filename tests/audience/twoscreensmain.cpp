@@ -11,9 +11,12 @@ int main(int argc, char** argv) {
                        !QStandardPaths::findExecutable("xrandr").isEmpty() &&
                        !QStandardPaths::findExecutable("openbox").isEmpty() &&
                        !QStandardPaths::findExecutable("xprop").isEmpty() &&
-                       !QStandardPaths::findExecutable("xwininfo").isEmpty();
+                       !QStandardPaths::findExecutable("xwininfo").isEmpty() &&
+                       !QStandardPaths::findExecutable("xmessage").isEmpty();
     if (!tools) {
-        fprintf(stderr, "Xvfb, xrandr, openbox, xprop or xwininfo absent (scripts/install-deps)\n");
+        fprintf(
+            stderr,
+            "Xvfb, xrandr, openbox, xprop, xwininfo or xmessage absent (scripts/install-deps)\n");
         return 0;
     }
     TwoScreenDesktop desktop;
