@@ -64,17 +64,20 @@ AudienceWiring::AudienceWiring(TFormMain& window, const AppServices& services,
     controls_->ShowPage(false, main_.Settings.SeiteOrdner);
     controls_->OnScreenChosen = [this](audience::AudienceControls&, const QString& name) {
         main_.Settings.AnzeigeBildschirm = name;
+        main_.SettingsChanged();
         if (display_->Window()) {
             Open();  // moves to the screen just chosen
         }
     };
     controls_->OnHoldChanged = [this](audience::AudienceControls&, int seconds) {
         main_.Settings.AnzeigeSekunden = seconds;
+        main_.SettingsChanged();
         display_->SetHoldSeconds(seconds);
     };
     controls_->OnOpenDisplay = [this](audience::AudienceControls&) { Open(); };
     controls_->OnPageChanged = [this](audience::AudienceControls&, bool on, const QString& folder) {
         main_.Settings.SeiteOrdner = folder;
+        main_.SettingsChanged();
         display_->SetPage(on, folder);
     };
     results.AddOutputControls(controls_);
@@ -111,7 +114,7 @@ void AudienceWiring::RunControlsApplied() {
                 display_->SetColors(main_.PanelTimerOwner->TimeDigitColors(),
                                     QColorFromTColor(main_.Settings.C0));
                 display_->RunStarted(main_.Participant->StartNumber(),
-                                     ParticipantName(main_.Participant->NameBoxText()));
+                                     ParticipantName(main_.Participant->RunNameText()));
             }
             break;
         case RunState::Stopped:

@@ -6,10 +6,13 @@
 #include "app/barrierlamp.h"
 #include "app/colorbutton.h"
 #include "app/fdlgyesno.h"
+#include "app/idlewriter.h"
 #include "app/journalkeeper.h"
+#include "app/keystatus.h"
 #include "app/noticebar.h"
 #include "app/programpaths.h"
 #include "app/resultswiring.h"
+#include "app/startlistsession.h"
 #include "platform/desktop/designfonts.h"
 #include "protocol/restoredrows.h"
 #include "serial/barrierwiring.h"
@@ -88,6 +91,7 @@ TFormMain::TFormMain(const AppServices& services, QWidget* parent)
     body->addWidget(PanelProtokoll, 1);
     column->addLayout(body, 1);
     setCentralWidget(central);
+    keyStatus_ = std::make_unique<KeyStatus>(*this);
 
     IRunHost& host = *this;
     run_ = std::make_unique<RunController>(host, *services_.ticks, *services_.clock, Settings);
@@ -140,14 +144,29 @@ TFormMain::TFormMain(const AppServices& services, QWidget* parent)
     journalKeeper_->OnWriteFailed = [this](const QString& text) {
         Notify(QStringLiteral("journal"), text);
     };
-    journalKeeper_->OnRestored = [this](ProtocolJournalKeeper&,
-                                        const std::vector<ProtocolRow>& rows) {
-        if (const auto highest = HighestStartNumber(rows)) {
-            Participant->ContinueAfter(*highest);
-        }
-    };
     results_ = std::make_unique<ResultsWiring>(*this, services_, *journalKeeper_);
     audience_ = std::make_unique<AudienceWiring>(*this, services_, *results_);
+
+    // Neither file is written while a run is timed: a stalling disk must
+    // not hold up a STOP.
+    const auto timing = [this] { return run_->ClockRunning(); };
+    startList_ = std::make_unique<StartListSession>(*Participant, *journalKeeper_,
+                                                    results_->Events(), timing);
+    journalKeeper_->OnRestored = [this](ProtocolJournalKeeper&,
+                                        const std::vector<ProtocolRow>& rows) {
+        startList_->Restored(rows);
+    };
+    const auto eventsBefore = results_->Events().OnChanged;
+    results_->Events().OnChanged = [this, eventsBefore](results::EventStore& sender) {
+        if (eventsBefore)
+            eventsBefore(sender);
+        if (startList_)
+            startList_->EventsChanged();
+    };
+    results_->OnPlaceChanged = [this] { SettingsChanged(); };
+    // Made after the start-up sequence: what it reads is no change.
+    settingsWriter_ = std::make_unique<IdleWriter>(
+        kSettingsDelayMs, timing, [this] { WriteChangedSettings(); }, nullptr);
 }
 
 TFormMain::~TFormMain() {
@@ -155,6 +174,8 @@ TFormMain::~TFormMain() {
     // events reach are still there.
     delete ComPort;
     ComPort = nullptr;
+    settingsWriter_.reset();
+    startList_.reset();      // before the name box and the journal it keeps a file beside
     audience_.reset();       // gives the results their handlers back
     results_.reset();        // gives the journal back its handler
     journalKeeper_.reset();  // before the panel it listens to
@@ -246,11 +267,25 @@ void TFormMain::CreateLeftColumn(QWidget* parent) {
     Participant->OnStartListFileName = [this](ParticipantEntry&) {
         return fileDialogs_->ExecOpen().value_or(QString());
     };
-    Participant->OnRunShortcuts = [this](ParticipantEntry&, const RunShortcutKeys& keys) {
+    Participant->OnRunShortcuts = [this](ParticipantEntry& sender, const RunShortcutKeys& keys) {
         mStart->setShortcut(keys.start);
         mLap->setShortcut(keys.lap);
         mStop->setShortcut(keys.stop);
         mReset->setShortcut(keys.reset);
+        if (keyStatus_)
+            keyStatus_->ShowKeys(sender.ShortcutMode());
+        // The buttons' hints name the keys that work now.
+        const std::pair<QPushButton*, const QKeySequence*> hints[] = {
+            {bSTART, &keys.start}, {bLAP, &keys.lap}, {bSTOP, &keys.stop}, {bRESET, &keys.reset}};
+        for (const auto& [button, key] : hints) {
+            if (!key->isEmpty()) {
+                button->setToolTip(key->toString(QKeySequence::NativeText));
+            }
+        }
+    };
+    Participant->OnHintChanged = [this](ParticipantEntry& sender) {
+        if (keyStatus_)
+            keyStatus_->ShowListEnd(sender.ListEndHint());
     };
 
     // Light-barrier indicators, shown while the serial port is open.

@@ -35,6 +35,9 @@ class TFDlgYesNo;
 class ProtocolJournalKeeper;
 class ResultsWiring;
 class AudienceWiring;
+class IdleWriter;
+class KeyStatus;
+class StartListSession;
 enum class YesNoDefault;
 
 // Stored shortcut value (virtual key code in the low byte, 0x8000 for Alt) as a key sequence.
@@ -99,6 +102,12 @@ class TFormMain final : public QMainWindow,
     bool NotifyWhileTiming(const QString& cause, const QString& text);
     void bCFGClick();
     void LedSignalClick();
+    // A setting changed (settings dialog, results window, display): it is
+    // in the settings file soon, not only at the end.
+    void SettingsChanged();
+    // Logout or shutdown (SIGTERM): ends like a close, without questions;
+    // unsaved rows stay in the journal and are offered at the next start.
+    void Terminate();
 
     // Controls, named as the window's own.
     QWidget* PanelHeader = nullptr;
@@ -150,6 +159,7 @@ class TFormMain final : public QMainWindow,
     QPrinter& Printer();
     ProtocolJournalKeeper& JournalKeeper() { return *journalKeeper_; }
     ResultsWiring& Results() { return *results_; }     // the results window "Wertung"
+    KeyStatus& Keys() { return *keyStatus_; }          // the status line's keys and warnings
     AudienceWiring& Audience() { return *audience_; }  // the display "Anzeige"
 
     // Observers of the run display (the audience display follows it): each
@@ -162,6 +172,9 @@ class TFormMain final : public QMainWindow,
     // Design size, outer; the width is also the minimum width.
     static constexpr int kDesignWidth = 732;
     static constexpr int kDesignHeight = 549;
+    // A changed setting is in the settings file this long after, at the latest
+    // (unless a run is timed, then right after it).
+    static constexpr int kSettingsDelayMs = 500;
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -222,6 +235,10 @@ class TFormMain final : public QMainWindow,
     void NoteShownBounds();
     void LayoutLeftSide();
     QList<ProtocolRow> ProtocolRows() const;
+    // Everything the settings file holds, written now; throws as SaveSettings.
+    void StoreSettings();
+    // The write after a change; a failure is told once in the status line.
+    void WriteChangedSettings();
 
     AppServices services_;
     std::unique_ptr<ProtocolFileDialogs> fileDialogs_;
@@ -243,6 +260,11 @@ class TFormMain final : public QMainWindow,
     std::unique_ptr<ProtocolJournalKeeper> journalKeeper_;
     std::unique_ptr<ResultsWiring> results_;
     std::unique_ptr<AudienceWiring> audience_;
+    std::unique_ptr<KeyStatus> keyStatus_;
+    std::unique_ptr<StartListSession> startList_;
+    std::unique_ptr<IdleWriter> settingsWriter_;
+    bool settingsWriteFailed_ = false;
+    bool terminating_ = false;
     QString applicationTitle_;
     QString settingsKeyPath_;
     QString templateDocPath_;

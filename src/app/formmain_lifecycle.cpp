@@ -3,9 +3,11 @@
 #include "app/audiencewiring.h"
 #include "app/fdlgyesno.h"
 #include "app/formmain.h"
+#include "app/idlewriter.h"
 #include "app/journalkeeper.h"
 #include "app/noticebar.h"
 #include "app/resultswiring.h"
+#include "app/startlistsession.h"
 #include "serial/portscan.h"
 
 #include <QCloseEvent>
@@ -32,7 +34,9 @@ void TFormMain::FormCreate() {
         FormResize();
     });
     // Told once the sequence has run, so that it does not change its order.
-    if (const QString notice = UnreadableSettingsNotice(*services_.registry); !notice.isEmpty()) {
+    if (const QString notice =
+            UnreadableSettingsNotice(*services_.registry, &Settings.UnlesbareZeilen);
+        !notice.isEmpty()) {
         QMessageBox box(QMessageBox::Warning, applicationTitle_, notice, QMessageBox::Ok, this);
         box.setObjectName(QStringLiteral("SettingsNotice"));
         services_.modal->Exec(box);
@@ -44,16 +48,28 @@ void TFormMain::FormDestroy() {
         return;
     }
     destroyed_ = true;
-    journalKeeper_->Finish();
-    results_->Finish();   // also puts the results window's place into Settings
+    if (terminating_ && PanelProtokoll->HasUnsavedChanges()) {
+        // Ended from outside: the journal and what lies beside it stay for
+        // the next start to offer, as after a crash.
+        startList_->Flush();
+    } else {
+        journalKeeper_->Finish();
+        results_->Finish();  // also puts the results window's place into Settings
+        startList_->Finish();
+    }
     audience_->Finish();  // the display's screen and the page's folder too
+    settingsWriter_.reset();
     // A failed write is shown and ends the saving; the port is closed anyway.
-    Settings.LastDir = fileDialogs_->LastFolder();
-    RunCommandGuarded(
-        [this] { SaveSettings(*services_.registry, settingsKeyPath_, Settings, *this); });
+    RunCommandGuarded([this] { StoreSettings(); });
     if (ComPort) {
         ComPort->Close();
     }
+}
+
+void TFormMain::Terminate() {
+    terminating_ = true;
+    close();
+    QCoreApplication::quit();
 }
 
 bool TFormMain::AskYesNo(const QString& question) {
@@ -90,6 +106,10 @@ bool TFormMain::NotifyWhileTiming(const QString& cause, const QString& text) {
 }
 
 void TFormMain::closeEvent(QCloseEvent* event) {
+    if (terminating_) {
+        event->accept();  // a shutdown waits for no answer
+        return;
+    }
     // Closing during a run asks first; then rows not saved are asked about.
     if ((run_->ClockRunning() && !AskYesNo(QStringLiteral("Beenden?"))) ||
         !journalKeeper_->ConfirmClose()) {

@@ -104,7 +104,7 @@ int TFormMain::StartNumber() const {
 }
 
 QString TFormMain::NameBoxText() const {
-    return Participant->NameBoxText();
+    return Participant->RunNameText();
 }
 
 void TFormMain::NextParticipant() {

@@ -75,11 +75,16 @@ void ProtocolJournalKeeper::OfferEarlierSessions() {
             const bool removed = remove ? orphan.Remove() : (orphan.KeepAside(), false);
             if (Beside.done)
                 Beside.done(path, removed);
+            for (const BesideJournal& more : moreBeside_) {
+                if (more.done)
+                    more.done(path, removed);
+            }
         };
         if (!replay.valid) {
             finish(false);  // not ours to judge: nothing is destroyed
             continue;
         }
+        // A start list alone is no reason to ask: without rows nothing was timed.
         const bool besideUnsaved = Beside.unsaved && Beside.unsaved(path);
         if (!replay.HasUnsavedRows() && !(besideUnsaved && !replay.store.IsBlank())) {
             finish(true);  // its rows are in the file they were saved to
@@ -93,13 +98,21 @@ void ProtocolJournalKeeper::OfferEarlierSessions() {
         std::vector<ProtocolRow> rows(replayed.begin() + 1, replayed.end());
         CloseOpenRun(rows);
         panel_.RestoreRows(rows);
-        if (OnRestored)
-            OnRestored(*this, rows);
         if (Beside.restore)
             Beside.restore(path);
+        for (const BesideJournal& more : moreBeside_) {
+            if (more.restore)
+                more.restore(path);
+        }
+        if (OnRestored)
+            OnRestored(*this, rows);
         // The old journal goes only once the rows are safe in the new one.
         finish(journal_ && journal_->Flush());
     }
+}
+
+void ProtocolJournalKeeper::AddBeside(BesideJournal beside) {
+    moreBeside_.push_back(std::move(beside));
 }
 
 bool ProtocolJournalKeeper::ConfirmClose() {

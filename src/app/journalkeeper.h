@@ -39,7 +39,8 @@ class ProtocolJournalKeeper {
     void Finish();
 
     // Rows of earlier sessions went back into the protocol (in front of
-    // what was there), each session's open run closed.
+    // what was there), each session's open run closed; told once what was
+    // kept beside that session's journal is back too.
     std::function<void(ProtocolJournalKeeper& sender, const std::vector<ProtocolRow>& rows)>
         OnRestored;
 
@@ -57,6 +58,9 @@ class ProtocolJournalKeeper {
         std::function<void(const QString& journalPath, bool removed)> done;
     };
     BesideJournal Beside;
+    // More data kept beside the journal the same way (the start list); told
+    // after Beside, in the order added.
+    void AddBeside(BesideJournal beside);
 
     ProtocolJournal* Journal() { return journal_.get(); }
     const QString& Folder() const { return folder_; }
@@ -69,6 +73,7 @@ class ProtocolJournalKeeper {
     AskFn ask_;
     ErrorFn showError_;
     std::unique_ptr<ProtocolJournal> journal_;
+    std::vector<BesideJournal> moreBeside_;
     QString openError_;
     bool finished_ = false;
 };

@@ -2,6 +2,7 @@
 #include "app/appsetup.h"
 #include "app/formmain.h"
 #include "app/programpaths.h"
+#include "app/termsignal.h"
 #include "app/windowsystem.h"
 #include "platform/base/localclock.h"
 #include "platform/base/tickcount.h"
@@ -66,6 +67,8 @@ int main(int argc, char** argv) {
     services.stateFolder = DefaultJournalFolder();
 
     TFormMain form(services);
+    // Logout and shutdown end the program like its own close.
+    const TerminationSignal termination([&form] { form.Terminate(); });
     form.show();
     const int result = app.exec();
     form.FormDestroy();

@@ -1,6 +1,7 @@
 #include "app/resultswiring.h"
 
 #include "app/formmain.h"
+#include "app/idlewriter.h"
 #include "app/journalkeeper.h"
 #include "app/windowbounds.h"
 #include "app/windowcommands.h"
@@ -171,7 +172,22 @@ results::ResultsWindow& ResultsWiring::Window() {
 // Made when first needed, not at start: the window with its tables and
 // settings costs a noticeable part of the main window's start-up.
 void ResultsWiring::MakeWindow() {
+    // The window takes the store's change handler; those who had it before
+    // (the display) must go on hearing of every change.
+    const auto chained = events_->OnChanged;
     window_ = new results::ResultsWindow(*services_, panel_.Store(), *events_, &main_);
+    if (chained) {
+        const auto own = events_->OnChanged;
+        events_->OnChanged = [own, chained](results::EventStore& sender) {
+            if (own)
+                own(sender);
+            chained(sender);
+        };
+    }
+    WatchPlace(*window_, [this] {
+        if (OnPlaceChanged)
+            OnPlaceChanged();
+    });
     const TSettings& s = main_.Settings;
     if (s.WertungWidth > 0 && s.WertungHeight > 0) {
         const QScreen* screen = QGuiApplication::primaryScreen();
@@ -345,11 +361,7 @@ void ResultsWiring::Loaded(const QString& protocolFile) {
     events_->ReplaceAll(*data);
 }
 
-void ResultsWiring::Finish() {
-    if (finished_) {
-        return;
-    }
-    finished_ = true;
+void ResultsWiring::NoteWindowPlace() {
     if (window_ && window_->testAttribute(Qt::WA_WState_ExplicitShowHide)) {
         const QRect frame = window_->frameGeometry();
         main_.Settings.WertungLeft = frame.x();
@@ -357,6 +369,14 @@ void ResultsWiring::Finish() {
         main_.Settings.WertungWidth = window_->width();
         main_.Settings.WertungHeight = window_->height();
     }
+}
+
+void ResultsWiring::Finish() {
+    if (finished_) {
+        return;
+    }
+    finished_ = true;
+    NoteWindowPlace();
     const QString file = events_->FilePath();
     const bool keep = events_->Unsaved();
     events_->Finish();

@@ -48,6 +48,10 @@ class ResultsWiring {
     // until the window is made.
     void AddOutputControls(QWidget* controls);
     QToolButton* Button() const { return button_; }
+    // The results window's place, into the settings record.
+    void NoteWindowPlace();
+    // The results window was moved or resized by the operator.
+    std::function<void()> OnPlaceChanged;
 
   private:
     void MakeWindow();

@@ -1,5 +1,6 @@
 #include "settingsstore.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 
 #include <optional>
@@ -8,6 +9,14 @@ using platform::IRegistryKey;
 using platform::RegValue;
 
 namespace {
+
+const char* const kToldName = "UnlesbareZeilen";
+
+// A short, stable name for a line's text.
+QString LineHash(const QString& text) {
+    return QString::fromLatin1(
+        QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1).toHex().left(12));
+}
 
 // Reads one value after the other; each call says whether the reading goes
 // on. A value that is missing or of another type ends it. A value whose line
@@ -147,6 +156,9 @@ void LoadSettings(platform::IRegistry& registry, const QString& keyPath, TSettin
     if (const auto folder = r.Text("SeiteOrdner")) {
         settings.SeiteOrdner = *folder;
     }
+    if (const auto told = r.Text(kToldName)) {
+        settings.UnlesbareZeilen = *told;
+    }
     key->Close();
 }
 
@@ -154,7 +166,7 @@ void SaveSettings(platform::IRegistry& registry, const QString& keyPath, const T
                   const ISettingsTarget& target) {
     const auto key = registry.OpenKey(keyPath, true);
     const QRect bounds = target.WindowBounds();
-    const QList<std::pair<QString, RegValue>> values = {
+    QList<std::pair<QString, RegValue>> values = {
         {"Left", Number(bounds.x())},
         {"Top", Number(bounds.y())},
         {"Width", Number(bounds.width())},
@@ -182,13 +194,17 @@ void SaveSettings(platform::IRegistry& registry, const QString& keyPath, const T
         {"AnzeigeSekunden", Number(settings.AnzeigeSekunden)},
         {"SeiteOrdner", RegValue::String(settings.SeiteOrdner)},
     };
+    // Only in a file that ever had unreadable lines.
+    if (!settings.UnlesbareZeilen.isEmpty() || key->ReadValue(QLatin1String(kToldName))) {
+        values.append({QLatin1String(kToldName), RegValue::String(settings.UnlesbareZeilen)});
+    }
     // In this order; a failure ends the saving. The file store writes them
     // all in one go.
     key->WriteValues(values);
     key->Close();
 }
 
-QString UnreadableSettingsNotice(const platform::IRegistry& registry) {
+QString UnreadableSettingsNotice(const platform::IRegistry& registry, QString* told) {
     const platform::RegistryReadIssues issues = registry.ReadIssues();
     if (!issues.failure.isEmpty()) {
         return QStringLiteral(
@@ -197,30 +213,53 @@ QString UnreadableSettingsNotice(const platform::IRegistry& registry) {
                    "sie ist; beim Beenden können die Einstellungen nicht gespeichert werden.")
             .arg(QDir::toNativeSeparators(issues.filePath), issues.failure);
     }
-    if (issues.lines.isEmpty()) {
+    // Each line once: one that stays (not a value of this program) is not
+    // told again at every start. Lines mended since drop out of the record.
+    QList<int> lines = issues.lines;
+    if (told) {
+        const QStringList before = told->split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        QStringList now;
+        lines.clear();
+        for (qsizetype i = 0; i < issues.lines.size(); ++i) {
+            const QString hash = LineHash(issues.texts.value(i));
+            now << hash;
+            if (!before.contains(hash)) {
+                lines << issues.lines[i];
+            }
+        }
+        now.removeDuplicates();
+        *told = now.join(QLatin1Char(';'));
+    }
+    if (lines.isEmpty()) {
         return {};
     }
     // A file of nothing but garbage would list every line; the first ones
     // are enough to find the place.
     constexpr qsizetype kListed = 12;
     QStringList numbers;
-    for (qsizetype i = 0; i < issues.lines.size() && i < kListed; ++i) {
-        numbers << QString::number(issues.lines[i]);
+    for (qsizetype i = 0; i < lines.size() && i < kListed; ++i) {
+        numbers << QString::number(lines[i]);
     }
-    QString where =
-        (issues.lines.size() == 1 ? QStringLiteral("Zeile ") : QStringLiteral("Zeilen ")) +
-        numbers.join(QStringLiteral(", "));
-    if (issues.lines.size() > kListed) {
-        where += QStringLiteral(" und %1 weitere").arg(issues.lines.size() - kListed);
+    QString where = (lines.size() == 1 ? QStringLiteral("Zeile ") : QStringLiteral("Zeilen ")) +
+                    numbers.join(QStringLiteral(", "));
+    if (lines.size() > kListed) {
+        where += QStringLiteral(" und %1 weitere").arg(lines.size() - kListed);
     }
+    // Only what will happen: the store keeps a dated copy before it first
+    // changes the file, unless one beside it holds these lines already.
+    const QString copy =
+        issues.keptCopy.isEmpty()
+            ? QStringLiteral(
+                  "Bevor die Datei zum ersten Mal geändert wird, legt das Programm "
+                  "eine Kopie mit Datum und Uhrzeit im Namen daneben ab.")
+            : QStringLiteral("Eine Kopie der Datei mit diesen Zeilen liegt bereits daneben:\n%1")
+                  .arg(QDir::toNativeSeparators(issues.keptCopy));
     return QStringLiteral(
                "Die Einstellungsdatei\n%1\nenthält Zeilen, die nicht gelesen werden können "
                "(%2).\n\n"
-               "Steht in einer davon eine Einstellung dieses Programms, gilt für diese "
-               "Einstellung ihr Standardwert; beim Beenden wird die Zeile durch den "
-               "gespeicherten Wert ersetzt. Alle anderen Zeilen bleiben unverändert in der "
-               "Datei.\n\n"
-               "Bevor die Einstellungen beim Beenden gespeichert werden, wird eine Kopie der "
-               "Datei mit Datum und Uhrzeit im Namen daneben abgelegt.")
-        .arg(QDir::toNativeSeparators(issues.filePath), where);
+               "Steht in einer davon eine Einstellung dieses Programms, gilt für sie ihr "
+               "Standardwert, und die Zeile wird beim nächsten Speichern der Einstellungen durch "
+               "den gültigen Wert ersetzt. Alle anderen Zeilen bleiben unverändert in der Datei "
+               "und werden nicht noch einmal gemeldet.\n\n%3")
+        .arg(QDir::toNativeSeparators(issues.filePath), where, copy);
 }

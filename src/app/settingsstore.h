@@ -37,15 +37,18 @@ class ISettingsTarget {
 // (WertungLeft, WertungTop, WertungWidth, WertungHeight), stored after them,
 // are read in any case, and so are the audience display's screen
 // (AnzeigeBildschirm) and seconds (AnzeigeSekunden, 1..300) and the results
-// page's folder (SeiteOrdner), stored after those.
+// page's folder (SeiteOrdner), stored after those, and the record of
+// unreadable lines told (UnlesbareZeilen), stored last and only once needed.
 void LoadSettings(platform::IRegistry& registry, const QString& keyPath, TSettings& settings,
                   ISettingsTarget& target);
 
 // The notice for the user when the settings file held lines that could not
 // be read (with the file's path and the line numbers), or could not be read
 // at all (with the reason), in German; empty when every line read. Shown
-// once, after the start-up sequence.
-QString UnreadableSettingsNotice(const platform::IRegistry& registry);
+// once, after the start-up sequence. With told (the settings' record of
+// lines told before, UnlesbareZeilen), only lines not told before are
+// named, and told becomes the record of the lines there are now.
+QString UnreadableSettingsNotice(const platform::IRegistry& registry, QString* told = nullptr);
 
 // Writes all eighteen values and then LastDir, the results window's
 // bounds and the audience display's values, creating the key when needed; the window bounds

@@ -46,3 +46,22 @@ std::optional<int> HighestStartNumber(const std::vector<ProtocolRow>& rows) {
     }
     return highest;
 }
+
+RestoredRuns RunsOf(const std::vector<ProtocolRow>& rows) {
+    RestoredRuns result;
+    bool inRun = false;  // after a participant row that reads
+    for (const ProtocolRow& row : rows) {
+        if (row[0] == kParticipantMark) {
+            bool ok = false;
+            const int number = row[1].trimmed().toInt(&ok);
+            inRun = ok;
+            if (ok) {
+                result.runs.push_back({number, row[2]});
+                result.lastCutOff = true;
+            }
+        } else if (inRun && row[0] == QLatin1String("Stopp:")) {
+            result.lastCutOff = false;
+        }
+    }
+    return result;
+}

@@ -2,6 +2,8 @@
 
 #include "protocol/protocolrow.h"
 
+#include <QString>
+
 #include <optional>
 #include <vector>
 
@@ -19,3 +21,17 @@ void CloseOpenRun(std::vector<ProtocolRow>& rows);
 // does not take a number the protocol already holds; nothing when no
 // participant row carries a number.
 std::optional<int> HighestStartNumber(const std::vector<ProtocolRow>& rows);
+
+struct RestoredRun {
+    int number = 0;
+    QString name;
+};
+
+struct RestoredRuns {
+    std::vector<RestoredRun> runs;  // in protocol order, by their participant rows
+    bool lastCutOff = false;        // no stop row after the last participant row
+};
+
+// The runs of the rows; a participant row whose number does not read is no
+// run of a driver the name box could go back to, and is left out.
+RestoredRuns RunsOf(const std::vector<ProtocolRow>& rows);

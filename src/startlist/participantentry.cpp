@@ -23,6 +23,8 @@
 #include <QStyledItemDelegate>
 #include <QToolButton>
 
+#include <algorithm>
+
 #include "startlist/startlistbutton.xpm"
 
 namespace {
@@ -67,6 +69,17 @@ class NameBox final : public QComboBox {
         const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option,
                                                     QStyle::SC_ComboBoxEditField, this);
         owner_.editStartNDrawItem(painter, field, currentIndex(), hasFocus());
+        if (currentIndex() < 0 && count() > 0) {
+            // Run through: an empty face would look like a driver without a name.
+            QFont hint = font();
+            hint.setPixelSize(13);
+            hint.setBold(false);
+            hint.setItalic(true);
+            painter.setFont(hint);
+            painter.setPen(palette().color(QPalette::Disabled, QPalette::Text));
+            painter.drawText(field.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                             QStringLiteral("Ende der Startliste"));
+        }
     }
 
   private:
@@ -152,6 +165,8 @@ ParticipantEntry::ParticipantEntry(QWidget& panel, platform::IModalRunner& modal
     // activated comes only from the operator (mouse, arrow keys, wheel),
     // never from the program's own selections.
     connect(editStartN_, &QComboBox::activated, this, [this](int) { editStartNChange(); });
+    connect(editStartN_, &QComboBox::currentIndexChanged, this, [this](int) { HintMayChange(); });
+    connect(seStartN_, &QSpinBox::valueChanged, this, [this](int) { HintMayChange(); });
     // Focus moved elsewhere in the window while it was inactive (the settings
     // dialog sends it to the left panel) reaches the box as no focus-out of
     // its own, yet the operator has left the box all the same.
@@ -189,6 +204,140 @@ QString ParticipantEntry::NameBoxText() const {
     return editStartN_->currentText();
 }
 
+QString ParticipantEntry::RunNameText() const {
+    if (Style() == NameBoxStyle::List) {
+        return editStartN_->currentText();
+    }
+    // Typed names keep their blanks: "Max Mustermann" is one name.
+    return QLatin1Char('\t') + editStartN_->currentText();
+}
+
+QStringList ParticipantEntry::Entries() const {
+    QStringList entries;
+    entries.reserve(editStartN_->count());
+    for (int i = 0; i < editStartN_->count(); ++i) {
+        entries << editStartN_->itemText(i);
+    }
+    return entries;
+}
+
+void ParticipantEntry::SetEntries(const QStringList& entries) {
+    TakeEntries(entries);
+}
+
+void ParticipantEntry::AddParticipants(const QList<std::pair<int, QString>>& participants) {
+    const int index = editStartN_->currentIndex();
+    const QString text = editStartN_->currentText();
+    bool changed = false;
+    for (const auto& [number, name] : participants) {
+        if (name.trimmed().isEmpty()) {
+            continue;  // a row just added, its name still to come
+        }
+        const QString line = QString::number(number) + QLatin1Char('\t') + name.trimmed();
+        int found = -1;
+        for (int i = 0; i < editStartN_->count() && found < 0; ++i) {
+            if (SplitEntryText(editStartN_->itemText(i)).number == number) {
+                found = i;
+            }
+        }
+        if (found < 0) {
+            editStartN_->addItem(line);
+            added_.insert(number);
+            changed = true;
+        } else if (added_.contains(number) && editStartN_->itemText(found) != line) {
+            // Only entries added here follow a new name; the start list's own stay.
+            editStartN_->setItemText(found, line);
+            changed = true;
+        }
+    }
+    if (!changed) {
+        return;
+    }
+    // The first item of an empty box, or a renamed current one, would
+    // otherwise replace what the box shows.
+    editStartN_->setCurrentIndex(index);
+    if (Style() == NameBoxStyle::FreeText) {
+        editStartN_->setEditText(text);
+    }
+    if (OnEntriesChanged) {
+        OnEntriesChanged(*this);
+    }
+}
+
+int ParticipantEntry::FindEntry(int number, const QString& name) const {
+    // An entry without a number was booked with the number kept from before.
+    int byNumber = -1;
+    for (int i = 0; i < editStartN_->count(); ++i) {
+        const EntryParts parts = SplitEntryText(editStartN_->itemText(i));
+        if (parts.name == name && (!parts.number || *parts.number == number)) {
+            return i;
+        }
+        if (byNumber < 0 && parts.number == number) {
+            byNumber = i;
+        }
+    }
+    return byNumber;
+}
+
+void ParticipantEntry::ResumeAfter(const QList<std::pair<int, QString>>& runs, bool lastCutOff) {
+    if (runs.isEmpty()) {
+        return;
+    }
+    const auto& [lastNumber, lastName] = runs.back();
+    if (lastCutOff) {
+        if (const int found = FindEntry(lastNumber, lastName); found >= 0) {
+            editStartN_->setCurrentIndex(found);
+            SplitEntry();
+        } else {
+            // A late entry: it goes again with number and name as booked.
+            SetStyle(NameBoxStyle::FreeText);
+            editStartN_->setCurrentIndex(-1);
+            editStartN_->setEditText(lastName);
+            seStartN_->setValue(ClampStartNumber(lastNumber));
+        }
+        HintMayChange();
+        return;
+    }
+    // Late entries typed in between do not move the list on.
+    for (auto run = runs.crbegin(); run != runs.crend(); ++run) {
+        const int found = FindEntry(run->first, run->second);
+        if (found < 0) {
+            continue;
+        }
+        if (found + 1 < editStartN_->count()) {
+            editStartN_->setCurrentIndex(found + 1);
+            SplitEntry();
+        } else {
+            // Its driver was the list's last: as after the last RESET.
+            seStartN_->setValue(ClampStartNumber(run->first));
+            editStartN_->setCurrentIndex(-1);
+            editStartN_->setEditText(QString());
+            endNumber_ = StartNumber();
+        }
+        HintMayChange();
+        return;
+    }
+    if (editStartN_->count() == 0) {
+        int highest = runs.front().first;
+        for (const auto& run : runs) {
+            highest = std::max(highest, run.first);
+        }
+        ContinueAfter(highest);
+    }
+    HintMayChange();
+}
+
+QString ParticipantEntry::ListEndHint() const {
+    if (Style() != NameBoxStyle::List || editStartN_->count() == 0 ||
+        editStartN_->currentIndex() >= 0 || StartNumber() != endNumber_) {
+        return {};
+    }
+    return QStringLiteral(
+               "Ende der Startliste: START nimmt noch einmal Nr. %1. Bitte Nummer und Name "
+               "des nächsten Fahrers eingeben.")
+        .arg(endNumber_);
+}
+
 NameBoxStyle ParticipantEntry::Style() const {
     return editStartN_->isEditable() ? NameBoxStyle::FreeText : NameBoxStyle::List;
 }
@@ -220,7 +369,9 @@ void ParticipantEntry::NextParticipant() {
         // RESET counts on from it.
         editStartN_->setCurrentIndex(-1);
         editStartN_->setEditText(QString());
+        endNumber_ = StartNumber();
     }
+    HintMayChange();
 }
 
 void ParticipantEntry::bDBClick() {
@@ -237,24 +388,33 @@ void ParticipantEntry::bDBClick() {
         return;
     }
     const StartListTable& table = load.table;
-    const QString typed = editStartN_->currentText();
-    editStartN_->clear();
-    editStartN_->addItems(table.boxEntries);
     if (OnStartListLoaded) {
         OnStartListLoaded(*this, table);
     }
-    if (table.boxEntries.isEmpty()) {
+    TakeEntries(table.boxEntries);
+    if (!table.boxEntries.isEmpty() && !load.notice.isEmpty()) {
+        ShowLoadNotice(load.notice);
+    }
+}
+
+void ParticipantEntry::TakeEntries(const QStringList& entries) {
+    const QString typed = editStartN_->currentText();
+    editStartN_->clear();
+    added_.clear();
+    editStartN_->addItems(entries);
+    if (entries.isEmpty()) {
         if (Style() == NameBoxStyle::FreeText) {
             editStartN_->setEditText(typed);
         }
-        return;
+    } else {
+        SetStyle(NameBoxStyle::List);
+        editStartN_->setCurrentIndex(0);
+        SplitEntry();
     }
-    SetStyle(NameBoxStyle::List);
-    editStartN_->setCurrentIndex(0);
-    SplitEntry();
-    if (!load.notice.isEmpty()) {
-        ShowLoadNotice(load.notice);
+    if (OnEntriesChanged) {
+        OnEntriesChanged(*this);
     }
+    HintMayChange();
 }
 
 void ParticipantEntry::SplitEntry() {
@@ -277,12 +437,30 @@ bool ParticipantEntry::editStartNKeyPress(QChar key) {
     if (Style() != NameBoxStyle::List || !IsAsciiLetterOrDigit(key)) {
         return false;
     }
-    // A new name instead of the list: free text, empty, the entries kept.
+    // A new name instead of the list: free text, the entries kept, and the
+    // key that asked for it is the first character of the new text.
     SetStyle(NameBoxStyle::FreeText);
     editStartN_->setCurrentIndex(-1);
-    editStartN_->setEditText(QString());
+    editStartN_->setEditText(QString(key));
     editStartN_->setFocus(Qt::OtherFocusReason);
     return true;
+}
+
+void ParticipantEntry::SplitTyped() {
+    const QString text = editStartN_->currentText();
+    qsizetype cut = text.indexOf(QLatin1Char('\t'));
+    if (cut < 0) {
+        cut = text.indexOf(QLatin1Char(' '));
+    }
+    if (cut >= 0 && ReadWholeNumber(text.left(cut))) {
+        SplitEntry();
+        return;
+    }
+    // A name, blanks and all; line breaks or TABs of a paste become blanks.
+    if (std::any_of(text.begin(), text.end(),
+                    [](QChar c) { return c.category() == QChar::Other_Control; })) {
+        editStartN_->setEditText(ParticipantName(QLatin1Char('\t') + text));
+    }
 }
 
 bool ParticipantEntry::editStartNKeyDown(int key) {
@@ -404,7 +582,7 @@ void ParticipantEntry::ConnectLineEdit() {
             editStartN_->setEditText(text);
             edit->setCursorPosition(cursor);
         }
-        editStartNChange();
+        SplitTyped();
     });
 }
 
@@ -415,6 +593,12 @@ void ParticipantEntry::SetShortcutMode(RunShortcutMode mode) {
     shortcutMode_ = mode;
     if (OnRunShortcuts) {
         OnRunShortcuts(*this, RunShortcutsFor(mode));
+    }
+}
+
+void ParticipantEntry::HintMayChange() {
+    if (OnHintChanged) {
+        OnHintChanged(*this);
     }
 }
 

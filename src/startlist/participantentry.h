@@ -6,9 +6,11 @@
 #include <QKeySequence>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <functional>
+#include <utility>
 
 class QComboBox;
 class QEvent;
@@ -69,6 +71,10 @@ class ParticipantEntry final : public QObject {
     // The run commands' shortcut keys change: none while the name box has the
     // focus, the plain letters once it has been left.
     std::function<void(ParticipantEntry& sender, const RunShortcutKeys& keys)> OnRunShortcuts;
+    // The entries of the list changed (loaded, restored, a participant added).
+    std::function<void(ParticipantEntry& sender)> OnEntriesChanged;
+    // ListEndHint() may have changed.
+    std::function<void(ParticipantEntry& sender)> OnHintChanged;
 
     // START: Enter in the name box moves the focus there while it is enabled.
     void SetStartButton(QWidget* start);
@@ -76,6 +82,28 @@ class ParticipantEntry final : public QObject {
     // What START takes: the start number and the whole text of the name box.
     int StartNumber() const;
     QString NameBoxText() const;
+    // The text START reads the name from (ParticipantName): the picked line
+    // in list style; in free-text style the typed name as a whole, behind a
+    // TAB, since a leading start number was split off while it was typed.
+    QString RunNameText() const;
+    // The entries of the list, in order.
+    QStringList Entries() const;
+    // A start list that comes back with a restored session: taken as if
+    // loaded from a file, without the start-list handler.
+    void SetEntries(const QStringList& entries);
+    // Participants known elsewhere (added or renamed in the results window),
+    // by start number: an entry of that number takes a changed name, one the
+    // list lacks is appended as "number TAB name". What the box shows and
+    // which entry is picked stay as they are.
+    void AddParticipants(const QList<std::pair<int, QString>>& participants);
+    // Where a restored session's runs (start number and name, in protocol
+    // order) leave off: the last run's driver again when that run was cut
+    // off; else the list entry after the last driver found in the list, or
+    // without a list the number after the highest.
+    void ResumeAfter(const QList<std::pair<int, QString>>& runs, bool lastCutOff);
+    // Not empty while the list is run through and START would take the last
+    // start number again: says so, in German.
+    QString ListEndHint() const;
     // After RESET: the next entry of the start list, or the next number.
     void NextParticipant();
     // Rows holding start numbers up to highest came back into the protocol:
@@ -116,6 +144,12 @@ class ParticipantEntry final : public QObject {
     void ConnectLineEdit();
     void SetShortcutMode(RunShortcutMode mode);
     void ShowLoadError(const QString& message);
+    void TakeEntries(const QStringList& entries);
+    // The typed text: a whole number before its first TAB or space becomes
+    // the start number; any other text stays as typed.
+    void SplitTyped();
+    int FindEntry(int number, const QString& name) const;
+    void HintMayChange();
     void ShowLoadNotice(const QString& message);
 
     platform::IModalRunner& modal_;
@@ -129,4 +163,6 @@ class ParticipantEntry final : public QObject {
     QPointer<QWidget> start_;
     RunShortcutMode shortcutMode_ = RunShortcutMode::FunctionKeys;
     bool inBox_ = false;  // between editStartNEnter and editStartNExit
+    QSet<int> added_;     // numbers appended by AddParticipants, not from the file
+    int endNumber_ = 0;   // the start number kept when the list was run through
 };

@@ -40,6 +40,9 @@ struct TSettings {
     QString AnzeigeBildschirm;
     std::int32_t AnzeigeSekunden = 15;
     QString SeiteOrdner;
+    // Unreadable lines of the settings file the user was told of, as short
+    // hashes of their text separated by ";", so that each is told once.
+    QString UnlesbareZeilen;
 };
 
 // The sound paths' defaults below the Windows directory stand-in.

@@ -10,7 +10,11 @@ build=$2
 prefix=$(mktemp -d)
 pid=
 cleanup() {
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null
+  # SIGTERM closes the program in order, writing its settings into the
+  # prefix: wait for it before the prefix goes.
+  if [ -n "$pid" ] && kill "$pid" 2>/dev/null; then
+    wait "$pid" 2>/dev/null || true
+  fi
   rm -rf "$prefix"
 }
 trap cleanup EXIT

@@ -14,18 +14,45 @@
 //                          without end, in bursts of a thousand or one a
 //                          millisecond; prints each row's number once
 //                          the window has taken it, that is, shown it.
+//   journal_child eventday <start list>
+//                          the real window with the real settings file and
+//                          serial ports ($PISTAVO_COM1): loads the start
+//                          list, times its first driver, sets the light
+//                          barrier on COM1 (no laps, no lock time) in the
+//                          settings dialog, waits until the settings file
+//                          holds it, starts the next driver's run and
+//                          prints "READY".
+//   journal_child terminate
+//                          the real window with the real settings file, its
+//                          termination signals handled as the program does:
+//                          times a run, sets the track length to 250 m and
+//                          prints "READY"; a SIGTERM then ends it.
+#include "app/cfgdialog.h"
 #include "app/fakeservices.h"
 #include "app/formmain.h"
 #include "app/journalkeeper.h"
+#include "app/startlistsession.h"
+#include "app/termsignal.h"
+#include "platform/serial/linuxserial.h"
+#include "platform/serial/portmap.h"
 #include "protocol/protocolfiles.h"
 #include "protocol/protocoljournal.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QDoubleSpinBox>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QThread>
+#include <QToolButton>
 
 #include <csignal>
 #include <cstdio>
@@ -132,6 +159,113 @@ int RunRows(QApplication& app, bool burst) {
     }
 }
 
+int RunEventDay(QApplication& app, const QString& startList) {
+    FakeAppServices fakes;
+    platform::FileRegistry registry(platform::DefaultRegistryFilePath());
+    platform::PortMap map(platform::EnvironmentPortOverrides());
+    platform::LinuxSerialApi serial(map, fakes.ticks);
+    AppServices services = fakes.Services(QDir::home().filePath(QStringLiteral("pistavo")));
+    services.registry = &registry;
+    services.serial = &serial;
+    services.stateFolder = DefaultJournalFolder();
+    TFormMain form(services);
+    form.show();
+    form.activateWindow();
+    if (!QTest::qWaitForWindowActive(&form)) {
+        return 2;
+    }
+    QCoreApplication::processEvents();
+    auto key = [](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+    };
+
+    form.Participant->OnStartListFileName = [startList](ParticipantEntry&) { return startList; };
+    QTest::mouseClick(form.Participant->bDB(), Qt::LeftButton);
+    form.PanelLeft->setFocus();
+    key(Qt::Key_F5);
+    fakes.ticks.Advance(31250);
+    for (int lap = 0; lap < form.Settings.Laps; ++lap) {
+        key(Qt::Key_F4);
+    }
+    key(Qt::Key_F9);
+    key(Qt::Key_0, Qt::AltModifier);
+
+    fakes.modal.Push([](QDialog& dialog) {
+        auto& cfg = dynamic_cast<TCfgDialog&>(dialog);
+        cfg.cbPort->setCurrentIndex(cfg.cbPort->findData(1));
+        cfg.seLaps->setValue(0);
+        cfg.seWait->setValue(0);
+        return QDialog::Accepted;
+    });
+    QTest::mouseClick(form.bCFG, Qt::LeftButton);
+    if (form.Settings.Port != 1 || !form.ComPort->Connected()) {
+        return 3;
+    }
+    // Written by itself, soon after the change; nothing here closes or saves.
+    platform::FileRegistry reader(platform::DefaultRegistryFilePath());
+    const QString startListFile =
+        StartListSession::FilePathBesideJournal(form.JournalKeeper().Journal()->FilePath());
+    QElapsedTimer since;
+    since.start();
+    const bool written = QTest::qWaitFor(
+        [&] {
+            const auto k = reader.OpenKey(form.SettingsKeyPath(), false);
+            const auto port = k ? k->ReadValue(QStringLiteral("Port")) : std::nullopt;
+            return port && port->AsDword() == 1u && QFileInfo::exists(startListFile);
+        },
+        20000);
+    if (!written) {
+        return 4;
+    }
+    Print("WRITTEN " + QByteArray::number(since.elapsed()));
+    key(Qt::Key_F5);  // the next driver's run is under way when the program is killed
+    if (!form.JournalKeeper().Journal()->Flush()) {
+        return 5;
+    }
+    Print("READY");
+    return app.exec();
+}
+
+int RunTerminate(QApplication& app) {
+    FakeAppServices fakes;
+    platform::FileRegistry registry(platform::DefaultRegistryFilePath());
+    AppServices services = fakes.Services(QDir::home().filePath(QStringLiteral("pistavo")));
+    services.registry = &registry;
+    services.stateFolder = DefaultJournalFolder();
+    TFormMain form(services);
+    const TerminationSignal termination([&form] { form.Terminate(); });
+    if (!termination.Installed()) {
+        return 2;
+    }
+    form.show();
+    form.activateWindow();
+    if (!QTest::qWaitForWindowActive(&form)) {
+        return 3;
+    }
+    QCoreApplication::processEvents();
+    form.Settings.Laps = 0;
+    form.UpdateProtocolCommands();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
+    fakes.ticks.Advance(25000);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F9);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_0, Qt::AltModifier);
+    // Settings are locked while a run is timed: after RESET.
+    fakes.modal.Push([](QDialog& dialog) {
+        auto& cfg = dynamic_cast<TCfgDialog&>(dialog);
+        cfg.seLen->setValue(250);
+        return QDialog::Accepted;
+    });
+    QTest::mouseClick(form.bCFG, Qt::LeftButton);
+    if (form.Settings.Length != 250 || !form.JournalKeeper().Journal()->Flush()) {
+        return 4;
+    }
+    Print("READY");
+    const int result = app.exec();
+    form.FormDestroy();
+    Print("ENDED");
+    return result;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -144,10 +278,17 @@ int main(int argc, char** argv) {
     if (args.value(1) == QLatin1String("rows") && args.size() == 3) {
         return RunRows(app, args[2] == QLatin1String("burst"));
     }
+    if (args.value(1) == QLatin1String("terminate")) {
+        return RunTerminate(app);
+    }
+    if (args.value(1) == QLatin1String("eventday") && args.size() == 3) {
+        return RunEventDay(app, args[2]);
+    }
     if (args.value(1) == QLatin1String("journal") && args.size() == 4) {
         return RunJournal(args[2], args[3]);
     }
     std::fprintf(stderr,
-                 "usage: journal_child window | journal <folder> <file> | rows burst|paced\n");
+                 "usage: journal_child window | journal <folder> <file> | rows burst|paced | "
+                 "eventday <start list> | terminate\n");
     return 1;
 }

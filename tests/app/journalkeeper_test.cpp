@@ -187,7 +187,9 @@ struct RecoverCase {
     // The last run had no separator row (timing, or stopped and not reset,
     // when the session died): restored, it is closed by one.
     bool closed = false;
-    int nextNumber = 1;  // the start number once restored
+    // The start number once restored: the driver whose run was cut off
+    // (no stop row), else the one after the highest.
+    int nextNumber = 1;
 };
 
 void PrintTo(const RecoverCase& c, std::ostream* os) {
@@ -265,13 +267,13 @@ INSTANTIATE_TEST_SUITE_P(
                           ProtocolChange::Appended(R("Start:", "9:01.00")),
                           ProtocolChange::Appended(R("-"))},
                          {kRun[0], kRun[1], kRun[2]}),
-                    true, true, true, 13},
+                    true, true, true, 7},
         RecoverCase{
             "DeletedAndCleared",
             Plus(kRun, {ProtocolChange::Appended(R("-")), ProtocolChange::Deleted(2, 3),
                         ProtocolChange::Cleared(), ProtocolChange::Appended(R(" Nr.:", "8")),
                         ProtocolChange::Inserted(1, {R("a"), R("b")})}),
-            true, true, true, 9},
+            true, true, true, 8},
         RecoverCase{"Saved", Plus(kRun, {ProtocolChange::SavedMark()}), false, false},
         RecoverCase{"Empty", {}, false, false}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -3,9 +3,13 @@
 // protocol file is ever left torn.
 #include "windowfixture.h"
 
+#include "platform/serial/barriersim.h"
+#include "platform/serial/linuxserial.h"
+#include "platform/serial/portmap.h"
 #include "protocol/protocolfiles.h"
 #include "protocol/protocoljournal.h"
 #include "protocol/protocolpanel.h"
+#include "timing/formatting.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -15,6 +19,7 @@
 #include <QProcess>
 
 #include <algorithm>
+#include <atomic>
 #include <random>
 
 #include <cstdio>
@@ -28,8 +33,12 @@ constexpr int kGuardMs = 120000;
 
 class KilledChild {
   public:
-    KilledChild(const QStringList& args, const QString& home) {
+    KilledChild(const QStringList& args, const QString& home,
+                const QList<std::pair<QString, QString>>& more = {}) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const auto& [name, value] : more) {
+            env.insert(name, value);
+        }
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("HOME", home);
         env.insert("XDG_STATE_HOME", QDir(home).filePath("state"));
@@ -57,6 +66,14 @@ class KilledChild {
     // Everything the child printed that was not read yet; after Kill().
     QByteArray ReadRest() { return process_.readAll(); }
 
+    // Sends sig and waits for the child to end; true when it ended by itself
+    // with exit code 0.
+    bool EndWith(int sig) {
+        ::kill(static_cast<pid_t>(process_.processId()), sig);
+        process_.waitForFinished(kGuardMs);
+        return process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
+    }
+
     bool Kill() {
         if (process_.state() == QProcess::NotRunning) {
             return false;
@@ -81,7 +98,8 @@ class JournalKillTest : public WindowTest {
 
 // Start a run, take laps, stop, start the next, kill the program, start it
 // again, answer "Ja": every row is back, the run that was timing closed by a
-// separator row of its own, and the start number goes on after the last.
+// separator row of its own, and the start number is that run's again, so the
+// driver whose run was cut off goes once more.
 TEST_F(JournalKillTest, RowsOfAKilledProgramComeBackOnJa) {
     std::vector<ProtocolRow> childRows;
     {
@@ -106,7 +124,122 @@ TEST_F(JournalKillTest, RowsOfAKilledProgramComeBackOnJa) {
     const auto& rows = form->PanelProtokoll->Store().Rows();
     childRows.push_back({QStringLiteral("-"), QString(), QString()});
     EXPECT_EQ(std::vector<ProtocolRow>(rows.begin() + 1, rows.end()), childRows);
-    EXPECT_EQ(form->Participant->StartNumber(), 3);
+    EXPECT_EQ(form->Participant->StartNumber(), 2);
+}
+
+// Read by the serial worker while the test sets it.
+class SharedTicks final : public platform::ITickSource {
+  public:
+    std::uint32_t GetTickCount() const override { return now_.load(); }
+    void Set(std::uint32_t now) { now_.store(now); }
+
+  private:
+    std::atomic<std::uint32_t> now_{0};
+};
+
+// The event day's worst minute: the light barrier set up and the start list
+// loaded, a driver on the track, and the program killed. Started again and
+// restored, the barrier is set up as before, the start list is back with
+// the cut-off driver picked, and the next car is timed by the barrier.
+TEST_F(JournalKillTest, SetUpAndStartListComeBackAndTheBarrierTimesTheNextCar) {
+    platform::BarrierSimServer sim;
+    const QString socket = dir.filePath(QStringLiteral("barrier.sock"));
+    ASSERT_EQ(sim.Listen(socket), QString());
+    const QString list = dir.filePath(QStringLiteral("starter.txt"));
+    {
+        QFile file(list);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("1 Anna Alt\r\n2 Bert Bau\r\n3 Carla Cey\r\n");
+    }
+    {
+        KilledChild child({QStringLiteral("eventday"), list}, dir.path(),
+                          {{QStringLiteral("PISTAVO_COM1"), QStringLiteral("sim:") + socket}});
+        QByteArray line = child.ReadLine();
+        ASSERT_TRUE(line.startsWith("WRITTEN ")) << "the child ended early: " << line.data();
+        // Debounced, yet soon: well within a second on an idle machine.
+        RecordProperty("settings_written_after_ms", line.mid(8).toStdString());
+        ASSERT_EQ(child.ReadLine(), "READY");
+        ASSERT_TRUE(child.Kill());
+    }
+
+    platform::FileRegistry settingsFile(
+        dir.filePath(QStringLiteral("config/pistavo/HKEY_CURRENT_USER.reg")));
+    platform::PortMap map(
+        [socket](int n) { return n == 1 ? QStringLiteral("sim:") + socket : QString(); },
+        dir.path());
+    SharedTicks edgeTicks;
+    platform::LinuxSerialApi api(map, edgeTicks);
+    services.registry = &settingsFile;
+    services.serial = &api;
+    struct WindowFirst {
+        std::unique_ptr<TFormMain>& form;
+        ~WindowFirst() { form.reset(); }
+    } windowFirst{form};
+    Answer(true);
+    Build();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return modal.Pending() == 0; }, kGuardMs));
+    ASSERT_EQ(asked, QStringList{"Das Protokoll der letzten Sitzung wurde nicht gespeichert. "
+                                 "Wiederherstellen?"});
+
+    EXPECT_EQ(form->Settings.Port, 1);
+    EXPECT_EQ(form->Settings.Laps, 0);
+    EXPECT_EQ(form->Settings.WaitStart, 0u);
+    ASSERT_TRUE(form->ComPort->Connected());
+    EXPECT_EQ(form->Participant->Entries(),
+              (QStringList{"1 Anna Alt", "2 Bert Bau", "3 Carla Cey"}));
+    EXPECT_EQ(form->Participant->editStartN()->currentIndex(), 1) << "Bert's run was cut off";
+    EXPECT_EQ(form->Participant->StartNumber(), 2);
+
+    auto edge = [&](std::uint32_t tick, std::uint32_t lines) {
+        edgeTicks.Set(tick);
+        sim.SetLines(lines);
+        return QTest::qWaitFor([&] { return form->Barrier().LastStatus() == lines; }, kGuardMs);
+    };
+    ASSERT_TRUE(edge(100, 0));
+    Key(Qt::Key_F12);  // the barrier is locked until the operator frees it
+    ASSERT_TRUE(edge(10000, 0x10));
+    EXPECT_EQ(form->Run().State(), RunState::FinalLeg);
+    ASSERT_TRUE(edge(10050, 0));
+    ASSERT_TRUE(edge(40120, 0x10));
+    EXPECT_EQ(form->Run().State(), RunState::Stopped);
+
+    // Bert's new run, timed by the barrier, beside his cut-off one.
+    const ProtocolStore& rows = form->PanelProtokoll->Store();
+    int timed = 0;
+    for (int r = 1; r + 2 < rows.RowCount(); ++r) {
+        if (rows.Cell(0, r) == " Nr.:" && rows.Cell(1, r) == "2" && rows.Cell(2, r) == "Bert Bau" &&
+            rows.Cell(0, r + 2) == "Stopp:") {
+            ++timed;
+            EXPECT_EQ(rows.Cell(1, r + 2), ElapsedText(30120, form->Settings.Acc));
+        }
+    }
+    EXPECT_EQ(timed, 1);
+    form->FormDestroy();
+}
+
+// Logout or shutdown (SIGTERM) ends the program like its own close: the
+// settings are written, and the rows not saved stay in the journal, offered
+// at the next start as after a crash (nobody was there to be asked).
+TEST_F(JournalKillTest, SigtermWritesTheSettingsAndKeepsUnsavedRowsForTheNextStart) {
+    {
+        KilledChild child({QStringLiteral("terminate")}, dir.path());
+        ASSERT_EQ(child.ReadLine(), "READY");
+        ASSERT_TRUE(child.EndWith(SIGTERM)) << "ended by the signal, not in order";
+        EXPECT_TRUE(child.ReadRest().contains("ENDED"));
+    }
+    platform::FileRegistry settingsFile(
+        dir.filePath(QStringLiteral("config/pistavo/HKEY_CURRENT_USER.reg")));
+    const auto key = settingsFile.OpenKey(QStringLiteral("\\Software\\pistavo"), false);
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->ReadValue(QStringLiteral("Length")), platform::RegValue::Dword(250));
+    EXPECT_TRUE(key->ReadValue(QStringLiteral("Left")).has_value()) << "the close's values too";
+
+    Answer(true);
+    Build();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return modal.Pending() == 0; }, kGuardMs));
+    EXPECT_EQ(asked, QStringList{"Das Protokoll der letzten Sitzung wurde nicht gespeichert. "
+                                 "Wiederherstellen?"});
+    EXPECT_EQ(form->PanelProtokoll->Store().Cell(0, 1), " Nr.:");
 }
 
 ProtocolRow NumberedRow(int i) {

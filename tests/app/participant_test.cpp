@@ -2,6 +2,9 @@
 // participant row, RESET moving on, and the keyboard rules of the name box.
 #include "windowfixture.h"
 
+#include "app/audiencewiring.h"
+#include "app/keystatus.h"
+#include "app/resultswiring.h"
 #include "platform/desktop/modal.h"
 #include "protocol/protocolpanel.h"
 
@@ -9,7 +12,10 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
+#include <QStatusBar>
+#include <QTableWidget>
 
 namespace {
 
@@ -184,6 +190,105 @@ TEST_F(ParticipantWindowTest, RunLettersWorkWhileTheStartNumberHasTheFocus) {
     QTest::keyClick(Number(), Qt::Key_S);
     EXPECT_EQ(form->Run().State(), RunState::Lapping);
     EXPECT_EQ(Number()->value(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A late entry as the organiser types it over a loaded list: START books
+// the typed number and the whole name; the status line says which keys
+// work while and after the name is typed.
+TEST_F(ParticipantWindowTest, LateEntryIsBookedWithItsNumberAndWholeName) {
+    form->Settings.Laps = 0;
+    LoadStartList("7 Anna Berg\r\n8 Otto Ost\r\n");
+    QLabel* keys = form->Keys().LabelKeys;
+    EXPECT_EQ(keys->text(), KeyStatus::KeysText(RunShortcutMode::FunctionKeys));
+    EXPECT_TRUE(form->statusBar()->isVisible());
+
+    NameBox()->setFocus();
+    EXPECT_EQ(keys->text(), KeyStatus::KeysText(RunShortcutMode::None));
+    QTest::keyClicks(NameBox(), QStringLiteral("27 Max Mustermann"));
+    QTest::keyClick(NameBox(), Qt::Key_Return);
+    EXPECT_EQ(keys->text(), KeyStatus::KeysText(RunShortcutMode::Letters));
+    EXPECT_EQ(form->bSTART->toolTip(), QStringLiteral("S"));
+    QTest::keyClick(form->bSTART, Qt::Key_Return);
+    ASSERT_EQ(form->Run().State(), RunState::FinalLeg);
+    EXPECT_EQ(Rows().Cell(1, 1), "27");
+    EXPECT_EQ(Rows().Cell(2, 1), "Max Mustermann");
+}
+
+// A driver added in the results window ("Teilnehmer hinzufügen") is in the
+// name box's list as soon as the name is typed there.
+TEST_F(ParticipantWindowTest, DriverAddedInTheResultsWindowCanBePickedAtOnce) {
+    form->Settings.Laps = 0;
+    LoadStartList("7 Anna Berg\r\n");
+    form->Results().Open();
+    results::ResultsWindow& window = form->Results().Window();
+    QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("bAddParticipant")),
+                      Qt::LeftButton);
+    auto* table = window.findChild<QTableWidget*>(QStringLiteral("ParticipantTable"));
+    ASSERT_NE(table, nullptr);
+    const int row = table->currentRow();
+    ASSERT_GE(row, 0);
+    const QString number = table->item(row, 0)->text();
+    table->item(row, 1)->setText(QStringLiteral("Lena Lauf"));
+    EXPECT_EQ(form->Participant->Entries(),
+              (QStringList{"7 Anna Berg", number + QStringLiteral("\tLena Lauf")}));
+    EXPECT_EQ(NameBox()->currentIndex(), 0) << "what the box shows stays";
+
+    // Picked in the name box, START books the new driver.
+    form->activateWindow();
+    NameBox()->setCurrentIndex(1);
+    NameBox()->activated(1);
+    QTest::mouseClick(form->bSTART, Qt::LeftButton);
+    EXPECT_EQ(Rows().Cell(1, 1), number);
+    EXPECT_EQ(Rows().Cell(2, 1), "Lena Lauf");
+}
+
+// Past the last driver the number stays, so START would book it again: the
+// status line says so until a new number is set.
+TEST_F(ParticipantWindowTest, RunThroughStartListIsSaidInTheStatusLine) {
+    form->Settings.Laps = 0;
+    LoadStartList("17 Team Rot\r\n18 Anna Berg\r\n");
+    QLabel* warning = form->Keys().LabelListEnd;
+    FullRun();
+    EXPECT_FALSE(warning->isVisible());
+    FullRun();
+    ASSERT_EQ(NameBox()->currentIndex(), -1);
+    EXPECT_TRUE(warning->isVisible());
+    EXPECT_TRUE(warning->text().contains(QStringLiteral("Nr. 18")))
+        << warning->text().toStdString();
+    Number()->setValue(19);
+    EXPECT_FALSE(warning->isVisible());
+}
+
+}  // namespace
+
+namespace {
+
+// The results window, once made, shares the event data's change handler
+// with the display: a class set there still reaches the display's standings.
+TEST_F(ParticipantWindowTest, ClassSetInTheResultsWindowReachesTheDisplay) {
+    form->Settings.Laps = 0;
+    Number()->setValue(7);
+    NameBox()->setEditText(QStringLiteral("Anna"));
+    FullRun();
+    form->Audience().Open();
+    form->Results().Open();
+    form->Results().Events().SetParticipant(
+        7, results::ParticipantInfo{QStringLiteral("Anna"), QStringLiteral("Damen"), {}, {}});
+    const auto shows = [&](const QString& text) {
+        for (const auto& page : form->Audience().Display().Pages()) {
+            for (const auto& line : page) {
+                if (line.heading && line.name.contains(text)) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shows(QStringLiteral("Damen")); }, 5000));
 }
 
 }  // namespace

@@ -178,6 +178,55 @@ TEST_F(StartupTest, ATypoCostsOnlyItsValueAndIsMendedByTheShutDown) {
     EXPECT_EQ(copy.readAll(), original);
 }
 
+// A line the program keeps but cannot mend (not one of its values) is told
+// at the first start only. The notice says only what will happen: a dated copy before the first
+// change, or, once a copy holds the lines, where that copy is.
+TEST_F(StartupTest, AnUnreadableLineThatStaysIsToldOnceAndTheCopyAsItIs) {
+    QDir().mkpath(dir.filePath(QStringLiteral("cfg")));
+    const QString file = dir.filePath(QStringLiteral("cfg/HKEY_CURRENT_USER.reg"));
+    const auto write = [&](const QByteArray& bytes) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    const auto copies = [&] {
+        return QDir(dir.filePath(QStringLiteral("cfg")))
+            .entryList({QStringLiteral("HKEY_CURRENT_USER-*.reg")}, QDir::Files);
+    };
+    const auto start = [&]() -> QString {
+        platform::FileRegistry fileRegistry(file);
+        services.registry = &fileRegistry;
+        modal.Clear();
+        QString notice;
+        modal.Push([&](QDialog& dialog) {
+            if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+                notice = box->text();
+            }
+            return int(QDialog::Accepted);
+        });
+        Build();
+        form->FormDestroy();
+        form.reset();
+        services.registry = &registry;
+        return notice;
+    };
+    write(
+        "Windows Registry Editor Version 5.00\r\n\r\n"
+        "[HKEY_CURRENT_USER\\Software\\pistavo]\r\n"
+        "\"Port\"=dword:00000000\r\n\"Alg\"=dword:00000001\r\n"
+        "Notiz vom Vereinsabend\r\n");
+
+    QString notice = start();
+    EXPECT_TRUE(notice.contains(QStringLiteral("(Zeile 6)"))) << notice.toStdString();
+    EXPECT_TRUE(notice.contains(QStringLiteral("legt das Programm eine Kopie")))
+        << notice.toStdString();
+    ASSERT_EQ(copies().size(), 1) << "made before the close changed the file";
+
+    EXPECT_EQ(start(), QString()) << "told already";
+    EXPECT_EQ(start(), QString());
+    EXPECT_EQ(copies().size(), 1);
+}
+
 // A settings file that is a named pipe: the start neither blocks nor reads
 // it and says so in German; the shut-down reports that it cannot save and
 // leaves the pipe as it is.

@@ -12,7 +12,10 @@ home=$(mktemp -d)
 wm=
 pid=
 cleanup() {
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null
+  # SIGTERM closes the program in order, writing into $home: wait for it.
+  if [ -n "$pid" ] && kill "$pid" 2>/dev/null; then
+    wait "$pid" 2>/dev/null || true
+  fi
   [ -n "$wm" ] && kill "$wm" 2>/dev/null
   rm -rf "$home"
 }

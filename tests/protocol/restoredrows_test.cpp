@@ -69,4 +69,53 @@ TEST(HighestStartNumber, TakesTheParticipantRowsNumbersOnly) {
               40);
 }
 
+struct RunsCase {
+    const char* name;
+    std::vector<ProtocolRow> rows;
+    std::vector<std::pair<int, const char*>> runs;
+    bool lastCutOff;
+};
+
+void PrintTo(const RunsCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RunsOfCase : public ::testing::TestWithParam<RunsCase> {};
+
+// Which driver the name box goes back to after a restore.
+TEST_P(RunsOfCase, FindsTheRunsAndWhetherTheLastWasCutOff) {
+    const RestoredRuns found = RunsOf(GetParam().rows);
+    std::vector<std::pair<int, QString>> runs;
+    for (const RestoredRun& r : found.runs) {
+        runs.emplace_back(r.number, r.name);
+    }
+    std::vector<std::pair<int, QString>> expected;
+    for (const auto& [n, name] : GetParam().runs) {
+        expected.emplace_back(n, QString::fromUtf8(name));
+    }
+    EXPECT_EQ(runs, expected);
+    EXPECT_EQ(found.lastCutOff, GetParam().lastCutOff);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RunsOfCase,
+    ::testing::Values(RunsCase{"CutOffWhileTiming",
+                               Plus(kDone, {R(" Nr.:", "27", "Max Mustermann"),
+                                            R("Start:", "9:01.00"), R("0,50", "003,10"), R("-")}),
+                               {{3, "Ida"}, {27, "Max Mustermann"}},
+                               true},
+                      RunsCase{"StoppedIsFinished",
+                               {R(" Nr.:", "4", "Eva"), R("Start:", "9:01.00"), R("Stopp:", "5,00"),
+                                R("-")},
+                               {{4, "Eva"}},
+                               false},
+                      RunsCase{"AllClosed", kDone, {{3, "Ida"}}, false},
+                      // A number that does not read is no driver to go back to.
+                      RunsCase{"UnreadableNumberLeftOut",
+                               Plus(kDone, {R(" Nr.:", "x", "Udo"), R("Start:", "9:02.00")}),
+                               {{3, "Ida"}},
+                               false},
+                      RunsCase{"NoRuns", {R("a", "b")}, {}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/desktop/modal.h"
 #include "startlist/startlist.h"
+#include "timing/runcontroller.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -221,7 +222,7 @@ TEST_F(ParticipantEntryTest, ResetWithoutListCountsOnAndEmptiesTheBox) {
     EXPECT_EQ(entry->StartNumber(), 65535);
 }
 
-TEST_F(ParticipantEntryTest, LetterOrDigitInListStartsAnEmptyFreeTextName) {
+TEST_F(ParticipantEntryTest, LetterOrDigitInListStartsAFreeTextNameWithThatKey) {
     ShowActive();
     Load(DataFile("crlf.txt"));
     box->setFocus();
@@ -230,19 +231,200 @@ TEST_F(ParticipantEntryTest, LetterOrDigitInListStartsAnEmptyFreeTextName) {
     QTest::keyClick(box, Qt::Key_Minus, Qt::NoModifier);
     EXPECT_EQ(entry->Style(), NameBoxStyle::List);
 
-    QTest::keyClick(box, Qt::Key_M);
+    // The key that leaves the list is the first letter of the new name.
+    QTest::keyClicks(box, QStringLiteral("M"));
     EXPECT_EQ(entry->Style(), NameBoxStyle::FreeText);
-    EXPECT_EQ(entry->NameBoxText(), QString());
+    EXPECT_EQ(entry->NameBoxText(), QStringLiteral("M"));
     EXPECT_EQ(box->count(), 3);
     EXPECT_EQ(entry->StartNumber(), 18);
     EXPECT_EQ(QApplication::focusWidget(), box);
 
     // The operator types on in the box; the new name is no list entry, so
     // RESET counts on.
-    QTest::keyClicks(box, QStringLiteral("Max"));
+    QTest::keyClicks(box, QStringLiteral("ax"));
     EXPECT_EQ(entry->NameBoxText(), QStringLiteral("Max"));
     entry->NextParticipant();
     EXPECT_EQ(entry->StartNumber(), 19);
+}
+
+// A late entry typed over a loaded list, key by key: the start number and
+// the whole name reach START; the first key is not lost.
+TEST_F(ParticipantEntryTest, LateEntryTypedOverTheListKeepsNumberAndWholeName) {
+    ShowActive();
+    Load(DataFile("crlf.txt"));  // 17 Team Rot picked
+    box->setFocus();
+    QTest::keyClicks(box, QStringLiteral("27 Max Mustermann"));
+    EXPECT_EQ(entry->Style(), NameBoxStyle::FreeText);
+    EXPECT_EQ(entry->StartNumber(), 27);
+    EXPECT_EQ(entry->NameBoxText(), QStringLiteral("Max Mustermann"));
+    EXPECT_EQ(ParticipantName(entry->RunNameText()), QStringLiteral("Max Mustermann"));
+}
+
+struct TypedCase {
+    const char* name;
+    const char* typed;
+    int number;          // start number afterwards; 5 before
+    const char* box;     // text of the box afterwards
+    const char* booked;  // the name START books
+};
+
+class TypedNameTest : public ParticipantEntryTest,
+                      public ::testing::WithParamInterface<TypedCase> {};
+
+// In free-text style a whole number and a blank (or TAB) in front become
+// the start number; every other blank belongs to the name.
+TEST_P(TypedNameTest, NumberInFrontIsSplitOffAndTheNameStaysWhole) {
+    const TypedCase& c = GetParam();
+    ShowActive();
+    number->setValue(5);
+    box->setFocus();
+    QTest::keyClicks(box, QString::fromUtf8(c.typed));
+    EXPECT_EQ(entry->StartNumber(), c.number);
+    EXPECT_EQ(entry->NameBoxText(), QString::fromUtf8(c.box));
+    EXPECT_EQ(ParticipantName(entry->RunNameText()), QString::fromUtf8(c.booked));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Typed, TypedNameTest,
+    ::testing::Values(
+        TypedCase{"NumberAndName", "27 Max Mustermann", 27, "Max Mustermann", "Max Mustermann"},
+        TypedCase{"NameWithBlanks", "Max von Mustermann", 5, "Max von Mustermann",
+                  "Max von Mustermann"},
+        TypedCase{"NumberAndBlankOnly", "12 ", 12, "", ""},
+        TypedCase{"NumberInsideTheName", "Team 7 Blau", 5, "Team 7 Blau", "Team 7 Blau"},
+        TypedCase{"ZeroKeepsTheNumber", "0 Anna Lena", 5, "Anna Lena", "Anna Lena"},
+        TypedCase{"NegativeIsBroughtToOne", "-5 Anna", 1, "Anna", "Anna"},
+        TypedCase{"LargeIsBroughtTo65535", "70000 Gross", 65535, "Gross", "Gross"},
+        TypedCase{"TrailingBlankIsNotBooked", "Joerg Weiss ", 5, "Joerg Weiss ", "Joerg Weiss"},
+        TypedCase{"NumberAloneStaysForLeaving", "23", 5, "23", "23"}),
+    [](const ::testing::TestParamInfo<TypedCase>& info) { return info.param.name; });
+
+// A driver added in the results window can be picked at once; the start
+// list's own entries, the picked entry and a typed name stay as they were.
+TEST_F(ParticipantEntryTest, ParticipantsAddedElsewhereCanBePicked) {
+    Load(DataFile("crlf.txt"));  // 17 Team Rot, 18 Team Blau, Team Gelb
+    int changes = 0;
+    entry->OnEntriesChanged = [&](ParticipantEntry&) { ++changes; };
+    entry->AddParticipants(
+        {{17, QStringLiteral("Anders")}, {31, QString()}, {30, QStringLiteral("Max Mustermann")}});
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(entry->Entries(),
+              (QStringList{"17\tTeam Rot", "18 Team Blau", "Team Gelb", "30\tMax Mustermann"}));
+    EXPECT_EQ(box->currentIndex(), 0);
+    EXPECT_EQ(entry->StartNumber(), 17);
+
+    // Its name corrected there follows; nothing new, nothing told.
+    entry->AddParticipants({{30, QStringLiteral("Max Mustermann-Lüdenscheid")}});
+    entry->AddParticipants({{30, QStringLiteral("Max Mustermann-Lüdenscheid")}});
+    EXPECT_EQ(changes, 2);
+    box->setCurrentIndex(3);
+    box->activated(3);
+    EXPECT_EQ(entry->StartNumber(), 30);
+    EXPECT_EQ(ParticipantName(entry->RunNameText()), QStringLiteral("Max Mustermann-Lüdenscheid"));
+
+    // Into an empty box in free-text style: the typed name stays.
+    ParticipantEntry* fresh = new ParticipantEntry(panel, modal);
+    fresh->editStartN()->setEditText(QStringLiteral("Anna"));
+    fresh->AddParticipants({{4, QStringLiteral("Bert")}});
+    EXPECT_EQ(fresh->NameBoxText(), QStringLiteral("Anna"));
+    EXPECT_EQ(fresh->editStartN()->currentIndex(), -1);
+    EXPECT_EQ(fresh->Entries(), QStringList{"4\tBert"});
+}
+
+struct ResumeCase {
+    const char* name;
+    bool list;  // crlf.txt loaded: 17 Team Rot, 18 Team Blau, Team Gelb
+    std::vector<std::pair<int, const char*>> runs;  // of the restored session
+    bool cutOff;                                    // its last run was cut off
+    int index;                                      // entry picked afterwards; -1 none
+    int startNumber;
+    const char* booked;
+};
+
+class ResumeTest : public ParticipantEntryTest, public ::testing::WithParamInterface<ResumeCase> {};
+
+// After a restore the box stands where the last run leaves off.
+TEST_P(ResumeTest, ContinuesWhereTheLastRunLeftOff) {
+    const ResumeCase& c = GetParam();
+    if (c.list) {
+        Load(DataFile("crlf.txt"));
+    }
+    QList<std::pair<int, QString>> runs;
+    for (const auto& [n, name] : c.runs) {
+        runs.append({n, QString::fromUtf8(name)});
+    }
+    entry->ResumeAfter(runs, c.cutOff);
+    EXPECT_EQ(box->currentIndex(), c.index);
+    EXPECT_EQ(entry->StartNumber(), c.startNumber);
+    EXPECT_EQ(ParticipantName(entry->RunNameText()), QString::fromUtf8(c.booked));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Restore, ResumeTest,
+    ::testing::Values(
+        ResumeCase{"CutOffDriverOfTheListAgain", true, {{17, "Team Rot"}}, true, 0, 17, "Team Rot"},
+        ResumeCase{
+            "FinishedDriverTheNextOfTheList", true, {{17, "Team Rot"}}, false, 1, 18, "Team Blau"},
+        ResumeCase{"FinishedLastOfTheListRunsThrough",
+                   true,
+                   {{17, "Team Rot"}, {18, "Team Blau"}, {18, "Gelb"}},
+                   false,
+                   -1,
+                   18,
+                   ""},
+        ResumeCase{"CutOffLateEntryAgain",
+                   true,
+                   {{17, "Team Rot"}, {27, "Max Mustermann"}},
+                   true,
+                   -1,
+                   27,
+                   "Max Mustermann"},
+        ResumeCase{"FinishedLateEntryTheListGoesOn",
+                   true,
+                   {{17, "Team Rot"}, {27, "Max Mustermann"}},
+                   false,
+                   1,
+                   18,
+                   "Team Blau"},
+        ResumeCase{"CutOffWithoutListAgain",
+                   false,
+                   {{27, "Max Mustermann"}},
+                   true,
+                   -1,
+                   27,
+                   "Max Mustermann"},
+        ResumeCase{"FinishedWithoutListCountsOn",
+                   false,
+                   {{30, "Anna"}, {27, "Max Mustermann"}},
+                   false,
+                   -1,
+                   31,
+                   ""}),
+    [](const ::testing::TestParamInfo<ResumeCase>& info) { return info.param.name; });
+
+// Run through the list, the box says so, and why it matters: START would
+// take the last number once more. A new number ends the warning.
+TEST_F(ParticipantEntryTest, RunThroughListIsShownUntilANewNumber) {
+    Load(DataFile("crlf.txt"));
+    int told = 0;
+    entry->OnHintChanged = [&](ParticipantEntry&) { ++told; };
+    entry->NextParticipant();
+    entry->NextParticipant();
+    EXPECT_EQ(entry->ListEndHint(), QString());
+    entry->NextParticipant();  // past the last entry
+    EXPECT_GT(told, 0);
+    EXPECT_TRUE(entry->ListEndHint().contains(QStringLiteral("Nr. 18")))
+        << entry->ListEndHint().toStdString();
+    EXPECT_FALSE(entry->ListEndHint().contains(QLatin1Char('\n')));
+
+    number->setValue(19);
+    EXPECT_EQ(entry->ListEndHint(), QString());
+    number->setValue(18);
+
+    // The face says it too: it differs from the face of a box with no list.
+    const QImage endFace = box->grab().toImage();
+    box->clear();
+    EXPECT_NE(endFace, box->grab().toImage());
 }
 
 TEST_F(ParticipantEntryTest, PickingInFreeTextKeepsTheNameOnlyUntilTypedOver) {
@@ -266,7 +448,7 @@ TEST_F(ParticipantEntryTest, PickingInFreeTextKeepsTheNameOnlyUntilTypedOver) {
     EXPECT_EQ(entry->NameBoxText(), QString());
 }
 
-TEST_F(ParticipantEntryTest, TypingSplitsAtEverySpace) {
+TEST_F(ParticipantEntryTest, TypingSplitsTheNumberOffOnlyInFront) {
     ShowActive();
     box->setFocus();
     QTest::keyClicks(box, QStringLiteral("12 "));
@@ -274,7 +456,7 @@ TEST_F(ParticipantEntryTest, TypingSplitsAtEverySpace) {
     EXPECT_EQ(entry->NameBoxText(), QString());
 
     QTest::keyClicks(box, QStringLiteral("Team Blau"));
-    EXPECT_EQ(entry->NameBoxText(), QStringLiteral("Blau"));
+    EXPECT_EQ(entry->NameBoxText(), QStringLiteral("Team Blau"));
     EXPECT_EQ(entry->StartNumber(), 12);
 }
 

@@ -189,22 +189,23 @@ KeySnapshot SnapshotOf(const RegistryDocument& doc, const QString& path) {
     return KeySnapshot{key ? *key : RegistryHive::Key{path, {}, {}}, doc.UnreadableNames(path)};
 }
 
-// Whether the newest dated copy beside the file already holds every one of
+// The newest dated copy beside the file when it already holds every one of
 // lines: then the user's lines are kept, and a file whose unreadable lines
 // are not the program's own does not leave one more copy at every close.
-bool DatedCopyHolds(const QString& file, const QStringList& lines) {
+// Empty when there is no such copy.
+QString DatedCopyHolding(const QString& file, const QStringList& lines) {
     const QFileInfo info(file);
     const QStringList copies = info.absoluteDir().entryList(
         {info.completeBaseName() + QStringLiteral("-*.") + info.suffix()}, QDir::Files,
         QDir::Time);  // newest first
     if (copies.isEmpty()) {
-        return false;
+        return {};
     }
     QString ignored;
     const auto contents =
         ReadWholeFile(info.absoluteDir().filePath(copies.first()), std::nullopt, &ignored);
     if (!contents || !contents->exists) {
-        return false;
+        return {};
     }
     QSet<QString> kept;
     for (QString line : DecodeRegistryFile(contents->bytes).split(QLatin1Char('\n'))) {
@@ -215,10 +216,10 @@ bool DatedCopyHolds(const QString& file, const QStringList& lines) {
     }
     for (const QString& line : lines) {
         if (!kept.contains(line)) {
-            return false;
+            return {};
         }
     }
-    return true;
+    return info.absoluteDir().filePath(copies.first());
 }
 
 // A dated copy of a file's old bytes beside it, made before the first write
@@ -277,6 +278,7 @@ struct FileRegistry::State {
     RegistryReadIssues issues;  // as of the last read
     bool cleaned = false;       // temporary files of interrupted writes removed
     bool copied = false;        // the dated copy is kept
+    QString keptCopy;           // an older dated copy holding the unreadable lines
     // The file as last read or written, parsed: read again only when it has
     // changed, so a start reads it once however many keys are opened.
     std::optional<FileStamp> stamp;
@@ -299,7 +301,14 @@ RegistryDocument& ReadDocument(State& state, FileContents& contents) {
                           ? QByteArray()
                           : std::move(contents.bytes);
     }
-    state.issues = RegistryReadIssues{state.filePath, state.doc.UnreadableLines(), {}};
+    state.issues = RegistryReadIssues{
+        state.filePath, state.doc.UnreadableLines(), {}, state.doc.UnreadableEntries(), {}};
+    if (!state.issues.lines.isEmpty() && !contents.unchanged) {
+        state.keptCopy = DatedCopyHolding(state.filePath, state.doc.UnreadableText());
+    }
+    if (!state.issues.lines.isEmpty()) {
+        state.issues.keptCopy = state.keptCopy;
+    }
     return state.doc;
 }
 
@@ -379,7 +388,7 @@ KeySnapshot UpdateFile(State& state, const QString& keyPath,
     // Also when the change mends the lines that did not read: the copy keeps
     // them as the user wrote them.
     if (!unreadable.isEmpty() && !state.copied) {
-        if (!DatedCopyHolds(file, unreadable)) {
+        if (DatedCopyHolding(file, unreadable).isEmpty()) {
             KeepDatedCopy(file, state.bytes, failText);
         }
         state.copied = true;
@@ -476,12 +485,12 @@ std::unique_ptr<IRegistryKey> FileRegistry::OpenKey(const QString& path, bool cr
         QString error;
         auto contents = ReadWholeFile(state_->filePath, state_->stamp, &error);
         if (!contents) {
-            state_->issues = RegistryReadIssues{state_->filePath, {}, error};
+            state_->issues = RegistryReadIssues{state_->filePath, {}, error, {}, {}};
             return nullptr;
         }
         if (!contents->exists) {
             ForgetFile(*state_);
-            state_->issues = RegistryReadIssues{state_->filePath, {}, {}};
+            state_->issues = RegistryReadIssues{state_->filePath, {}, {}, {}, {}};
             return nullptr;
         }
         const RegistryDocument& doc = ReadDocument(*state_, *contents);

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <memory>
@@ -62,6 +63,10 @@ struct RegistryReadIssues {
     QString filePath;
     QList<int> lines;
     QString failure;
+    QStringList texts;  // the text of each of lines, in the same order
+    // A dated copy beside the file that holds all of those lines already, so
+    // none is made before the next change; empty when there is none.
+    QString keptCopy;
 };
 
 // An open key. Reads never throw; a write that fails throws ERegistryError

@@ -503,6 +503,16 @@ QStringList RegistryDocument::UnreadableText() const {
     return lines;
 }
 
+QStringList RegistryDocument::UnreadableEntries() const {
+    QStringList texts;
+    for (const Entry& entry : entries_) {
+        if (entry.kind == Kind::Unreadable && entry.firstLine > 0) {
+            texts << entry.lines.join(QLatin1Char('\n'));
+        }
+    }
+    return texts;
+}
+
 QString RegistryDocument::Text() const {
     QString out;
     out.reserve(text_.size() + text_.size() / 8 + 64);

@@ -37,6 +37,9 @@ class RegistryDocument {
 
     // The lines that could not be read, as they stand in the text.
     QStringList UnreadableText() const;
+    // The same, one text per number of UnreadableLines() (a value continued
+    // over several lines as one text, its lines joined by "\n").
+    QStringList UnreadableEntries() const;
 
     // False when the text did not start with the editor's header line.
     bool HasHeader() const { return hasHeader_; }
