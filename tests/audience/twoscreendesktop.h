@@ -87,23 +87,30 @@ class TwoScreenDesktop {
             display_.clear();
             return;
         }
-        wm_ = Spawn({"openbox", "--sm-disable"});
         // Ready once it manages windows: openbox claims the screen before it
-        // has finished starting, and a window mapped in between may not be
-        // shown for a long time. A probe window is framed once it is.
-        const pid_t probe = Spawn({"xmessage", "-title", "pistavo-probe", "probe"});
+        // has finished starting, and now and then does not frame a window
+        // for a long time; a probe window is framed once it does, else
+        // openbox is started anew.
         bool ready = false;
-        for (int i = 0; i < kWaitMs / 50 && probe > 0 && !ready; ++i) {
-            ready = RunTool({"sh", "-c",
-                             "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q \"window id\" && "
-                             "xprop -name pistavo-probe _NET_FRAME_EXTENTS | grep -q ="});
-            if (!ready) {
-                usleep(50000);
+        for (int attempt = 0; attempt < 3 && !ready; ++attempt) {
+            if (wm_ > 0) {
+                kill(wm_, SIGTERM);
+                waitpid(wm_, nullptr, 0);
             }
-        }
-        if (probe > 0) {
-            kill(probe, SIGTERM);
-            waitpid(probe, nullptr, 0);
+            wm_ = Spawn({"openbox", "--sm-disable"});
+            const pid_t probe = Spawn({"xmessage", "-title", "pistavo-probe", "probe"});
+            for (int i = 0; i < kWaitMs / 50 && probe > 0 && !ready; ++i) {
+                ready = RunTool({"sh", "-c",
+                                 "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q \"window id\" && "
+                                 "xprop -name pistavo-probe _NET_FRAME_EXTENTS | grep -q ="});
+                if (!ready) {
+                    usleep(50000);
+                }
+            }
+            if (probe > 0) {
+                kill(probe, SIGTERM);
+                waitpid(probe, nullptr, 0);
+            }
         }
         if (!ready) {
             display_.clear();
