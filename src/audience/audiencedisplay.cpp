@@ -276,14 +276,16 @@ void AudienceDisplay::ScreenRemoved(bool wasOurs) {
     if (!window_) {
         return;
     }
-    // Taken down and shown anew: a window manager would give a window that
-    // leaves full screen its place from before, on the screen that is gone.
     const QList<QScreen*> screens = QGuiApplication::screens();
     if (screens.size() <= 1) {
         // One screen left, the operator's: a window beside the main window,
-        // as the display opens with one screen.
+        // as the display opens with one screen. It leaves full screen while
+        // it stays mapped: taken down and shown anew, the window manager
+        // may still be busy with the unmap when the map comes and keep the
+        // full-screen state Qt no longer knows of. The window manager may
+        // answer with the place from before full screen, on the screen that
+        // is gone; KeepUnplugPlace() undoes that.
         if (window_->windowState() & Qt::WindowFullScreen) {
-            window_->hide();
             window_->setWindowState(window_->windowState() & ~Qt::WindowFullScreen);
             if (QScreen* screen = screens.isEmpty() ? nullptr : screens.front()) {
                 const QRect available = screen->availableGeometry();
@@ -293,7 +295,6 @@ void AudienceDisplay::ScreenRemoved(bool wasOurs) {
                 unplugPlace_ = place;
                 unplugFixes_ = 0;
             }
-            window_->show();
         }
     } else if (wasOurs) {
         const QWidget* main = windowParent_ ? windowParent_->window() : nullptr;

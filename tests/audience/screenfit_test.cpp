@@ -76,10 +76,8 @@ class ScreenFitTest : public TwoScreenTest, public ::testing::WithParamInterface
         const QRect area = screen->geometry();
         // The window manager frames a window it maps before it makes it full
         // screen; one that left full screen stays out of it.
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return window->isFullScreen() && window->frameGeometry() == area; }, 5000));
-        EXPECT_EQ(window->frameGeometry(), area)
-            << Describe(window->frameGeometry()).toStdString() << " state "
+        EXPECT_TRUE(QTest::qWaitFor([&] { return FillsAsFullScreen(window, area); }, kWaitMs))
+            << PlacementOf(window).Describe().toStdString() << "; Qt: state "
             << int(window->windowState()) << " geometry "
             << Describe(window->geometry()).toStdString() << " visible " << window->isVisible()
             << " screen " << window->screen()->name().toStdString();
@@ -120,7 +118,7 @@ class ScreenFitTest : public TwoScreenTest, public ::testing::WithParamInterface
             }
         }
         const bool same = QTest::qWaitFor(
-            [&] { return Difference(OnScreen(window), Painted(window)).isEmpty(); }, 5000);
+            [&] { return Difference(OnScreen(window), Painted(window)).isEmpty(); }, kWaitMs);
         EXPECT_TRUE(same) << "the X server does not show what the display paints, at "
                           << Describe(Difference(OnScreen(window), Painted(window))).toStdString();
         if (qEnvironmentVariableIsSet("PISTAVO_SCREENSHOT_DIR")) {
@@ -170,7 +168,7 @@ TEST_P(ScreenFitTest, LongNamesAndFourDigitNumbersStayInsideTheScreen) {
                                                               : QStringLiteral("left"));
         ASSERT_TRUE(other);
         form->move(other->geometry().topLeft() + QPoint(40, 40));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return form->screen() == other; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->screen() == other; }, kWaitMs));
         Settle();
     }
     form->Settings.Laps = 0;
@@ -185,9 +183,9 @@ TEST_P(ScreenFitTest, LongNamesAndFourDigitNumbersStayInsideTheScreen) {
     Key(AudienceWiring::kFunctionKey);
     AudienceWindow* window = Shown();
     ASSERT_TRUE(window);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return window->isFullScreen() && window->frameGeometry() == screen->geometry(); },
-        5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return FillsAsFullScreen(window, screen->geometry()); }, kWaitMs))
+        << PlacementOf(window).Describe().toStdString();
     Settle();
     EXPECT_EQ(form->Audience().Controls().cbScreen->currentData().toString(), screen->name());
 
@@ -212,7 +210,7 @@ TEST_P(ScreenFitTest, LongNamesAndFourDigitNumbersStayInsideTheScreen) {
 
     Key(Qt::Key_F9);
     Settle();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->FinishedRank->text() == "1."; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->FinishedRank->text() == "1."; }, kWaitMs));
     const QString header = window->FinishedName->ShownText();
     EXPECT_TRUE(header.startsWith("1234  ")) << header.toStdString();
     EXPECT_TRUE(header.endsWith("  ·  Lauf 1")) << header.toStdString();
@@ -272,21 +270,22 @@ TEST_P(UnplugTest, UnpluggingTheTelevisionLeavesANormalWindow) {
     Key(AudienceWiring::kFunctionKey);
     AudienceWindow* window = Shown();
     ASSERT_TRUE(window);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return window->isFullScreen() && window->frameGeometry() == tv->geometry(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FillsAsFullScreen(window, tv->geometry()); }, kWaitMs))
+        << PlacementOf(window).Describe().toStdString();
     Settle();
 
     ASSERT_TRUE(RunTool({"xrandr", "--delmonitor", GetParam()}));
-    ASSERT_TRUE(QTest::qWaitFor([] { return QGuiApplication::screens().size() == 1; }, 5000))
+    ASSERT_TRUE(QTest::qWaitFor([] { return QGuiApplication::screens().size() == 1; }, kWaitMs))
         << "the monitor did not go away";
     const QRect area = desk->availableGeometry();
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
-            return window->isVisible() && !window->isFullScreen() &&
-                   area.contains(window->frameGeometry());
+            const XPlacement x = PlacementOf(window);
+            return window->isVisible() && !window->isFullScreen() && !x.fullScreen &&
+                   area.contains(x.Outer());
         },
-        5000))
-        << Describe(window->frameGeometry()).toStdString();
+        kWaitMs))
+        << PlacementOf(window).Describe().toStdString();
     // The window manager may still answer with the size from before full
     // screen; the display keeps the place it chose.
     EXPECT_TRUE(QTest::qWaitFor(
@@ -294,11 +293,11 @@ TEST_P(UnplugTest, UnpluggingTheTelevisionLeavesANormalWindow) {
             return window->width() <= area.width() / 2 + 1 &&
                    window->height() <= area.height() / 2 + 1;
         },
-        5000))
-        << Describe(window->frameGeometry()).toStdString();
+        kWaitMs))
+        << PlacementOf(window).Describe().toStdString();
     EXPECT_FALSE(window->isFullScreen());
-    EXPECT_TRUE(area.contains(window->frameGeometry()))
-        << Describe(window->frameGeometry()).toStdString();
+    EXPECT_TRUE(area.contains(PlacementOf(window).Outer()))
+        << PlacementOf(window).Describe().toStdString();
     EXPECT_EQ(controls.cbScreen->currentData().toString(), "left");
     Settle();
 }

@@ -12,6 +12,8 @@
 
 #include <QDir>
 #include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
 
 #include <gtest/gtest.h>
@@ -27,6 +29,11 @@
 #include <vector>
 
 extern char** environ;
+
+// How long a test waits for the X server and the window manager. Every wait
+// ends as soon as its condition holds; this only bounds a failing one, and
+// is generous because a loaded machine makes openbox answer late.
+constexpr int kWaitMs = 20000;
 
 inline pid_t Spawn(std::vector<std::string> args) {
     std::vector<char*> argv;
@@ -80,16 +87,34 @@ class TwoScreenDesktop {
             display_.clear();
             return;
         }
-        wm_ = Spawn({"openbox", "--sm-disable"});
-        // Ready once it has claimed the screen.
-        for (int i = 0; i < 200; ++i) {
-            if (RunTool(
-                    {"sh", "-c", "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q \"window id\""})) {
-                return;
+        // Ready once it manages windows: openbox claims the screen before it
+        // has finished starting, and now and then does not frame a window
+        // for a long time; a probe window is framed once it does, else
+        // openbox is started anew.
+        bool ready = false;
+        for (int attempt = 0; attempt < 3 && !ready; ++attempt) {
+            if (wm_ > 0) {
+                kill(wm_, SIGTERM);
+                waitpid(wm_, nullptr, 0);
             }
-            usleep(50000);
+            wm_ = Spawn({"openbox", "--sm-disable"});
+            const pid_t probe = Spawn({"xmessage", "-title", "pistavo-probe", "probe"});
+            for (int i = 0; i < kWaitMs / 50 && probe > 0 && !ready; ++i) {
+                ready = RunTool({"sh", "-c",
+                                 "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q \"window id\" && "
+                                 "xprop -name pistavo-probe _NET_FRAME_EXTENTS | grep -q ="});
+                if (!ready) {
+                    usleep(50000);
+                }
+            }
+            if (probe > 0) {
+                kill(probe, SIGTERM);
+                waitpid(probe, nullptr, 0);
+            }
         }
-        display_.clear();
+        if (!ready) {
+            display_.clear();
+        }
     }
     ~TwoScreenDesktop() {
         for (pid_t pid : {wm_, xvfb_}) {
@@ -109,6 +134,66 @@ class TwoScreenDesktop {
     pid_t wm_ = -1;
     std::string display_;
 };
+
+// A top-level window as the window manager and the X server keep it, read
+// with xprop and xwininfo: Qt caches the frame's margins and may answer
+// with those of a frame the window manager has since replaced.
+struct XPlacement {
+    bool fullScreen = false;  // _NET_WM_STATE_FULLSCREEN set by the window manager
+    QRect client;             // the window itself, in root coordinates
+    QMargins frame;           // _NET_FRAME_EXTENTS: the decoration around it
+    QRect Outer() const { return client.marginsAdded(frame); }
+    QString Describe() const {
+        const QRect o = Outer();
+        return QStringLiteral("%1 frame %2,%3 %4x%5")
+            .arg(fullScreen ? "full screen" : "not full screen")
+            .arg(o.x())
+            .arg(o.y())
+            .arg(o.width())
+            .arg(o.height());
+    }
+};
+
+inline QString ToolOutput(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    return p.waitForFinished(10000) ? QString::fromLocal8Bit(p.readAllStandardOutput()) : QString();
+}
+
+inline XPlacement PlacementOf(const QWidget* window) {
+    XPlacement x;
+    const QString id = QString::number(window->winId());
+    const QString props = ToolOutput("xprop", {"-id", id, "_NET_WM_STATE", "_NET_FRAME_EXTENTS"});
+    x.fullScreen = props.contains("_NET_WM_STATE_FULLSCREEN");
+    const QRegularExpressionMatch extents =
+        QRegularExpression("_NET_FRAME_EXTENTS\\(CARDINAL\\) = (\\d+), (\\d+), (\\d+), (\\d+)")
+            .match(props);
+    if (extents.hasMatch()) {
+        x.frame = QMargins(extents.captured(1).toInt(), extents.captured(3).toInt(),
+                           extents.captured(2).toInt(), extents.captured(4).toInt());
+    }
+    const QString info = ToolOutput("xwininfo", {"-id", id});
+    const auto field = [&](const char* name) {
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("%1:\\s*(-?\\d+)").arg(QLatin1String(name)))
+                .match(info);
+        return m.hasMatch() ? m.captured(1).toInt() : -1;
+    };
+    x.client = QRect(field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"),
+                     field("Height"));
+    return x;
+}
+
+// Full screen on this area as the user sees it: the window manager has the
+// window full screen, without decoration, covering exactly the area, and Qt
+// agrees.
+inline bool FillsAsFullScreen(const QWidget* window, const QRect& area) {
+    if (!window->isFullScreen() || window->geometry() != area) {
+        return false;
+    }
+    const XPlacement x = PlacementOf(window);
+    return x.fullScreen && x.frame.isNull() && x.client == area;
+}
 
 inline QScreen* ScreenNamed(const QString& name) {
     for (QScreen* s : QGuiApplication::screens()) {
@@ -151,7 +236,7 @@ class TwoScreenTest : public WindowTest {
         if (QGuiApplication::platformName() == "xcb" && QGuiApplication::screens().size() == 1) {
             RunTool({"xrandr", "--setmonitor", "right", "1920/1210x1080/680+1280+0", "none"});
             static_cast<void>(
-                QTest::qWaitFor([] { return QGuiApplication::screens().size() == 2; }, 5000));
+                QTest::qWaitFor([] { return QGuiApplication::screens().size() == 2; }, kWaitMs));
         }
     }
 
@@ -163,10 +248,10 @@ class TwoScreenTest : public WindowTest {
         // its own; the operator's click is what activates it here.
         form = std::make_unique<TFormMain>(services);
         form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get(), kWaitMs));
         ASSERT_TRUE(
             RunTool({"xdotool", "windowactivate", "--sync", std::to_string(form->winId())}));
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get(), kWaitMs));
     }
 
     audience::AudienceWindow* Shown() { return form->Audience().Display().Window(); }
@@ -175,7 +260,8 @@ class TwoScreenTest : public WindowTest {
     // the keyboard stayed with the main window.
     void Settle() {
         QTest::qWait(0);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == form.get(); }))
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return QApplication::activeWindow() == form.get(); }, kWaitMs))
             << "the keyboard left the main window";
     }
 
@@ -183,7 +269,7 @@ class TwoScreenTest : public WindowTest {
 
     // Waits until the X server shows what the widget paints.
     bool ShowsAsPainted(QWidget* widget) {
-        return QTest::qWaitFor([&] { return OnScreen(widget) == Painted(widget); }, 5000);
+        return QTest::qWaitFor([&] { return OnScreen(widget) == Painted(widget); }, kWaitMs);
     }
 
     void SaveShot(const QString& name, QScreen* screen) {

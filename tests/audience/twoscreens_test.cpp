@@ -30,10 +30,8 @@ TEST_F(TwoScreenTest, OpensFullScreenOnTheChosenScreenAndShowsTheRunThenTheRank)
     Key(AudienceWiring::kFunctionKey);
     audience::AudienceWindow* window = Shown();
     ASSERT_TRUE(window);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return window->isFullScreen() && window->frameGeometry() == tv->geometry(); }, 5000))
-        << "at " << window->frameGeometry().x() << "," << window->frameGeometry().y() << " "
-        << window->frameGeometry().width() << "x" << window->frameGeometry().height();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FillsAsFullScreen(window, tv->geometry()); }, kWaitMs))
+        << PlacementOf(window).Describe().toStdString();
     EXPECT_EQ(window->screen(), tv);
     Settle();
 
@@ -64,7 +62,7 @@ TEST_F(TwoScreenTest, OpensFullScreenOnTheChosenScreenAndShowsTheRunThenTheRank)
 
     Key(Qt::Key_F9);
     Settle();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->FinishedRank->text() == "1."; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->FinishedRank->text() == "1."; }, kWaitMs));
     EXPECT_EQ(window->Showing(), audience::Show::Finished);
     EXPECT_EQ(window->FinishedTime->text(), "12,34");  // as the protocol shows it
     ASSERT_TRUE(ShowsAsPainted(window->FinishedRank));
@@ -79,10 +77,10 @@ TEST_F(TwoScreenTest, OpensFullScreenOnTheChosenScreenAndShowsTheRunThenTheRank)
     ticks.Advance(13000);
     Key(Qt::Key_F9);
     Settle();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->FinishedRank->text() == "2."; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->FinishedRank->text() == "2."; }, kWaitMs));
     EXPECT_EQ(window->FinishedGap->text(), "+0,66");  // 13,00 - 12,34
-    EXPECT_TRUE(window->isFullScreen());
-    EXPECT_EQ(window->frameGeometry(), tv->geometry());
+    EXPECT_TRUE(FillsAsFullScreen(window, tv->geometry()))
+        << PlacementOf(window).Describe().toStdString();
 }
 
 }  // namespace

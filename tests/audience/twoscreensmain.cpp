@@ -10,9 +10,13 @@ int main(int argc, char** argv) {
     const bool tools = !QStandardPaths::findExecutable("Xvfb").isEmpty() &&
                        !QStandardPaths::findExecutable("xrandr").isEmpty() &&
                        !QStandardPaths::findExecutable("openbox").isEmpty() &&
-                       !QStandardPaths::findExecutable("xprop").isEmpty();
+                       !QStandardPaths::findExecutable("xprop").isEmpty() &&
+                       !QStandardPaths::findExecutable("xwininfo").isEmpty() &&
+                       !QStandardPaths::findExecutable("xmessage").isEmpty();
     if (!tools) {
-        fprintf(stderr, "Xvfb, xrandr, openbox or xprop absent (scripts/install-deps)\n");
+        fprintf(
+            stderr,
+            "Xvfb, xrandr, openbox, xprop, xwininfo or xmessage absent (scripts/install-deps)\n");
         return 0;
     }
     TwoScreenDesktop desktop;
