@@ -35,13 +35,11 @@ ProtocolJournalKeeper::ProtocolJournalKeeper(QString folder, ProtocolPanel& pane
                                       "einem Absturz keine Zeiten verloren gehen.")
                            .arg(reason));
     };
-    panel_.OnProtocolChange = [this](ProtocolPanel&, const ProtocolChange& change) {
-        journal_->Record(change);
-    };
+    recording_ = panel_.SubscribeProtocolChange(
+        [this](ProtocolPanel&, const ProtocolChange& change) { journal_->Record(change); });
 }
 
 ProtocolJournalKeeper::~ProtocolJournalKeeper() {
-    panel_.OnProtocolChange = nullptr;
     panel_.OnAskDefaultNo = nullptr;
 }
 
@@ -110,6 +108,6 @@ void ProtocolJournalKeeper::Finish() {
         return;
     }
     finished_ = true;
-    panel_.OnProtocolChange = nullptr;
+    recording_.Reset();
     journal_->Close(panel_.HasUnsavedRows());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/fdlgyesno.h"
+#include "platform/base/listeners.h"
 #include "protocol/protocoljournal.h"
 
 #include <QString>
@@ -65,6 +66,7 @@ class ProtocolJournalKeeper {
     AskFn ask_;
     ErrorFn showError_;
     std::unique_ptr<ProtocolJournal> journal_;
+    platform::Subscription recording_;  // ends before the journal goes
     QString openError_;
     bool finished_ = false;
 };

@@ -51,6 +51,7 @@ class ResultsWiring {
     void MakeWindow();
     void Saved(const QString& protocolFile);
     void Loaded(const QString& protocolFile);
+    void PlaceEntries();
 
     TFormMain& main_;
     ProtocolPanel& panel_;
@@ -61,6 +62,6 @@ class ResultsWiring {
     std::vector<QPointer<QWidget>> pendingControls_;
     QToolButton* button_ = nullptr;
     QAction* action_ = nullptr;
-    std::function<void(ProtocolPanel&, const ProtocolChange&)> journalHandler_;
+    platform::Subscription protocolChanged_;
     bool finished_ = false;
 };

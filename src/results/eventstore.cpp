@@ -503,9 +503,7 @@ void EventStore::Changed(bool written) {
         }
         failing_ = !written;
     }
-    if (OnChanged) {
-        OnChanged(*this);
-    }
+    changed_.Notify(*this);
 }
 
 void EventStore::SetSettings(const EventSettings& settings) {
@@ -539,6 +537,37 @@ void EventStore::SetRunEntry(const QString& runKey, const RunEntry& entry) {
         data_.runs.insert(runKey, entry);
     }
     Changed(WriteChange([&](Connection& c) { return PutRun(c, runKey, entry); }));
+}
+
+void EventStore::MoveRunEntries(const QMap<QString, QString>& oldToNew) {
+    if (oldToNew.isEmpty()) {
+        return;
+    }
+    // All taken first: in a swap one run's new identity is another's old one.
+    QMap<QString, RunEntry> moving;
+    for (auto it = oldToNew.cbegin(); it != oldToNew.cend(); ++it) {
+        moving.insert(it.value(), data_.runs.take(it.key()));
+    }
+    for (auto it = moving.cbegin(); it != moving.cend(); ++it) {
+        if (it.value().IsDefault()) {
+            data_.runs.remove(it.key());
+        } else {
+            data_.runs.insert(it.key(), it.value());
+        }
+    }
+    Changed(WriteChange([&](Connection& c) {
+        for (auto it = oldToNew.cbegin(); it != oldToNew.cend(); ++it) {
+            if (!PutRun(c, it.key(), RunEntry{})) {
+                return false;
+            }
+        }
+        for (auto it = moving.cbegin(); it != moving.cend(); ++it) {
+            if (!PutRun(c, it.key(), it.value())) {
+                return false;
+            }
+        }
+        return true;
+    }));
 }
 
 void EventStore::SetDriver(int number, const DriverEntry& entry) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/base/listeners.h"
 #include "results/eventdata.h"
 
 #include <QString>
@@ -62,6 +63,9 @@ class EventStore {
     // Many at once, in one transaction (a start list of a thousand names).
     void SetParticipants(const QMap<int, ParticipantInfo>& participants);
     void SetRunEntry(const QString& runKey, const RunEntry& entry);
+    // Runs got new identities (moved to another driver): each new identity
+    // takes exactly what its old one had, all in one transaction.
+    void MoveRunEntries(const QMap<QString, QString>& oldToNew);
     // A driver's status and first round; a default entry removes it.
     void SetDriver(int number, const DriverEntry& entry);
     // A participant and his driver entry go (a start list loaded by mistake).
@@ -81,7 +85,12 @@ class EventStore {
     // Closes the working file: removed when nothing is unsaved, else kept.
     void Finish();
 
-    std::function<void(EventStore& sender)> OnChanged;
+    // Every change, to every listener (the results window, the display and
+    // the page each subscribe on their own).
+    [[nodiscard]] platform::Subscription SubscribeChanged(
+        std::function<void(EventStore& sender)> listener) {
+        return changed_.Subscribe(std::move(listener));
+    }
     std::function<void(EventStore& sender, const QString& reason)> OnWriteFailed;
 
   private:
@@ -95,6 +104,7 @@ class EventStore {
     EventData data_;
     bool unsaved_ = false;
     bool failing_ = false;  // the last write failed: rewrite everything next time
+    platform::Listeners<EventStore&> changed_;
 };
 
 }  // namespace results

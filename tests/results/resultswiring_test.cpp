@@ -3,6 +3,7 @@
 // protocol file and come back with it, and the questions about unsaved work
 // count them.
 #include "app/resultswiring.h"
+#include "app/audiencewiring.h"
 #include "app/windowfixture.h"
 #include "audience/audiencecontrols.h"
 #include "protocol/protocolpanel.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPrinter>
 #include <QProcess>
@@ -48,6 +50,36 @@ class ResultsWiringTest : public WindowTest {
     }
     void Click(const char* name) {
         QTest::mouseClick(form->findChild<QWidget*>(QString::fromLatin1(name)), Qt::LeftButton);
+    }
+    void LoadStartList(const QByteArray& text) {
+        const QString list = dir.filePath("startliste.csv");
+        QFile file(list);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        file.close();
+        ChooseFile(list);
+        QTest::mouseClick(form->Participant->bDB(), Qt::LeftButton);
+    }
+    // The protocol rows of the participant rows, "7 Max | 8 Moritz".
+    QString Drivers() {
+        QStringList names;
+        const ProtocolStore& store = form->PanelProtokoll->Store();
+        for (int r = 1; r < store.RowCount(); ++r) {
+            if (store.Row(r)[0].trimmed() == "Nr.:") {
+                names.append(store.Row(r)[1] + " " + store.Row(r)[2]);
+            }
+        }
+        return names.join(" | ");
+    }
+    // Start number -> result of everyone classified, "27=36,00 8=31,00".
+    QString Totals(const results::ResultList& list) {
+        QStringList totals;
+        for (const results::RankRow& row : list.overall.classified) {
+            const results::ParticipantResult& p = list.participants[row.participant];
+            totals.append(
+                QStringLiteral("%1=%2").arg(p.startNumber).arg(results::TimeText(p.totalMs, 2)));
+        }
+        return totals.join(" ");
     }
     results::EventStore& Events() { return form->Results().Events(); }
     results::ResultsWindow& Window() { return form->Results().Window(); }
@@ -364,6 +396,130 @@ TEST_F(ResultsWiringTest, ADriverWithoutARunCanBeTakenOutOfTheLists) {
     ASSERT_EQ(Shown().participants.size(), 1u);
     EXPECT_EQ(Shown().participants[0].info.name, "Anna");
     EXPECT_EQ(people->rowCount(), 1);
+}
+
+// A run booked on the wrong driver, moved in the results window by typing
+// the right start number: its penalty goes with it, the protocol, the list
+// and the display follow, Ctrl+Z puts it back; two runs swap drivers.
+TEST_F(ResultsWiringTest, ARunMovedToAnotherDriverKeepsItsPenaltyAndComesBackWithCtrlZ) {
+    LoadStartList("Nr;Name;Klasse\r\n7;Max;A\r\n8;Moritz;A\r\n27;Max Mustermann;A\r\n");
+    Key(Qt::Key_F8);  // the display, as the organiser opens it
+    audience::AudienceDisplay& display = form->Audience().Display();
+    TimeRun(7, 30000);  // was 27's run
+    TimeRun(8, 31000);
+    Key(Qt::Key_F7);
+    results::ResultsWindow& window = Window();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const auto type = [&](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        QTest::keyClick(window.windowHandle(), k, m);
+    };
+    QCoreApplication::processEvents();
+    QTableView* runs = window.RunTable;
+    runs->setFocus();
+    runs->setCurrentIndex(runs->model()->index(0, results::RunsModel::Pylons));
+    type(Qt::Key_2);
+    type(Qt::Key_Return);
+    EXPECT_EQ(Totals(Shown()), "8=31,00 7=36,00");
+
+    runs->setCurrentIndex(runs->model()->index(0, results::RunsModel::Number));
+    type(Qt::Key_2);
+    type(Qt::Key_7);
+    type(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Drivers() == "27 Max Mustermann | 8 Moritz"; }))
+        << Drivers().toStdString();
+    EXPECT_EQ(Totals(Shown()), "8=31,00 27=36,00") << "the penalty went with the run";
+    const auto displayed = [&] {
+        QStringList lines;
+        for (const audience::StandingsLine& line : display.Content().standings) {
+            if (!line.heading && !line.rank.isEmpty()) {
+                lines.append(line.number + "=" + line.result);
+            }
+        }
+        return lines.join(" ");
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return displayed().startsWith("8=") && displayed().contains("27=");
+    })) << displayed().toStdString();
+    EXPECT_TRUE(form->PanelProtokoll->HasUnsavedRows());
+
+    type(Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Drivers() == "7 Max | 8 Moritz"; }))
+        << Drivers().toStdString();
+    EXPECT_EQ(Totals(Shown()), "8=31,00 7=36,00");
+    EXPECT_FALSE(window.bUndo->isEnabled());
+
+    // Swapped: the first run was Moritz's, the second Max's.
+    runs->setCurrentIndex(runs->model()->index(0, results::RunsModel::Name));
+    modal.Push([](QDialog& dialog) {
+        auto* with = dialog.findChild<QComboBox*>("cbSwapWith");
+        with->setCurrentIndex(with->findText("Nr. 8", Qt::MatchStartsWith));
+        return int(QDialog::Accepted);
+    });
+    QTest::mouseClick(window.bSwapRun, Qt::LeftButton);
+    EXPECT_EQ(Drivers(), "8 Moritz | 7 Max");
+    EXPECT_EQ(Totals(Shown()), "7=31,00 8=36,00");
+    // A name typed that the event knows takes its number too.
+    runs->setFocus();
+    runs->setCurrentIndex(runs->model()->index(1, results::RunsModel::Name));
+    type(Qt::Key_F2);
+    ASSERT_TRUE(qobject_cast<QLineEdit*>(QApplication::focusWidget()));
+    qobject_cast<QLineEdit*>(QApplication::focusWidget())->clear();
+    QTest::keyClicks(QApplication::focusWidget(), "max mustermann");
+    type(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Drivers() == "8 Moritz | 27 Max Mustermann"; }))
+        << Drivers().toStdString();
+    type(Qt::Key_Z, Qt::ControlModifier);
+    type(Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Drivers() == "7 Max | 8 Moritz"; }))
+        << Drivers().toStdString();
+    EXPECT_EQ(Totals(Shown()), "8=31,00 7=36,00");
+    EXPECT_EQ(modal.Shown().filter("QMessageBox").size(), 0) << "no error on the way";
+}
+
+// A protocol corrected outside the program: the entry of a run whose name
+// was corrected is found again by its start time, the one whose run is gone
+// is named, and nothing is dropped from the event file.
+TEST_F(ResultsWiringTest, EntriesThatNoLongerMatchTheirProtocolAreNamedNotDropped) {
+    LoadStartList("Nr;Name;Klasse\r\n19;Mia W;A\r\n20;Tom;A\r\n");
+    TimeRun(19, 10290);
+    TimeRun(20, 11000);
+    form->Results().Open();
+    const QString mia = Shown().participants[0].runs[0].key;
+    const QString tom = Shown().participants[1].runs[0].key;
+    Events().SetRunEntry(mia, {3, 0, results::RunStatus::Auto});
+    Events().SetRunEntry(tom, {0, 0, results::RunStatus::Disqualified});
+    const QString file = dir.filePath("lauf.txt");
+    ChooseFile(file);
+    Click("sbSave");
+
+    // The name corrected and Tom's run taken out, in a text editor.
+    QFile edit(file);
+    ASSERT_TRUE(edit.open(QIODevice::ReadOnly));
+    QByteArray text = edit.readAll();
+    edit.close();
+    text.replace("\tMia W\t", "\tMia Weber\t");
+    const qsizetype tomRun = text.indexOf("\t20\t");
+    ASSERT_GT(tomRun, 0);
+    text.truncate(text.lastIndexOf("\r\n", tomRun) + 2);
+    ASSERT_TRUE(edit.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    edit.write(text);
+    edit.close();
+
+    QString notice;
+    ChooseFile(file);
+    modal.Push([&](QDialog& dialog) {
+        notice = dynamic_cast<QMessageBox&>(dialog).text();
+        return int(QMessageBox::Ok);
+    });
+    Click("sbLoad");
+    EXPECT_TRUE(notice.contains("Nr. 19 Mia W -> Nr. 19 Mia Weber")) << notice.toStdString();
+    EXPECT_TRUE(notice.contains("Keinem Lauf zuzuordnen")) << notice.toStdString();
+    EXPECT_TRUE(notice.contains("Nr. 20 Tom")) << notice.toStdString();
+    EXPECT_TRUE(notice.contains("disqualifiziert")) << notice.toStdString();
+    ASSERT_EQ(Shown().participants.size(), 2u);
+    EXPECT_EQ(Shown().participants[0].totalMs, 19290) << "the pylons stayed with Mia's run";
+    EXPECT_TRUE(Events().Data().runs.contains(tom)) << "kept, for the operator to place";
 }
 
 }  // namespace

@@ -62,7 +62,13 @@ ResultsWindow::ResultsWindow(ResultsServices services, const ProtocolStore& prot
     runsModel_->OnEntryChanged = [this](RunsModel&, const QString& key, const RunEntry& entry) {
         events_.SetRunEntry(key, entry);
     };
-    RunTable = new QTableView(Tabs);
+    runsModel_->OnDriverTyped = [this](RunsModel&, const QString& key, int number,
+                                       const QString& name) {
+        // After the editor has closed: the move replaces the table's rows.
+        QTimer::singleShot(0, this, [this, key, number, name] { DriverTyped(key, number, name); });
+    };
+    QWidget* runsPage = BuildRuns();
+    RunTable = new QTableView(runsPage);
     RunTable->setObjectName(QStringLiteral("RunTable"));
     RunTable->setModel(runsModel_);
     RunTable->setItemDelegateForColumn(RunsModel::Status, new StatusDelegate(RunTable));
@@ -74,7 +80,11 @@ ResultsWindow::ResultsWindow(ResultsServices services, const ProtocolStore& prot
                               QAbstractItemView::SelectedClicked);
     RunTable->verticalHeader()->hide();
     RunTable->horizontalHeader()->setStretchLastSection(false);
-    Tabs->addTab(RunTable, QStringLiteral("Läufe"));
+    RunTable->setToolTip(QStringLiteral(
+        "Nr. oder Name eines Laufs ändern bucht ihn auf einen anderen Fahrer um; Pylonen, Tore "
+        "und Status gehen mit. Strg+Z nimmt das zurück."));
+    static_cast<QBoxLayout*>(runsPage->layout())->insertWidget(0, RunTable, 1);
+    Tabs->addTab(runsPage, QStringLiteral("Läufe"));
     Tabs->addTab(BuildParticipants(), QStringLiteral("Teilnehmer"));
     connect(Tabs, &QTabWidget::currentChanged, this, [this](int tab) {
         if (tab == 1) {
@@ -95,13 +105,11 @@ ResultsWindow::ResultsWindow(ResultsServices services, const ProtocolStore& prot
     update_->setInterval(0);
     connect(update_, &QTimer::timeout, this, [this] { Recompute(); });
 
-    events_.OnChanged = [this](EventStore&) { ProtocolChanged(); };
+    eventsChanged_ = events_.SubscribeChanged([this](EventStore&) { ProtocolChanged(); });
     ShowSettings();
 }
 
-ResultsWindow::~ResultsWindow() {
-    events_.OnChanged = nullptr;
-}
+ResultsWindow::~ResultsWindow() = default;
 
 void ResultsWindow::BuildSettings(QWidget* parent, QBoxLayout* into) {
     const auto label = [&](const QString& text, QWidget* buddy) {

@@ -4,6 +4,7 @@
 #include "platform/desktop/modal.h"
 #include "protocol/protocolpanel.h"
 #include "results/eventstore.h"
+#include "results/runmove.h"
 #include "results/scoring.h"
 
 #include <QKeySequence>
@@ -89,6 +90,22 @@ class ResultsWindow final : public QWidget {
     void MergeClassesClick();
     void SplitClassClick();
 
+    // Books runs on other drivers (start number and name): their rows in the
+    // protocol are rewritten and what was entered for them goes with them.
+    // One step for Ctrl+Z. False, with the reason shown, when a run is gone
+    // or the protocol cannot be rewritten.
+    bool MoveRuns(const std::vector<std::pair<QString, RunDriver>>& moves);
+    // The current run and another one chosen in a dialog change drivers.
+    void SwapRunClick();
+    // Ctrl+Z: the last move goes back.
+    void UndoClick();
+    bool CanUndo() const { return !undo_.empty(); }
+
+    // Rewrites the participant rows of runs in the protocol; the main window
+    // does it, since the window only reads the protocol.
+    std::function<bool(ResultsWindow& sender, const std::vector<ParticipantRowEdit>& edits)>
+        OnRewriteRuns;
+
     // Controls, named as the window's own.
     QComboBox* cbRule = nullptr;
     QSpinBox* seN = nullptr;
@@ -98,6 +115,8 @@ class ResultsWindow final : public QWidget {
     QDoubleSpinBox* seGate = nullptr;
     QTabWidget* Tabs = nullptr;
     QTableView* RunTable = nullptr;
+    QPushButton* bSwapRun = nullptr;
+    QPushButton* bUndo = nullptr;
     QTableWidget* ParticipantTable = nullptr;
     QComboBox* cbMergeFrom = nullptr;
     QComboBox* cbMergeInto = nullptr;
@@ -110,7 +129,12 @@ class ResultsWindow final : public QWidget {
 
   private:
     void BuildSettings(QWidget* parent, QBoxLayout* into);
+    QWidget* BuildRuns();
     QWidget* BuildParticipants();
+    void DriverTyped(const QString& key, int startNumber, const QString& name);
+    bool Rebook(const std::vector<std::pair<QString, RunDriver>>& moves, bool undoable);
+    std::vector<ProtocolRun> CurrentRuns() const;
+    void UpdateUndo();
     QWidget* BuildRanking(QWidget* parent);
     void ShowRanking();
     QWidget* BuildOutputs();
@@ -131,6 +155,10 @@ class ResultsWindow final : public QWidget {
     QStringList listTitles_;
     QTimer* update_ = nullptr;
     bool filling_ = false;  // controls being set from the data, not by the operator
+    platform::Subscription eventsChanged_;
+    // Each step puts runs back on the drivers they had, found by the
+    // identities they have now (kept up to date as later moves change them).
+    std::vector<std::vector<std::pair<QString, RunDriver>>> undo_;
 };
 
 }  // namespace results
