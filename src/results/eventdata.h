@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QDateTime>
+#include <QList>
 #include <QMap>
 #include <QString>
 
@@ -71,6 +73,17 @@ struct ParticipantInfo {
     bool operator==(const ParticipantInfo&) const = default;
 };
 
+// One entry or correction made in the results window, kept so that the
+// question "who changed my time?" has an answer.
+struct ChangeRecord {
+    QDateTime time;  // local time it was made
+    QString what;    // "Pylonen · Nr. 7 Max, Lauf 1"
+    QString before;
+    QString after;
+
+    bool operator==(const ChangeRecord&) const = default;
+};
+
 // Everything the operator adds to a protocol for the result list.
 struct EventData {
     EventSettings settings;
@@ -81,6 +94,8 @@ struct EventData {
     QMap<QString, QString> mergedInto;
     // By start number; default entries are left out.
     QMap<int, DriverEntry> drivers;
+    // The change log, oldest first.
+    QList<ChangeRecord> changes;
 
     bool operator==(const EventData&) const = default;
 };

@@ -178,7 +178,12 @@ bool CreateSchema(Connection& c) {
                                  "class TEXT PRIMARY KEY, target TEXT NOT NULL)")) &&
            c.Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS drivers ("
                                  "number INTEGER PRIMARY KEY, status TEXT NOT NULL, "
-                                 "first_round INTEGER NOT NULL)"));
+                                 "first_round INTEGER NOT NULL)")) &&
+           // The change log: a table an older program of the same version
+           // simply does not read.
+           c.Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS changes ("
+                                 "seq INTEGER PRIMARY KEY, time TEXT NOT NULL, what TEXT NOT NULL, "
+                                 "before TEXT NOT NULL, after TEXT NOT NULL)"));
 }
 
 const char* DriverStatusName(DriverStatus status) {
@@ -235,6 +240,40 @@ bool ReadDrivers(Connection& c, QMap<int, DriverEntry>& drivers) {
     return true;
 }
 
+bool PutChanges(Connection& c, const QList<ChangeRecord>& changes, qsizetype from) {
+    for (qsizetype i = from; i < changes.size(); ++i) {
+        const ChangeRecord& r = changes[i];
+        if (!c.Exec(
+                QStringLiteral("INSERT OR REPLACE INTO changes (seq, time, what, before, after) "
+                               "VALUES (?, ?, ?, ?, ?)"),
+                {static_cast<qlonglong>(i), Text(r.time.toString(Qt::ISODate)), Text(r.what),
+                 Text(r.before), Text(r.after)})) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A file written before the log has no changes table.
+bool ReadChanges(Connection& c, QList<ChangeRecord>& changes) {
+    QSqlQuery q(c.Db());
+    if (!q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND "
+                               "name = 'changes'"))) {
+        return false;
+    }
+    if (!q.next()) {
+        return true;
+    }
+    if (!q.exec(QStringLiteral("SELECT time, what, before, after FROM changes ORDER BY seq"))) {
+        return false;
+    }
+    while (q.next()) {
+        changes.append({QDateTime::fromString(q.value(0).toString(), Qt::ISODate),
+                        q.value(1).toString(), q.value(2).toString(), q.value(3).toString()});
+    }
+    return true;
+}
+
 bool PutInfo(Connection& c, const QString& key, const QVariant& value) {
     return c.Exec(QStringLiteral("INSERT OR REPLACE INTO info (key, value) VALUES (?, ?)"),
                   {Text(key), Text(value.toString())});
@@ -280,7 +319,9 @@ bool PutAll(Connection& c, const EventData& data, bool unsaved) {
               c.Exec(QStringLiteral("DELETE FROM participants")) &&
               c.Exec(QStringLiteral("DELETE FROM runs")) &&
               c.Exec(QStringLiteral("DELETE FROM merges")) &&
-              c.Exec(QStringLiteral("DELETE FROM drivers")) && PutSettings(c, data.settings) &&
+              c.Exec(QStringLiteral("DELETE FROM drivers")) &&
+              c.Exec(QStringLiteral("DELETE FROM changes")) && PutChanges(c, data.changes, 0) &&
+              PutSettings(c, data.settings) &&
               PutInfo(c, QStringLiteral("unsaved"), unsaved ? 1 : 0);
     for (auto it = data.participants.cbegin(); ok && it != data.participants.cend(); ++it) {
         ok = PutParticipant(c, it.key(), it.value());
@@ -353,7 +394,7 @@ std::optional<EventData> ReadAll(Connection& c, bool* unsaved, QString* error) {
     while (ok && q.next()) {
         data.mergedInto.insert(q.value(0).toString(), q.value(1).toString());
     }
-    ok = ok && ReadDrivers(c, data.drivers);
+    ok = ok && ReadDrivers(c, data.drivers) && ReadChanges(c, data.changes);
     if (!ok) {
         if (error) {
             *error = QStringLiteral("Die Datei ist keine Wertungsdatei.");
@@ -460,6 +501,7 @@ std::unique_ptr<EventStore> EventStore::Open(const QString& path, QString* error
         }
         return nullptr;
     }
+    store->logged_ = static_cast<int>(store->data_.changes.size());
     return store;
 }
 
@@ -476,7 +518,9 @@ bool EventStore::WriteChange(const std::function<bool(Connection&)>& put) {
     if (!(c.IsOpen() && c.Db().transaction())) {
         return false;
     }
-    if (put(c) && PutInfo(c, QStringLiteral("unsaved"), 1) && c.Db().commit()) {
+    if (put(c) && PutChanges(c, data_.changes, logged_) &&
+        PutInfo(c, QStringLiteral("unsaved"), 1) && c.Db().commit()) {
+        logged_ = static_cast<int>(data_.changes.size());
         return true;
     }
     c.Db().rollback();
@@ -488,7 +532,15 @@ bool EventStore::WriteAll() {
         return true;
     }
     Connection c(path_, false);
-    return c.IsOpen() && CreateSchema(c) && PutAll(c, data_, unsaved_);
+    if (c.IsOpen() && CreateSchema(c) && PutAll(c, data_, unsaved_)) {
+        logged_ = static_cast<int>(data_.changes.size());
+        return true;
+    }
+    return false;
+}
+
+void EventStore::Log(ChangeRecord record) {
+    data_.changes.append(std::move(record));
 }
 
 void EventStore::Changed(bool written) {
@@ -634,6 +686,14 @@ void EventStore::MergeFrom(const EventData& data) {
             data_.drivers.insert(it.key(), it.value());
         }
     }
+    // The restored session's log first: it happened before this one's.
+    QList<ChangeRecord> log;
+    for (const ChangeRecord& r : data.changes) {
+        if (!data_.changes.contains(r)) {
+            log.append(r);
+        }
+    }
+    data_.changes = log + data_.changes;
     unsaved_ = true;
     Changed(WriteAll());
 }

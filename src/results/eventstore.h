@@ -78,6 +78,10 @@ class EventStore {
     // session's penalties next to this session's).
     void MergeFrom(const EventData& data);
 
+    // Adds a record to the change log; it is written with the next change,
+    // in the same transaction, so the log never claims what did not happen.
+    void Log(ChangeRecord record);
+
     // Changes since the last save or load.
     bool Unsaved() const { return unsaved_; }
     void MarkSaved();
@@ -105,6 +109,7 @@ class EventStore {
     bool unsaved_ = false;
     bool failing_ = false;  // the last write failed: rewrite everything next time
     platform::Listeners<EventStore&> changed_;
+    int logged_ = 0;  // records of data_.changes already in the working file
 };
 
 }  // namespace results

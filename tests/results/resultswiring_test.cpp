@@ -447,7 +447,7 @@ TEST_F(ResultsWiringTest, ARunMovedToAnotherDriverKeepsItsPenaltyAndComesBackWit
     ASSERT_TRUE(QTest::qWaitFor([&] { return Drivers() == "7 Max | 8 Moritz"; }))
         << Drivers().toStdString();
     EXPECT_EQ(Totals(Shown()), "8=31,00 7=36,00");
-    EXPECT_FALSE(window.bUndo->isEnabled());
+    EXPECT_TRUE(window.bUndo->isEnabled()) << "the penalty is the next step back";
 
     // Swapped: the first run was Moritz's, the second Max's.
     runs->setCurrentIndex(runs->model()->index(0, results::RunsModel::Name));
@@ -520,6 +520,116 @@ TEST_F(ResultsWiringTest, EntriesThatNoLongerMatchTheirProtocolAreNamedNotDroppe
     ASSERT_EQ(Shown().participants.size(), 2u);
     EXPECT_EQ(Shown().participants[0].totalMs, 19290) << "the pylons stayed with Mia's run";
     EXPECT_TRUE(Events().Data().runs.contains(tom)) << "kept, for the operator to place";
+}
+
+// "Who changed my time?": every entry and correction in the results window
+// is in the change log with its time and the values before and after, Ctrl+Z
+// takes them back one by one (and says so in the log), the log is shown
+// newest first, printed, and kept with the protocol.
+TEST_F(ResultsWiringTest, EntriesAndCorrectionsAreLoggedUndoneShownAndPrinted) {
+    LoadStartList("Nr;Name;Klasse\r\n7;Max;A\r\n8;Moritz;A\r\n");
+    TimeRun(7, 30000);
+    TimeRun(8, 31000);
+    Key(Qt::Key_F7);
+    results::ResultsWindow& window = Window();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const auto type = [&](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        QTest::keyClick(window.windowHandle(), k, m);
+    };
+    QCoreApplication::processEvents();
+    QTableView* runs = window.RunTable;
+    runs->setFocus();
+    runs->setCurrentIndex(runs->model()->index(0, results::RunsModel::Pylons));
+    type(Qt::Key_2);
+    type(Qt::Key_Return);
+    runs->setCurrentIndex(runs->model()->index(1, results::RunsModel::Status));
+    type(Qt::Key_F2);
+    for (int i = 0; i < 5; ++i) {
+        type(Qt::Key_Down);  // "disqualifiziert"
+    }
+    type(Qt::Key_Return);
+    runs->setCurrentIndex(runs->model()->index(0, results::RunsModel::Number));
+    type(Qt::Key_9);
+    type(Qt::Key_Return);
+    QTest::qWait(0);
+    window.Tabs->setCurrentIndex(1);
+    QTableWidget* people = window.ParticipantTable;
+    for (int r = 0; r < people->rowCount(); ++r) {
+        if (people->item(r, 0)->text() == "8") {
+            people->item(r, 2)->setText("B");  // as an edit of the cell ends
+        }
+    }
+    const auto log = [&] {
+        QStringList lines;
+        for (const results::ChangeRecord& r : Events().Data().changes) {
+            lines.append(r.what + " | " + r.before + " | " + r.after);
+        }
+        return lines;
+    };
+    const auto start = [&](const QString& number) {  // the run's start time of day
+        const ProtocolStore& store = form->PanelProtokoll->Store();
+        for (int r = 1; r + 1 < store.RowCount(); ++r) {
+            if (store.Row(r)[0].trimmed() == "Nr.:" && store.Row(r)[1] == number) {
+                return store.Row(r + 1)[1];
+            }
+        }
+        return QString();
+    };
+    const QString max = "Nr. 7 Max, Lauf 1, Start " + start("9");
+    const QString moritz = "Nr. 8 Moritz, Lauf 1, Start " + start("8");
+    const QString moved = QStringLiteral("Lauf umgebucht · Lauf 1, Start ") + start("9");
+    const QStringList done{"Pylonen · " + max + " | 0 | 2",
+                           "Status · " + moritz + " | automatisch | disqualifiziert",
+                           moved + " | Nr. 7 Max | Nr. 9 Max", "Klasse · Nr. 8 | A | B"};
+    ASSERT_EQ(log(), done);
+    for (const results::ChangeRecord& r : Events().Data().changes) {
+        EXPECT_EQ(r.time, clock.Now());
+    }
+
+    // Back, newest first: the class, the move, the status; the pylons stay.
+    window.Tabs->setCurrentIndex(0);
+    runs->setFocus();
+    type(Qt::Key_Z, Qt::ControlModifier);
+    type(Qt::Key_Z, Qt::ControlModifier);
+    type(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Events().Data().participants.value(8).className, "A");
+    EXPECT_EQ(Drivers(), "7 Max | 8 Moritz");
+    EXPECT_EQ(Events().Data().runs.size(), 1) << "the status is gone, the pylons stay";
+    EXPECT_EQ(Totals(Shown()), "8=31,00 7=36,00");
+    const QStringList undone{"Rückgängig: Klasse · Nr. 8 | B | A",
+                             "Rückgängig: " + moved + " | Nr. 9 Max | Nr. 7 Max",
+                             "Rückgängig: Status · " + moritz + " | disqualifiziert | automatisch"};
+    EXPECT_EQ(log(), done + undone);
+
+    window.Tabs->setCurrentIndex(2);
+    ASSERT_EQ(window.ChangeLogTable->rowCount(), 7);
+    EXPECT_EQ(window.ChangeLogTable->item(0, 1)->text(), "Rückgängig: Status · " + moritz);
+    EXPECT_EQ(window.ChangeLogTable->item(6, 3)->text(), "2");
+
+    const QString pdf = dir.filePath("aenderungen.pdf");
+    form->Printer().setOutputFormat(QPrinter::PdfFormat);
+    form->Printer().setOutputFileName(pdf);
+    QTest::mouseClick(window.findChild<QWidget*>("bPrintChanges"), Qt::LeftButton);
+    EXPECT_TRUE(QFile::exists(pdf));
+    if (!QStandardPaths::findExecutable("pdftotext").isEmpty()) {
+        QProcess text;
+        text.start("pdftotext", {"-layout", pdf, "-"});
+        ASSERT_TRUE(text.waitForFinished(60000));
+        const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+        EXPECT_TRUE(printed.contains(QStringLiteral("Änderungen der Wertung")));
+        EXPECT_TRUE(printed.contains("disqualifiziert"));
+    }
+
+    // Kept with the protocol and back with it.
+    const QString file = dir.filePath("lauf.txt");
+    ChooseFile(file);
+    Click("sbSave");
+    Events().ReplaceAll({});
+    ChooseFile(file);
+    Click("sbLoad");
+    EXPECT_EQ(log(), done + undone);
+    EXPECT_EQ(modal.Shown().filter("QMessageBox").size(), 0) << "no error on the way";
 }
 
 }  // namespace

@@ -16,6 +16,9 @@ namespace results {
 QString ResultPageHtml(const ResultList& list, const EventSettings& settings, const QDate& date,
                        const QString& appTitle);
 
+// The change log as a printable page, oldest first.
+QString ChangeLogPageHtml(const QList<ChangeRecord>& changes, const QString& appTitle);
+
 // The page file's bytes: iso-8859-1, CR LF line ends.
 QByteArray ResultPageBytes(const ResultList& list, const EventSettings& settings, const QDate& date,
                            const QString& appTitle);

@@ -60,7 +60,7 @@ ResultsWindow::ResultsWindow(ResultsServices services, const ProtocolStore& prot
 
     runsModel_ = new RunsModel(this);
     runsModel_->OnEntryChanged = [this](RunsModel&, const QString& key, const RunEntry& entry) {
-        events_.SetRunEntry(key, entry);
+        EntryEdited(key, entry, false);
     };
     runsModel_->OnDriverTyped = [this](RunsModel&, const QString& key, int number,
                                        const QString& name) {
@@ -86,9 +86,12 @@ ResultsWindow::ResultsWindow(ResultsServices services, const ProtocolStore& prot
     static_cast<QBoxLayout*>(runsPage->layout())->insertWidget(0, RunTable, 1);
     Tabs->addTab(runsPage, QStringLiteral("Läufe"));
     Tabs->addTab(BuildParticipants(), QStringLiteral("Teilnehmer"));
+    Tabs->addTab(BuildChangeLog(), QStringLiteral("Änderungen"));
     connect(Tabs, &QTabWidget::currentChanged, this, [this](int tab) {
         if (tab == 1) {
             FillParticipants();
+        } else if (tab == 2) {
+            FillChangeLog();
         }
     });
 
@@ -342,6 +345,8 @@ void ResultsWindow::Recompute() {
     // cells would otherwise be refilled after every STOP.
     if (Tabs->currentIndex() == 1) {
         FillParticipants();
+    } else if (Tabs->currentIndex() == 2) {
+        FillChangeLog();
     }
     FillClassChoices();
     LabelSettings->setText(SettingsLine(events_.Data().settings, services_.clock.Now().date()));
@@ -451,9 +456,7 @@ void ResultsWindow::ParticipantEdited(int row, int column) {
         } else {
             driver.firstRound = std::clamp(item->data(Qt::EditRole).toInt(), 1, 99);
         }
-        if (driver != events_.Data().drivers.value(number)) {
-            events_.SetDriver(number, driver);
-        }
+        DriverChanged(number, driver, false);
         // What the cell shows follows the store (a number out of range clamped).
         FillParticipants();
         return;
@@ -467,7 +470,7 @@ void ResultsWindow::ParticipantEdited(int row, int column) {
     info.className = text(2);
     info.car = text(3);
     info.club = text(4);
-    events_.SetParticipant(number, info);
+    ParticipantChanged(number, info, false);
 }
 
 void ResultsWindow::AddParticipantClick() {

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QBoxLayout;
 class QComboBox;
@@ -97,7 +98,8 @@ class ResultsWindow final : public QWidget {
     bool MoveRuns(const std::vector<std::pair<QString, RunDriver>>& moves);
     // The current run and another one chosen in a dialog change drivers.
     void SwapRunClick();
-    // Ctrl+Z: the last move goes back.
+    // Ctrl+Z: the last entry or correction made here goes back (a penalty,
+    // a status, a participant's details, a moved run).
     void UndoClick();
     bool CanUndo() const { return !undo_.empty(); }
 
@@ -117,6 +119,10 @@ class ResultsWindow final : public QWidget {
     QTableView* RunTable = nullptr;
     QPushButton* bSwapRun = nullptr;
     QPushButton* bUndo = nullptr;
+    QTableWidget* ChangeLogTable = nullptr;  // "Änderungen": the change log
+
+    // Prints the change log.
+    void PrintLogClick();
     QTableWidget* ParticipantTable = nullptr;
     QComboBox* cbMergeFrom = nullptr;
     QComboBox* cbMergeInto = nullptr;
@@ -132,7 +138,14 @@ class ResultsWindow final : public QWidget {
     QWidget* BuildRuns();
     QWidget* BuildParticipants();
     void DriverTyped(const QString& key, int startNumber, const QString& name);
-    bool Rebook(const std::vector<std::pair<QString, RunDriver>>& moves, bool undoable);
+    bool Rebook(const std::vector<std::pair<QString, RunDriver>>& moves, bool undoing);
+    void EntryEdited(const QString& key, const RunEntry& entry, bool undoing);
+    void ParticipantChanged(int number, const ParticipantInfo& info, bool undoing);
+    void DriverChanged(int number, const DriverEntry& driver, bool undoing);
+    QString RunLogNameOf(const QString& key) const;
+    void LogChanges(const QList<ChangeRecord>& records, bool undoing);
+    QWidget* BuildChangeLog();
+    void FillChangeLog();
     std::vector<ProtocolRun> CurrentRuns() const;
     void UpdateUndo();
     QWidget* BuildRanking(QWidget* parent);
@@ -156,9 +169,16 @@ class ResultsWindow final : public QWidget {
     QTimer* update_ = nullptr;
     bool filling_ = false;  // controls being set from the data, not by the operator
     platform::Subscription eventsChanged_;
-    // Each step puts runs back on the drivers they had, found by the
-    // identities they have now (kept up to date as later moves change them).
-    std::vector<std::vector<std::pair<QString, RunDriver>>> undo_;
+    // What Ctrl+Z puts back. Runs are found by the identities they have
+    // now (kept up to date as later moves change them).
+    struct UndoStep {
+        std::vector<std::pair<QString, RunDriver>> moves;  // runs back on these drivers
+        std::optional<std::pair<QString, RunEntry>> run;
+        std::optional<std::pair<int, ParticipantInfo>> participant;
+        std::optional<std::pair<int, DriverEntry>> driver;
+    };
+    void PushUndo(UndoStep step);
+    std::vector<UndoStep> undo_;
 };
 
 }  // namespace results

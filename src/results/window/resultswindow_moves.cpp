@@ -2,6 +2,7 @@
 #include "results/window/resultswindow.h"
 
 #include "protocol/protocolstore.h"
+#include "results/changelog.h"
 #include "results/window/runsmodel.h"
 
 #include <QAction>
@@ -39,7 +40,8 @@ QWidget* ResultsWindow::BuildRuns() {
     connect(bSwapRun, &QPushButton::clicked, this, [this] { SwapRunClick(); });
     bUndo = new QPushButton(QStringLiteral("Rückgängig"), page);
     bUndo->setObjectName(QStringLiteral("bResultsUndo"));
-    bUndo->setToolTip(QStringLiteral("Die letzte Umbuchung zurücknehmen (Strg+Z)"));
+    bUndo->setToolTip(
+        QStringLiteral("Die letzte Eingabe oder Korrektur der Wertung zurücknehmen (Strg+Z)"));
     connect(bUndo, &QPushButton::clicked, this, [this] { UndoClick(); });
     buttons->addWidget(bSwapRun);
     buttons->addWidget(bUndo);
@@ -96,13 +98,15 @@ void ResultsWindow::DriverTyped(const QString& key, int startNumber, const QStri
 }
 
 bool ResultsWindow::MoveRuns(const std::vector<std::pair<QString, RunDriver>>& moves) {
-    return Rebook(moves, true);
+    return Rebook(moves, false);
 }
 
-bool ResultsWindow::Rebook(const std::vector<std::pair<QString, RunDriver>>& moves, bool undoable) {
+bool ResultsWindow::Rebook(const std::vector<std::pair<QString, RunDriver>>& moves, bool undoing) {
     const auto before = CurrentRuns();
     std::vector<ParticipantRowEdit> edits;
     std::vector<std::pair<QString, RunDriver>> back;
+    QList<ChangeRecord> log;
+    const QDateTime now = services_.clock.Now();
     for (const auto& [key, driver] : moves) {
         const ProtocolRun* run = FindRun(before, key);
         if (!run) {
@@ -116,6 +120,12 @@ bool ResultsWindow::Rebook(const std::vector<std::pair<QString, RunDriver>>& mov
         }
         edits.push_back({run->firstRow, driver});
         back.emplace_back(key, RunDriver{run->startNumber, run->name});
+        log.append(
+            {now,
+             QStringLiteral("Lauf umgebucht · Lauf %1, Start %2")
+                 .arg(QString::number(run->lap), run->startText),
+             QStringLiteral("Nr. %1 %2").arg(QString::number(run->startNumber), run->name),
+             QStringLiteral("Nr. %1 %2").arg(QString::number(driver.startNumber), driver.name)});
     }
     if (edits.empty()) {
         return true;
@@ -130,32 +140,106 @@ bool ResultsWindow::Rebook(const std::vector<std::pair<QString, RunDriver>>& mov
     // do the steps that Ctrl+Z still holds.
     const auto moved = IdentitiesAfterRewrite(before, CurrentRuns());
     for (auto& step : undo_) {
-        for (auto& [key, driver] : step) {
+        for (auto& [key, driver] : step.moves) {
             key = moved.value(key, key);
+        }
+        if (step.run) {
+            step.run->first = moved.value(step.run->first, step.run->first);
         }
     }
     for (auto& [key, driver] : back) {
         key = moved.value(key, key);
     }
+    LogChanges(log, undoing);
     events_.MoveRunEntries(moved);
-    if (undoable) {
-        undo_.push_back(std::move(back));
-        if (undo_.size() > kUndoDepth) {
-            undo_.erase(undo_.begin());
-        }
+    if (!undoing) {
+        PushUndo({std::move(back), {}, {}, {}});
     }
-    UpdateUndo();
     ProtocolChanged();
     return true;
+}
+
+void ResultsWindow::PushUndo(UndoStep step) {
+    undo_.push_back(std::move(step));
+    if (undo_.size() > kUndoDepth) {
+        undo_.erase(undo_.begin());
+    }
+    UpdateUndo();
 }
 
 void ResultsWindow::UndoClick() {
     if (undo_.empty()) {
         return;
     }
-    auto step = std::move(undo_.back());
+    UndoStep step = std::move(undo_.back());
     undo_.pop_back();
-    Rebook(step, false);
+    UpdateUndo();
+    if (!step.moves.empty()) {
+        Rebook(step.moves, true);
+    }
+    if (step.run) {
+        EntryEdited(step.run->first, step.run->second, true);
+    }
+    if (step.participant) {
+        ParticipantChanged(step.participant->first, step.participant->second, true);
+    }
+    if (step.driver) {
+        DriverChanged(step.driver->first, step.driver->second, true);
+    }
+    if (step.participant || step.driver) {
+        FillParticipants();
+    }
+}
+
+QString ResultsWindow::RunLogNameOf(const QString& key) const {
+    const auto runs = CurrentRuns();
+    const ProtocolRun* run = FindRun(runs, key);
+    return run ? RunLogName(*run) : key;
+}
+
+void ResultsWindow::LogChanges(const QList<ChangeRecord>& records, bool undoing) {
+    for (ChangeRecord r : records) {
+        if (undoing) {
+            r.what = QStringLiteral("Rückgängig: ") + r.what;
+        }
+        events_.Log(std::move(r));
+    }
+}
+
+void ResultsWindow::EntryEdited(const QString& key, const RunEntry& entry, bool undoing) {
+    const RunEntry before = events_.Data().runs.value(key);
+    if (before == entry) {
+        return;
+    }
+    LogChanges(RunEntryChanges(RunLogNameOf(key), before, entry, services_.clock.Now()), undoing);
+    if (!undoing) {
+        PushUndo({{}, std::pair{key, before}, {}, {}});
+    }
+    events_.SetRunEntry(key, entry);
+}
+
+void ResultsWindow::ParticipantChanged(int number, const ParticipantInfo& info, bool undoing) {
+    const ParticipantInfo before = events_.Data().participants.value(number);
+    if (before == info && events_.Data().participants.contains(number)) {
+        return;
+    }
+    LogChanges(ParticipantChanges(number, before, info, services_.clock.Now()), undoing);
+    if (!undoing) {
+        PushUndo({{}, {}, std::pair{number, before}, {}});
+    }
+    events_.SetParticipant(number, info);
+}
+
+void ResultsWindow::DriverChanged(int number, const DriverEntry& driver, bool undoing) {
+    const DriverEntry before = events_.Data().drivers.value(number);
+    if (before == driver) {
+        return;
+    }
+    LogChanges(DriverChanges(number, before, driver, services_.clock.Now()), undoing);
+    if (!undoing) {
+        PushUndo({{}, {}, {}, std::pair{number, before}});
+    }
+    events_.SetDriver(number, driver);
 }
 
 void ResultsWindow::SwapRunClick() {
