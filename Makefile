@@ -1,11 +1,12 @@
 # The set-up commands of the README: 'make run' and 'make test', and
-# 'make install' / 'make uninstall' (PREFIX, and DESTDIR for packaging).
+# 'make install' / 'make uninstall' (PREFIX, and DESTDIR for packaging),
+# 'make package' (a Debian package).
 BUILD_DIR ?= build
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: run test build deps configure clean install uninstall bench fuzz test-sanitize test-tsan
+.PHONY: run test build deps configure clean install uninstall package bench fuzz test-sanitize test-tsan
 
 deps:
 	./scripts/install-deps
@@ -30,6 +31,17 @@ uninstall:
 	@test -f $(BUILD_DIR)/install_manifest.txt || { echo "Nothing installed from $(BUILD_DIR)."; exit 1; }
 	xargs -d '\n' rm -f -- < $(BUILD_DIR)/install_manifest.txt
 	-rmdir "$(DESTDIR)$(PREFIX)/share/pistavo" 2>/dev/null
+
+# The Debian package pistavo_<version>_<arch>.deb, made in $(BUILD_DIR)/package
+# and copied here ('sudo apt install ./pistavo_*.deb'). Builds only the
+# programs it holds, not the tests.
+PACKAGE_DIR = $(BUILD_DIR)/package
+package: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target pistavo barrier-sim
+	rm -f $(PACKAGE_DIR)/*.deb
+	cpack --config $(BUILD_DIR)/CPackConfig.cmake -B $(abspath $(PACKAGE_DIR))
+	cp $(PACKAGE_DIR)/*.deb .
+	@ls -1 $(PACKAGE_DIR)/*.deb | sed 's,.*/,Package: ,'
 
 # Benchmarks in their own release build; prints one table of figures.
 BENCH_DIR ?= build-bench

@@ -27,7 +27,7 @@ AudienceWiring::AudienceWiring(TFormMain& window, const AppServices& services,
         panel_.Store(), events_, &main_);
     display_->SetHoldSeconds(main_.Settings.AnzeigeSekunden);
     display_->OnPageError = [this](audience::AudienceDisplay&, const QString& message) {
-        main_.ShowErrorBox(message);
+        main_.Notify(QStringLiteral("page"), message);
     };
 
     // The run as the main window shows it.

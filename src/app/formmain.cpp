@@ -7,6 +7,7 @@
 #include "app/colorbutton.h"
 #include "app/fdlgyesno.h"
 #include "app/journalkeeper.h"
+#include "app/noticebar.h"
 #include "app/programpaths.h"
 #include "app/resultswiring.h"
 #include "platform/desktop/designfonts.h"
@@ -136,6 +137,9 @@ TFormMain::TFormMain(const AppServices& services, QWidget* parent)
         services_.stateFolder, *PanelProtokoll,
         [this](const QString& question, YesNoDefault def) { return AskYesNo(question, def); },
         [this](const QString& text) { ShowErrorBox(text); });
+    journalKeeper_->OnWriteFailed = [this](const QString& text) {
+        Notify(QStringLiteral("journal"), text);
+    };
     journalKeeper_->OnRestored = [this](ProtocolJournalKeeper&,
                                         const std::vector<ProtocolRow>& rows) {
         if (const auto highest = HighestStartNumber(rows)) {
@@ -312,6 +316,11 @@ void TFormMain::CreateRightPart(QWidget* parent) {
         }
     };
     PanelProtokoll->OnLoaded = [this](ProtocolPanel&) { run_->SetDeleteRowEnabled(true); };
+    Notices = new NoticeBar(
+        PanelProtokoll, PanelProtokoll->findChild<QWidget*>(QStringLiteral("PanelProtokollBar")));
+    PanelProtokoll->OnPageFailure = [this](ProtocolPanel&, const QString& text) {
+        return NotifyWhileTiming(QStringLiteral("protocolpage"), text);
+    };
     PanelProtokoll->OnExcelClick = [this](ProtocolPanel&) { sbExcelClick(); };
     PanelProtokoll->OnWordClick = [this](ProtocolPanel&) { sbWordClick(); };
     PanelProtokoll->OnSaveWord = [this](ProtocolPanel&, const QString& fileName) {
@@ -333,6 +342,9 @@ void TFormMain::CreateRightPart(QWidget* parent) {
     officeExports_->SetTemplateDocPaths(templates);
     officeExports_->OnWordFailed = [this](OfficeExports&) {
         PanelProtokoll->SetWordEnabled(false);
+    };
+    officeExports_->OnMessage = [this](OfficeExports&, const QString& text) {
+        return NotifyWhileTiming(QStringLiteral("office"), text);
     };
 }
 

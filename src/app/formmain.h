@@ -29,6 +29,7 @@ class QPrinter;
 class QPushButton;
 class QTimer;
 class QWidget;
+class NoticeBar;
 class TColorButton;
 class TFDlgYesNo;
 class ProtocolJournalKeeper;
@@ -90,6 +91,12 @@ class TFormMain final : public QMainWindow,
     // Runs a command; an exception escaping it is shown in the error box.
     void RunCommandGuarded(const std::function<void()>& command);
     void ShowErrorBox(const QString& text);
+    // A failure found in the background, told in the notice bar: no box,
+    // so the run commands and the barrier keep working.
+    void Notify(const QString& cause, const QString& text);
+    // While a run is timed, text goes to the notice bar (true); otherwise
+    // nothing happens (false) and the caller shows its box.
+    bool NotifyWhileTiming(const QString& cause, const QString& text);
     void bCFGClick();
     void LedSignalClick();
 
@@ -114,6 +121,7 @@ class TFormMain final : public QMainWindow,
     QLabel* LabelGesperrt = nullptr;
     QLabel* PanelDate = nullptr;
     ProtocolPanel* PanelProtokoll = nullptr;  // toolbar, GridProtokoll and its popup menu
+    NoticeBar* Notices = nullptr;             // over the protocol's top rows when needed
 
     QMenuBar* KeyMenuBar = nullptr;
     QMenu* KeyMenu = nullptr;

@@ -4,6 +4,7 @@
 #include "app/fdlgyesno.h"
 #include "app/formmain.h"
 #include "app/journalkeeper.h"
+#include "app/noticebar.h"
 #include "app/resultswiring.h"
 #include "serial/portscan.h"
 
@@ -74,6 +75,18 @@ void TFormMain::RunCommandGuarded(const std::function<void()>& command) {
 void TFormMain::ShowErrorBox(const QString& text) {
     QMessageBox box(QMessageBox::Critical, applicationTitle_, text, QMessageBox::Ok, this);
     services_.modal->Exec(box);
+}
+
+void TFormMain::Notify(const QString& cause, const QString& text) {
+    Notices->Report(cause, text);
+}
+
+bool TFormMain::NotifyWhileTiming(const QString& cause, const QString& text) {
+    if (!run_->ClockRunning()) {
+        return false;
+    }
+    Notify(cause, text);
+    return true;
 }
 
 void TFormMain::closeEvent(QCloseEvent* event) {

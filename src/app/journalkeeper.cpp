@@ -29,11 +29,15 @@ ProtocolJournalKeeper::ProtocolJournalKeeper(QString folder, ProtocolPanel& pane
         return;
     }
     journal_->OnWriteFailed = [this](ProtocolJournal&, const QString& reason) {
-        if (showError_)
-            showError_(QStringLiteral("Die Sicherung des Protokolls kann nicht geschrieben "
-                                      "werden. %1\nBitte das Protokoll speichern, damit bei "
-                                      "einem Absturz keine Zeiten verloren gehen.")
-                           .arg(reason));
+        const QString text = QStringLiteral(
+                                 "Die Sicherung des Protokolls kann nicht geschrieben werden. %1\n"
+                                 "Bitte das Protokoll speichern, damit bei einem Absturz keine "
+                                 "Zeiten verloren gehen.")
+                                 .arg(reason);
+        if (OnWriteFailed)
+            OnWriteFailed(text);
+        else if (showError_)
+            showError_(text);
     };
     recording_ = panel_.SubscribeProtocolChange(
         [this](ProtocolPanel&, const ProtocolChange& change) { journal_->Record(change); });

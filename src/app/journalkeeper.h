@@ -44,6 +44,10 @@ class ProtocolJournalKeeper {
     std::function<void(ProtocolJournalKeeper& sender, const std::vector<ProtocolRow>& rows)>
         OnRestored;
 
+    // A write of the journal failed while the program runs (disk full, ...):
+    // told here instead of through showError, which may be a box.
+    std::function<void(const QString& text)> OnWriteFailed;
+
     // Data kept beside each session's journal (the result list's event
     // data), named after the journal's path: whether an earlier session's
     // hold unsaved changes, bringing them back with that session's rows, and

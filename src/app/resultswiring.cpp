@@ -37,8 +37,9 @@ ResultsWiring::ResultsWiring(TFormMain& window, const AppServices& services,
         events_ = results::EventStore::Open(QString());  // in memory: the program still works
     }
     events_->OnWriteFailed = [this](results::EventStore&, const QString& reason) {
-        main_.ShowErrorBox(reason + QStringLiteral("\nBitte das Protokoll speichern, damit die "
-                                                   "Eingaben der Wertung nicht verloren gehen."));
+        main_.Notify(QStringLiteral("eventfile"),
+                     reason + QStringLiteral("\nBitte das Protokoll speichern, damit die "
+                                             "Eingaben der Wertung nicht verloren gehen."));
     };
 
     services_.emplace(results::ResultsServices{

@@ -132,6 +132,9 @@ void AudienceDisplay::Recompute() {
         }
     }
     finished_ = stoppedKey_ ? DescribeRun(results_, *stoppedKey_) : std::nullopt;
+    if (window_) {
+        window_->SetEventTitle(results::TitleText(events_.Data().title));
+    }
     Repage();
     shown_.reset();
     Refresh();
@@ -274,8 +277,10 @@ void AudienceDisplay::SetPage(bool on, const QString& folder) {
 PageContent AudienceDisplay::Content() const {
     PageContent c;
     c.appTitle = services_.appTitle;
+    c.eventTitle = results::TitleText(events_.Data().title);
     c.written = services_.clock.Now();
-    c.settingsLine = results::SettingsLine(events_.Data().settings, c.written.date());
+    c.settingsLine = results::SettingsLine(
+        events_.Data().settings, results::ListDate(events_.Data().title, c.written.date()));
     if (timing_) {
         c.running = schedule_.Current();
     }

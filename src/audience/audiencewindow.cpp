@@ -1,5 +1,6 @@
 #include "audience/audiencewindow.h"
 
+#include "audience/titleline.h"
 #include "display/colors.h"
 #include "platform/desktop/designfonts.h"
 
@@ -126,6 +127,8 @@ AudienceWindow::AudienceWindow(QWidget* parent)
     resize(960, 540);
 
     auto* layout = new QVBoxLayout(this);
+    EventTitle = new TitleLine(this);
+    layout->addWidget(EventTitle);
     Views = new QStackedWidget(this);
     Views->setObjectName(QStringLiteral("Views"));
     Views->addWidget(BuildRunning());
@@ -220,6 +223,10 @@ void AudienceWindow::ApplySizes() {
     SetLabelLook(StandingsTitle, text, kQuiet);
     Standings->SetLook(text, lit, kText);
     Clock->SetPixelSize(ClockPixelSize(height()));
+}
+
+void AudienceWindow::SetEventTitle(const QString& title) {
+    EventTitle->SetText(title);
 }
 
 void AudienceWindow::ShowRunning(const CurrentRun& run) {

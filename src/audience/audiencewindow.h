@@ -17,6 +17,8 @@ namespace audience {
 
 // The standings of one page, painted as a table: place, number, name,
 // result and gap to the class leader; class headings in the time colour.
+class TitleLine;
+
 class StandingsView final : public QWidget {
     Q_OBJECT
   public:
@@ -58,6 +60,9 @@ class AudienceWindow final : public QWidget {
                       std::int32_t stoppedMs);
     void ShowStandings(const StandingsPage& page, int index, int count);
 
+    // The event's title above every view; empty: no line.
+    void SetEventTitle(const QString& title);
+
     Show Showing() const { return showing_; }
     int LinesPerPage() const { return Standings->LinesThatFit(); }
 
@@ -69,6 +74,7 @@ class AudienceWindow final : public QWidget {
     std::function<void(AudienceWindow&)> OnClosed;
 
     // The views' parts, named as the window's own.
+    TitleLine* EventTitle = nullptr;
     QStackedWidget* Views = nullptr;
     QLabel* Runner = nullptr;
     QLabel* RunnerClass = nullptr;

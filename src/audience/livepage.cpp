@@ -27,6 +27,7 @@ QString Participant(int number, const QString& name, const QString& className) {
 }  // namespace
 
 QString LivePageHtml(const PageContent& c) {
+    const QString heading = c.eventTitle.isEmpty() ? c.appTitle : c.eventTitle;
     QStringList lines = {
         QStringLiteral("<!DOCTYPE html>"),
         QStringLiteral("<HTML>"),
@@ -34,7 +35,7 @@ QString LivePageHtml(const PageContent& c) {
         QStringLiteral("<META http-equiv=Content-Type content=\"text/html; charset=iso-8859-1\">"),
         QStringLiteral("<META http-equiv=refresh content=%1>").arg(kPageReloadSeconds),
         QStringLiteral("<META name=viewport content=\"width=device-width, initial-scale=1\">"),
-        QStringLiteral("<TITLE>Anzeige ") + HtmlEscape(c.appTitle) + QStringLiteral("</TITLE>"),
+        QStringLiteral("<TITLE>Anzeige ") + HtmlEscape(heading) + QStringLiteral("</TITLE>"),
         QStringLiteral("<STYLE type=text/css>"),
         QStringLiteral("\tbody {font-family:Arial,sans-serif; margin:8px; background:#000000; "
                        "color:#FFFFFF; font-size:18px}"),
@@ -48,7 +49,7 @@ QString LivePageHtml(const PageContent& c) {
         QStringLiteral("\tp.s {font-size:13px; color:#C0C0C0}"),
         QStringLiteral("</STYLE></HEAD>"),
         QStringLiteral("<BODY>"),
-        QStringLiteral("<H1>") + HtmlEscape(c.appTitle) + QStringLiteral("</H1>"),
+        QStringLiteral("<H1>") + HtmlEscape(heading) + QStringLiteral("</H1>"),
         QStringLiteral("<P class=s>Stand: ") +
             HtmlEscape(c.written.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"))) +
             QStringLiteral(" &middot; ") + HtmlEscape(c.settingsLine) + QStringLiteral("</P>"),

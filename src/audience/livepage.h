@@ -15,6 +15,7 @@ namespace audience {
 // once, since a phone scrolls where the television turns pages.
 struct PageContent {
     QString appTitle;
+    QString eventTitle;    // the event's title line; the page's heading when set
     QString settingsLine;  // the rule and penalties that made the standings
     QDateTime written;     // "Stand:" of the page
     std::optional<CurrentRun> running;

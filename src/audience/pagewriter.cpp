@@ -51,7 +51,7 @@ void PageWriter::Run() {
         lock.unlock();
         const QByteArray bytes = LivePageBytes(job.content);
         QString error;
-        const bool ok = platform::WriteFileAtomically(job.filePath, bytes, &error);
+        const bool ok = platform::WriteFileIntoFolder(job.filePath, bytes, &error);
         if (ok) {
             emit Written(job.filePath);
         } else {

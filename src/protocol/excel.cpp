@@ -64,6 +64,14 @@ void TExcel::AutoFitColumns() {
     columns->Call(QStringLiteral("Autofit"));
 }
 
+void TExcel::SelectFirstCell() {
+    auto cell = application_->Call(QStringLiteral("Cells"), {std::int32_t{1}, std::int32_t{1}});
+    if (!cell) {
+        throw platform::EAutomationError(QStringLiteral("Cells: no cell"));
+    }
+    cell->Call(QStringLiteral("select"));
+}
+
 void TExcel::SaveWorkbook(const QString& fileName) {
     auto workbook = application_->Call(QStringLiteral("ActiveWorkbook"));
     if (!workbook) {

@@ -34,6 +34,9 @@ class TExcel : public QObject {
     void WriteLine();
     // Optimal widths for the columns of the whole sheet.
     void AutoFitColumns();
+    // Selects the first cell alone, so the sheet is left the way a user
+    // opens it (AutoFitColumns leaves every cell selected).
+    void SelectFirstCell();
     // Saves the active workbook as fileName (its extension gives the
     // format) and closes it: what a hidden office makes must reach a file.
     void SaveWorkbook(const QString& fileName);

@@ -264,6 +264,9 @@ void OfficeExports::Finished(Outcome outcome) {
 }
 
 void OfficeExports::Tell(QMessageBox::Icon icon, const QString& text) {
+    if (OnMessage && OnMessage(*this, text)) {
+        return;
+    }
     QMessageBox box(icon, appTitle_, text, QMessageBox::Ok, window_);
     modal_.Exec(box);
 }
@@ -361,7 +364,12 @@ QString OfficeExports::UnusedFileName(const QString& folder, const QString& file
     const QDir dir(folder);
     QString candidate = dir.filePath(fileName);
     const QFileInfo info(fileName);
-    for (int n = 2; QFileInfo::exists(candidate); ++n) {
+    // A link counts as taken even when it leads nowhere: the office would
+    // write through it to wherever it points.
+    const auto taken = [](const QString& path) {
+        return QFileInfo::exists(path) || QFileInfo(path).isSymLink();
+    };
+    for (int n = 2; taken(candidate); ++n) {
         candidate = dir.filePath(
             QStringLiteral("%1 (%2).%3").arg(info.completeBaseName()).arg(n).arg(info.suffix()));
     }

@@ -70,6 +70,11 @@ class OfficeExports {
     // A failed word-processor export (sbWord is disabled until the next
     // update of the protocol commands).
     std::function<void(OfficeExports& sender)> OnWordFailed;
+    // A message about an export (its end often comes while the operator has
+    // gone on): true when the handler told the operator itself, as it does
+    // while a run is timed, where a box would take the keys that stop it;
+    // otherwise the message comes up as a box.
+    std::function<bool(OfficeExports& sender, const QString& text)> OnMessage;
 
     // The German message for error; fileName is the file the export opened
     // or saved when the error concerns it.

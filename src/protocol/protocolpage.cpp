@@ -1,5 +1,6 @@
 #include "protocol/protocolpage.h"
 
+#include "platform/base/atomicfile.h"
 #include "protocol/protocolfiles.h"
 
 #include <algorithm>
@@ -213,6 +214,6 @@ QByteArray ProtocolPageBytes(const ProtocolStore& store, const QString& appTitle
 }
 
 bool WriteProtocolPageFile(const ProtocolStore& store, const QString& appTitle,
-                           const QString& fileName) {
-    return WriteFileAtomic(fileName, ProtocolPageBytes(store, appTitle));
+                           const QString& fileName, QString* error) {
+    return platform::WriteFileIntoFolder(fileName, ProtocolPageBytes(store, appTitle), error);
 }

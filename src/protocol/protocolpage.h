@@ -28,6 +28,8 @@ QStringList ProtocolPageLines(const ProtocolStore& store, const QString& appTitl
 // The page file's bytes: iso-8859-1, CR LF after every line.
 QByteArray ProtocolPageBytes(const ProtocolStore& store, const QString& appTitle);
 
-// Writes the page (through a temporary file and rename); false on failure.
+// Writes the page (through a temporary file and rename); false on failure,
+// with the reason in German in error. A link at the page's place is replaced,
+// not followed: the folder may be one others write to.
 bool WriteProtocolPageFile(const ProtocolStore& store, const QString& appTitle,
-                           const QString& fileName);
+                           const QString& fileName, QString* error = nullptr);

@@ -1,5 +1,6 @@
 #include "protocol/protocolpanel.h"
 
+#include "platform/base/atomicfile.h"
 #include "platform/desktop/designfonts.h"
 #include "protocol/protocolfiles.h"
 #include "protocol/protocolpage.h"
@@ -31,7 +32,7 @@ static void InitProtocolResources() {
 
 namespace {
 
-const QString kErrorWrite = QStringLiteral("Can't write to file:");
+const QString kErrorWrite = QStringLiteral("Die Datei kann nicht geschrieben werden:");
 const QString kErrorOpen = QStringLiteral("Can't open file:");
 const QString kErrorPage = QStringLiteral("Der Schreibfehler der Datei: ");
 const QString kPageAt = QStringLiteral("\n\nDie Protokollseite liegt unter:\n");
@@ -468,7 +469,7 @@ void ProtocolPanel::sbPrintClick(QObject& sender) {
         // The opener may fail after this panel is gone.
         services_.shell.Open(page, [panel = QPointer<ProtocolPanel>(this)](const QString& target) {
             if (panel) {
-                panel->ShowError(kNoBrowser + kPageAt + target);
+                panel->ShowPageFailure(kNoBrowser + kPageAt + target);
             }
         });
     } else if (tag == 1) {
@@ -505,13 +506,24 @@ void ProtocolPanel::PrintPreviewClick() {
 }
 
 bool ProtocolPanel::WriteProtocolPage(const QString& fileName) {
+    QString reason = platform::LinkedSystemFolderReason(QFileInfo(fileName).absolutePath());
+    if (!reason.isEmpty()) {
+        ShowPageFailure(kErrorPage + fileName + QLatin1Char('\n') + reason);
+        return false;
+    }
     // The documents folder may not exist yet on a fresh account.
     QDir().mkpath(QFileInfo(fileName).absolutePath());
-    if (!WriteProtocolPageFile(Store(), appTitle_, fileName)) {
-        ShowError(kErrorPage + fileName);
+    if (!WriteProtocolPageFile(Store(), appTitle_, fileName, &reason)) {
+        ShowPageFailure(kErrorPage + fileName + QLatin1Char('\n') + reason);
         return false;
     }
     return true;
+}
+
+void ProtocolPanel::ShowPageFailure(const QString& text) {
+    if (!OnPageFailure || !OnPageFailure(*this, text)) {
+        ShowError(text);
+    }
 }
 
 void ProtocolPanel::RemoveInterruptedSaves() {

@@ -157,6 +157,10 @@ class ProtocolPanel final : public QWidget {
     // A question whose safe answer is "Nein", asked with "Nein" as the
     // default button; without it the plain question is asked.
     std::function<bool(ProtocolPanel& sender, const QString& question)> OnAskDefaultNo;
+    // The page could not be written or shown: true when the handler told the
+    // operator itself (while a run is timed a box would take the keys that
+    // stop it); otherwise the error box shows it.
+    std::function<bool(ProtocolPanel& sender, const QString& text)> OnPageFailure;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -167,6 +171,7 @@ class ProtocolPanel final : public QWidget {
     QToolButton* AddButton(const char* name, const QString& hint, const QString& icon);
     void RefreshCommands(bool lookForTemplate);
     void ShowError(const QString& text);
+    void ShowPageFailure(const QString& text);
     void Changed(const ProtocolChange& change);
     bool AskDefaultNo(const QString& question);
     void UpdateUndo();

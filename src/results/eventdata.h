@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QDateTime>
 #include <QList>
 #include <QMap>
@@ -84,6 +85,17 @@ struct ChangeRecord {
     bool operator==(const ChangeRecord&) const = default;
 };
 
+// The event's name, date and place, set once and heading every list,
+// page, export and the display. All empty: the lists are headed "Wertung".
+struct EventTitle {
+    QString name;  // "Veranstaltung"
+    QDate date;    // invalid: not set, the lists carry the day they are made
+    QString place;
+
+    bool IsEmpty() const { return name.isEmpty() && !date.isValid() && place.isEmpty(); }
+    bool operator==(const EventTitle&) const = default;
+};
+
 // Everything the operator adds to a protocol for the result list.
 struct EventData {
     EventSettings settings;
@@ -96,6 +108,8 @@ struct EventData {
     QMap<int, DriverEntry> drivers;
     // The change log, oldest first.
     QList<ChangeRecord> changes;
+    EventTitle title;
+    bool classPerPage = false;  // the printed list starts each class on a new page
 
     bool operator==(const EventData&) const = default;
 };

@@ -288,6 +288,18 @@ bool PutSettings(Connection& c, const EventSettings& s) {
            PutInfo(c, QStringLiteral("gate_ms"), static_cast<qlonglong>(s.gateMs));
 }
 
+// Kept as further info values: a file of an older program reads as before,
+// and an older program reading this file passes them over.
+bool PutTitle(Connection& c, const EventTitle& t) {
+    return PutInfo(c, QStringLiteral("title"), t.name) &&
+           PutInfo(c, QStringLiteral("title_date"), t.date.toString(Qt::ISODate)) &&
+           PutInfo(c, QStringLiteral("title_place"), t.place);
+}
+
+bool PutClassPerPage(Connection& c, bool on) {
+    return PutInfo(c, QStringLiteral("class_per_page"), on ? 1 : 0);
+}
+
 bool PutParticipant(Connection& c, int number, const ParticipantInfo& p) {
     return c.Exec(QStringLiteral("INSERT OR REPLACE INTO participants (number, name, class, car, "
                                  "club) VALUES (?, ?, ?, ?, ?)"),
@@ -321,7 +333,8 @@ bool PutAll(Connection& c, const EventData& data, bool unsaved) {
               c.Exec(QStringLiteral("DELETE FROM merges")) &&
               c.Exec(QStringLiteral("DELETE FROM drivers")) &&
               c.Exec(QStringLiteral("DELETE FROM changes")) && PutChanges(c, data.changes, 0) &&
-              PutSettings(c, data.settings) &&
+              PutSettings(c, data.settings) && PutTitle(c, data.title) &&
+              PutClassPerPage(c, data.classPerPage) &&
               PutInfo(c, QStringLiteral("unsaved"), unsaved ? 1 : 0);
     for (auto it = data.participants.cbegin(); ok && it != data.participants.cend(); ++it) {
         ok = PutParticipant(c, it.key(), it.value());
@@ -373,6 +386,10 @@ std::optional<EventData> ReadAll(Connection& c, bool* unsaved, QString* error) {
     s.trainingRuns = static_cast<int>(number("training", s.trainingRuns, 0, 99));
     s.pylonMs = number("pylon_ms", s.pylonMs, 0, 3600000);
     s.gateMs = number("gate_ms", s.gateMs, 0, 3600000);
+    data.title.name = values.value(QStringLiteral("title"));
+    data.title.date = QDate::fromString(values.value(QStringLiteral("title_date")), Qt::ISODate);
+    data.title.place = values.value(QStringLiteral("title_place"));
+    data.classPerPage = values.value(QStringLiteral("class_per_page")) == u"1";
     if (unsaved) {
         *unsaved = values.value(QStringLiteral("unsaved")) == u"1";
     }
@@ -563,6 +580,16 @@ void EventStore::SetSettings(const EventSettings& settings) {
     Changed(WriteChange([&](Connection& c) { return PutSettings(c, settings); }));
 }
 
+void EventStore::SetTitle(const EventTitle& title) {
+    data_.title = title;
+    Changed(WriteChange([&](Connection& c) { return PutTitle(c, title); }));
+}
+
+void EventStore::SetClassPerPage(bool on) {
+    data_.classPerPage = on;
+    Changed(WriteChange([&](Connection& c) { return PutClassPerPage(c, on); }));
+}
+
 void EventStore::SetParticipant(int number, const ParticipantInfo& info) {
     data_.participants.insert(number, info);
     Changed(WriteChange([&](Connection& c) { return PutParticipant(c, number, info); }));
@@ -694,6 +721,10 @@ void EventStore::MergeFrom(const EventData& data) {
         }
     }
     data_.changes = log + data_.changes;
+    if (data_.title.IsEmpty()) {
+        data_.title = data.title;
+    }
+    data_.classPerPage = data_.classPerPage || data.classPerPage;
     unsaved_ = true;
     Changed(WriteAll());
 }

@@ -59,6 +59,8 @@ class EventStore {
     // case, so the window shows what the operator entered; a failed write is
     // reported through OnWriteFailed and tried again with the next change.
     void SetSettings(const EventSettings& settings);
+    void SetTitle(const EventTitle& title);
+    void SetClassPerPage(bool on);
     void SetParticipant(int number, const ParticipantInfo& info);
     // Many at once, in one transaction (a start list of a thousand names).
     void SetParticipants(const QMap<int, ParticipantInfo>& participants);

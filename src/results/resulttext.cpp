@@ -86,6 +86,27 @@ QString RuleText(const EventSettings& settings) {
     return {};
 }
 
+QString TitleText(const EventTitle& title) {
+    QStringList parts;
+    for (const QString& part :
+         {title.name.trimmed(), title.date.toString(QStringLiteral("dd.MM.yyyy")),
+          title.place.trimmed()}) {
+        if (!part.isEmpty()) {
+            parts.append(part);
+        }
+    }
+    return parts.join(QStringLiteral(" · "));
+}
+
+QString ListHeading(const EventTitle& title) {
+    const QString line = TitleText(title);
+    return line.isEmpty() ? QStringLiteral("Wertung") : line;
+}
+
+QDate ListDate(const EventTitle& title, const QDate& today) {
+    return title.date.isValid() ? title.date : today;
+}
+
 QString SettingsLine(const EventSettings& settings, const QDate& date) {
     QString line =
         QStringLiteral("Wertung: %1 · Pylone %2 s · Tor %3 s")

@@ -26,6 +26,14 @@ const std::vector<RunStatus>& AllStatuses();
 
 QString RuleText(const EventSettings& settings);
 
+// The event's title in one line, the parts that are set joined:
+// "Clubslalom Musterstadt · 13.12.2026 · Flugplatz"; empty when none is.
+QString TitleText(const EventTitle& title);
+// What heads every list: the title line, "Wertung" while no title is set.
+QString ListHeading(const EventTitle& title);
+// The day a list carries: the event's date when set, else the day it is made.
+QDate ListDate(const EventTitle& title, const QDate& today);
+
 // One line naming the settings that made a list: rule, penalty seconds,
 // training runs and the date, e.g. "Wertung: Summe der Läufe (2) · Pylone 3 s
 // · Tor 15 s · Datum 13.12.2026".

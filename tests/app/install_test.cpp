@@ -80,7 +80,8 @@ TEST_F(InstalledProgram, FilesLandInTheUsualPlaces) {
          {"share/pistavo/pistavo.hlp", "share/pistavo/anzeige.png", "share/pistavo/unobridge.py",
           "share/pistavo/unooffice.py", "share/applications/de.velquor_pistavo.Pistavo.desktop",
           "share/metainfo/de.velquor_pistavo.Pistavo.metainfo.xml",
-          "share/icons/hicolor/scalable/apps/pistavo.svg", "share/man/man1/barrier-sim.1"}) {
+          "share/icons/hicolor/scalable/apps/pistavo.svg", "share/man/man1/pistavo.1",
+          "share/man/man1/barrier-sim.1"}) {
         EXPECT_TRUE(QFileInfo(Path(file)).isFile()) << file;
     }
     for (int size : {16, 24, 32, 48, 64, 128, 256}) {

@@ -4,6 +4,7 @@
 #include "windowfixture.h"
 
 #include "app/journalkeeper.h"
+#include "app/noticebar.h"
 #include "protocol/protocoljournal.h"
 #include "protocol/protocolpanel.h"
 
@@ -331,18 +332,12 @@ TEST_F(WindowTest, EnterAnswersWithTheQuestionsDefaultButton) {
 }
 
 // A full disk (a file size limit stands in for it) reaches the operator as a
-// German message, once; the rows wait and are written when there is room.
+// German message in the notice bar, once and without a box (it comes while a
+// run is timed); the rows wait and are written when there is room.
 TEST_F(JournalWindowTest, AFullDiskIsShownOnceAndTheRowsFollowLater) {
     Build();
     ProtocolJournal& journal = *form->JournalKeeper().Journal();
     ASSERT_TRUE(journal.Flush());
-    QStringList shown;
-    modal.Push([&](QDialog& d) {
-        if (auto* box = qobject_cast<QMessageBox*>(&d)) {
-            shown << box->text();
-        }
-        return int(QMessageBox::Ok);
-    });
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     rlimit old{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
@@ -358,9 +353,12 @@ TEST_F(JournalWindowTest, AFullDiskIsShownOnceAndTheRowsFollowLater) {
     EXPECT_FALSE(written);
     EXPECT_FALSE(writtenLater);
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Notices->Lines().isEmpty(); }, 10000));
     QCoreApplication::processEvents();
+    const QStringList shown = form->Notices->Lines();
     ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(form->Notices->Added(), 1);
+    EXPECT_EQ(modal.Shown(), QStringList());
     EXPECT_TRUE(
         shown[0].startsWith("Die Sicherung des Protokolls kann nicht geschrieben werden. "
                             "Auf dem Datenträger ist kein Platz mehr."))

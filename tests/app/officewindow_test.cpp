@@ -6,7 +6,9 @@
 // the document are read back with readers of their own (openpyxl, antiword).
 #include "windowfixture.h"
 
+#include "app/resultswiring.h"
 #include "platform/office/unoautomation.h"
+#include "results/window/resultswindow.h"
 #include "support/xvfbserver.h"
 
 #include <QDir>
@@ -33,6 +35,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 extern char** environ;
@@ -124,6 +127,25 @@ QStringList DocumentTableRows(const QString& path) {
     return rows;
 }
 
+// The selection a workbook was saved with: its active cell and range.
+QString WorkbookSelection(const QString& path) {
+    const QString script =
+        "import sys, openpyxl\n"
+        "s = openpyxl.load_workbook(sys.argv[1]).active.sheet_view.selection[0]\n"
+        "print('%s %s' % (s.activeCell, s.sqref))\n";
+    return RunTool("/usr/bin/python3", {"-c", script, path}).trimmed();
+}
+
+// The row of a workbook that holds cell, or "" when none does.
+std::string RowWith(const std::vector<std::string>& rows, const std::string& cell) {
+    for (const std::string& row : rows) {
+        if (row.find(" | " + cell + " | ") != std::string::npos) {
+            return row;
+        }
+    }
+    return {};
+}
+
 // soffice processes started with profile, however they were started.
 QList<pid_t> OfficePids(const QString& profile) {
     QList<pid_t> pids;
@@ -208,6 +230,38 @@ class OfficeWindowTest : public WindowTest {
         });
     }
 
+    // Two timed runs in the protocol (the fastest, before the rows of the
+    // set-up), an event title, then the results
+    // window's spreadsheet button.
+    void SendResultsToTheSpreadsheet() {
+        for (const auto& [number, name, stop] :
+             {std::tuple{"1", "Anna", "000,90"}, std::tuple{"2", "Ben", "001,39"}}) {
+            form->PanelProtokoll->AddProtocolRow(" Nr.:", number, name);
+            form->PanelProtokoll->AddProtocolRow("Start:", "9:00.00", "");
+            form->PanelProtokoll->AddProtocolRow("Stopp:", stop, "");
+            form->PanelProtokoll->AddProtocolRow("-", "", "");
+        }
+        form->Results().Events().SetTitle({"Clubslalom", QDate(2026, 5, 1), "Hahnweide"});
+        form->Results().Open();
+        QCoreApplication::processEvents();
+        auto* sheet = form->Results().Window().findChild<QPushButton*>("bResultSheet");
+        ASSERT_TRUE(sheet);
+        QTest::mouseClick(sheet, Qt::LeftButton);
+    }
+
+    // What the results' workbook must hold: the title first, then place,
+    // totals and gaps as numbers.
+    static void ExpectResultsWorkbook(const std::vector<std::string>& rows) {
+        ASSERT_FALSE(rows.empty());
+        EXPECT_EQ(rows[0].substr(0, 39), "s:Clubslalom \u00b7 01.05.2026 \u00b7 Hahnweide");
+        const std::string anna = RowWith(rows, "s:Anna");
+        const std::string ben = RowWith(rows, "s:Ben");
+        EXPECT_EQ(anna.substr(0, 25), "n:1 | n:1 | s:Anna | s:oh") << anna;
+        EXPECT_NE(anna.find("| s:0,90* | n:0.9 |"), std::string::npos) << anna;
+        EXPECT_EQ(ben.substr(0, 11), "n:2 | n:2 |") << ben;
+        EXPECT_NE(ben.find("| n:1.39 | n:0.49 | n:0.49"), std::string::npos) << ben;
+    }
+
     // Chooses "MS Word (*.doc)" and fileName in the save dialog.
     void AnswerSaveAsWord(const QString& fileName) {
         modal.Push([fileName](QDialog& d) {
@@ -251,6 +305,21 @@ TEST_F(VisibleOffice, ExcelButtonShowsTheProtocolInCalc) {
         workbook->Call("Close");
     }
     EXPECT_EQ(WorkbookRows(saved), kWorkbook);
+}
+
+TEST_F(VisibleOffice, ResultsSheetHoldsNumbersWithTheFirstCellSelected) {
+    SendResultsToTheSpreadsheet();
+    EXPECT_TRUE(modal.Shown().isEmpty()) << modal.Shown().join(' ').toStdString();
+    const QString saved = dir.filePath("wertung.xlsx");
+    {
+        auto excel = office->GetActiveObject("Excel.Application");
+        auto workbook = excel->Call("ActiveWorkbook");
+        ASSERT_TRUE(workbook);
+        workbook->Call("SaveAs", {saved});
+        workbook->Call("Close");
+    }
+    ExpectResultsWorkbook(WorkbookRows(saved));
+    EXPECT_EQ(WorkbookSelection(saved), "A1 A1") << "not the whole sheet";
 }
 
 TEST_F(VisibleOffice, SaveDialogWordEntryWritesTheDocumentWithoutTemplate) {
@@ -309,6 +378,17 @@ TEST_F(HeadlessOffice, ExportsSaveIntoTheDocumentsFolderAndSayWhere) {
     ASSERT_EQ(table.size(), kRows.size() + 1) << table.join('\n').toStdString();
     EXPECT_EQ(table[3], "|1. Runde|12,34|98,7|");
     EXPECT_TRUE(RunTool("antiword", {doc}).contains("Rennprotokoll"));
+}
+
+TEST_F(HeadlessOffice, ResultsSheetIsSavedIntoTheDocumentsFolderAndSaysWhere) {
+    clock.Set(QDateTime(QDate(2026, 5, 1), QTime(9, 5, 7)));
+    AnswerMessage();
+    SendResultsToTheSpreadsheet();
+    const QString workbook = dir.filePath("docs/Wertung-2026-05-01-09-05.xlsx");
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].endsWith("gespeichert unter:\n" + workbook))
+        << messages[0].toStdString();
+    ExpectResultsWorkbook(WorkbookRows(workbook));
 }
 
 TEST_F(HeadlessOffice, ShippedTemplateHeadsTheDocument) {

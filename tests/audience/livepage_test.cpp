@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -187,6 +188,32 @@ TEST(PageWriter, AFolderThatIsNotThereIsReportedInGerman) {
     writer.Flush();
     EXPECT_FALSE(reason.isEmpty());
     EXPECT_FALSE(reason.contains(QStringLiteral("No such file")));
+}
+
+// The page folder may be a shared folder where others can write: a link
+// planted as the page is replaced by the page, and the file it named is not
+// touched.
+TEST(PageWriter, APlantedLinkIsReplacedNotFollowed) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("seite")));
+    const QString victim = dir.filePath(QStringLiteral("eigene-datei.txt"));
+    {
+        QFile f(victim);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("wichtig\n");
+    }
+    const QString file = LivePageFileName(dir.filePath(QStringLiteral("seite")));
+    ASSERT_TRUE(QFile::link(victim, file));
+    PageWriter writer(std::chrono::milliseconds(0));
+    writer.Submit(file, Sample());
+    writer.Flush();
+    QFile f(victim);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "wichtig\n");
+    EXPECT_FALSE(QFileInfo(file).isSymLink());
+    QFile page(file);
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(page.readAll().contains("Anna"));
 }
 
 }  // namespace

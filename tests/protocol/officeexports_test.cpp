@@ -113,6 +113,15 @@ TEST_F(OfficeExportsTest, HiddenOfficeSavesTheWorkbookAndSaysWhere) {
         << shown[0].text.toStdString();
 }
 
+// A link planted under the next export's name, also one that leads nowhere
+// yet, is not a free name: the office would write through it.
+TEST_F(OfficeExportsTest, APlantedLinkIsNotTakenForAFreeName) {
+    ASSERT_TRUE(QFile::link(docs.filePath("elsewhere/.profile"), docs.filePath("lauf.xlsx")));
+    ASSERT_TRUE(QFile::link(docs.filePath("lauf.xlsx"), docs.filePath("lauf (2).xlsx")));
+    EXPECT_EQ(OfficeExports::UnusedFileName(docs.path(), "lauf.xlsx"),
+              docs.filePath("lauf (3).xlsx"));
+}
+
 TEST_F(OfficeExportsTest, SpreadsheetFailuresAreToldInGerman) {
     automation.unavailable.insert("Excel.Application");
     AnswerBoxes(1);

@@ -84,7 +84,7 @@ TEST_F(ProtocolPanelTest, SaveFailureIsReported) {
     });
     ExpectErrorBox();
     panel->sbSaveClick();
-    EXPECT_EQ(errors, QStringList{"Can't write to file:\n" + target +
+    EXPECT_EQ(errors, QStringList{"Die Datei kann nicht geschrieben werden:\n" + target +
                                   QString::fromUtf8("\nDatei oder Verzeichnis nicht gefunden")});
 }
 
@@ -127,6 +127,26 @@ TEST_F(ProtocolPanelTest, HtmlButtonWritesThePageAndOpensIt) {
     EXPECT_TRUE(page.readAll().contains("<td>Tom &amp; Jerry</tr>"));
 }
 
+// The page goes into the documents folder or the folder of the last save,
+// where others may write: a link planted as the page is replaced by it, and
+// the file it named stays as it was.
+TEST_F(ProtocolPanelTest, HtmlButtonReplacesAPlantedLinkInsteadOfWritingThroughIt) {
+    AddRun("1", "Anna");
+    const QString victim = dir.filePath("eigene.txt");
+    {
+        QFile f(victim);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("wichtig\n");
+    }
+    ASSERT_TRUE(QFile::link(victim, dir.filePath("pistavo.html")));
+    Button("sbHTML").click();
+    ASSERT_EQ(shell.opened, QStringList{dir.filePath("pistavo.html")});
+    EXPECT_FALSE(QFileInfo(dir.filePath("pistavo.html")).isSymLink());
+    QFile f(victim);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "wichtig\n");
+}
+
 TEST_F(ProtocolPanelTest, PrintButtonPrintsOnTheGivenPrinter) {
     AddRun("1", "Anna");
     printer.setOutputFormat(QPrinter::PdfFormat);
@@ -149,8 +169,8 @@ TEST_F(ProtocolPanelTest, PageWriteFailureIsReportedAndNoOlderPageShownOrPrinted
         errors.clear();
         ExpectErrorBox();
         Button(button).click();
-        EXPECT_EQ(errors,
-                  QStringList{"Der Schreibfehler der Datei: " + dir.filePath("pistavo.html")});
+        EXPECT_EQ(errors, QStringList{"Der Schreibfehler der Datei: " +
+                                      dir.filePath("pistavo.html") + "\nIst ein Verzeichnis"});
     }
     EXPECT_EQ(shell.opened.size(), 1);
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("out.pdf")));

@@ -25,6 +25,8 @@ EventData Sample() {
     data.runs["7|Jörg|9:00.00|0"] = {2, 1, RunStatus::Auto};
     data.runs["8|x|9:01.00|0"] = {0, 0, RunStatus::NotFinished};
     data.mergedInto["C"] = "B";
+    data.title = {QStringLiteral("Winterslalom \"Groß\""), QDate(2026, 12, 13), "Hahnweide"};
+    data.classPerPage = true;
     return data;
 }
 
@@ -79,6 +81,8 @@ TEST(EventStore, EveryChangeIsOnTheDiskAtOnce) {
         s.rule = ScoringRule::SumOfN;
         store->SetSettings(s);
         store->SetMerge("Klasse 2", "Klasse 1");
+        store->SetTitle({"Clubslalom", QDate(2026, 12, 13), "Hahnweide"});
+        store->SetClassPerPage(true);
         EXPECT_TRUE(store->Unsaved());
         // No Finish(): the program ends here as by a crash.
     }
@@ -90,6 +94,8 @@ TEST(EventStore, EveryChangeIsOnTheDiskAtOnce) {
     EXPECT_EQ(again->Data().participants.value(1).className, "Klasse 1");
     EXPECT_EQ(again->Data().settings.rule, ScoringRule::SumOfN);
     EXPECT_EQ(again->Data().mergedInto.value("Klasse 2"), "Klasse 1");
+    EXPECT_EQ(again->Data().title, (EventTitle{"Clubslalom", QDate(2026, 12, 13), "Hahnweide"}));
+    EXPECT_TRUE(again->Data().classPerPage);
 
     // An entry set back to nothing leaves the file too.
     again->SetRunEntry("1|A|9:00.00|0", {});
@@ -126,7 +132,9 @@ TEST(EventStore, MergeKeepsNoChainsAndRestoredDataFillGaps) {
     earlier.runs["k1"] = {5, 5, RunStatus::Auto};  // this session's entry wins
     earlier.runs["k0"] = {0, 1, RunStatus::Auto};
     earlier.settings.rule = ScoringRule::SumOfN;
+    earlier.title.name = "Clubslalom";  // this session has none yet
     store->MergeFrom(earlier);
+    EXPECT_EQ(store->Data().title.name, "Clubslalom");
     EXPECT_EQ(store->Data().runs.value("k1").pylons, 1);
     EXPECT_EQ(store->Data().runs.value("k0").gates, 1);
     EXPECT_EQ(store->Data().settings.rule, ScoringRule::SumOfN);

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <ostream>
+
 #include <array>
 #include <vector>
 
@@ -72,3 +74,10 @@ inline QString Summary(const results::RankedList& list, const results::ResultLis
     }
     return parts.join(QStringLiteral(" | "));
 }
+
+// Readable failures for texts.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+QT_END_NAMESPACE

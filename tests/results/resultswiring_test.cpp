@@ -6,25 +6,37 @@
 #include "app/audiencewiring.h"
 #include "app/windowfixture.h"
 #include "audience/audiencecontrols.h"
+#include "audience/audiencewindow.h"
+#include "audience/livepage.h"
+#include "audience/titleline.h"
+#include "platform/desktop/designfonts.h"
 #include "protocol/protocolpanel.h"
 #include "results/resulttext.h"
 #include "results/window/resultswindow.h"
 #include "results/window/runsmodel.h"
 #include "startlist/participantentry.h"
 
+#include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMap>
 #include <QMessageBox>
 #include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
+
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -83,6 +95,41 @@ class ResultsWiringTest : public WindowTest {
     }
     results::EventStore& Events() { return form->Results().Events(); }
     results::ResultsWindow& Window() { return form->Results().Window(); }
+    void ChooseSaveFile(const QString& path, const QString& filter) {
+        modal.Push([path, filter](QDialog& dialog) {
+            auto& fd = dynamic_cast<QFileDialog&>(dialog);
+            fd.selectNameFilter(filter);
+            fd.selectFile(path);
+            return int(QDialog::Accepted);
+        });
+    }
+    void ClickInWindow(const char* name) {
+        QTest::mouseClick(Window().findChild<QWidget*>(QString::fromLatin1(name)), Qt::LeftButton);
+    }
+    static QByteArray Contents(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    // The printed list as pdftotext lays it out, page by page; empty when
+    // pdftotext is missing.
+    QStringList PrintedPages(const QString& name) {
+        const QString pdf = dir.filePath(name);
+        form->Printer().setOutputFormat(QPrinter::PdfFormat);
+        form->Printer().setOutputFileName(pdf);
+        ClickInWindow("bResultPrint");
+        EXPECT_TRUE(QFile::exists(pdf));
+        if (QStandardPaths::findExecutable("pdftotext").isEmpty()) {
+            return {};
+        }
+        QProcess text;
+        text.start("pdftotext", {"-layout", pdf, "-"});
+        EXPECT_TRUE(text.waitForFinished(60000));
+        QStringList pages = QString::fromUtf8(text.readAllStandardOutput()).split(u'\f');
+        if (!pages.isEmpty() && pages.back().trimmed().isEmpty()) {
+            pages.removeLast();
+        }
+        return pages;
+    }
     // What the window shows once the event loop had its turn.
     const results::ResultList& Shown() {
         QCoreApplication::processEvents();
@@ -181,17 +228,24 @@ TEST_F(ResultsWiringTest, OutputsThroughTheirButtons) {
     save(dir.filePath("wertung.txt"), "Text, Semikolon getrennt (*.csv)");
     click("bResultText");
     const QByteArray text = contents(dir.filePath("wertung.txt"));
-    EXPECT_TRUE(text.contains("\r\n1.;8;;ohne Klasse;;;L1 29,00*;29,00;;\r\n")) << text.constData();
+    EXPECT_TRUE(text.contains("\r\n1.;8;;ohne Klasse;;;29,00*;29,00;;\r\n")) << text.constData();
 
-    // The spreadsheet gets one cell per column, title and settings first.
+    // The spreadsheet gets one cell per column, title and settings first;
+    // place, total and gaps as numbers.
     click("bResultSheet");
     const QStringList calls = automation.Lines();
     for (const char* cell :
-         {"Cells=(1, 1, \"Wertung\")", "Cells=(5, 8, \"Ergebnis\")", "Cells=(6, 2, \"8\")",
-          "Cells=(6, 8, \"29.00\")", "Cells=(7, 9, \"+1.00\")", "Cells=(6, 7, \"L1 29,00*\")"}) {
+         {"Cells=(1, 1, \"Wertung\")", "Cells=(6, 8, \"Ergebnis\")", "Cells=(7, 1, \"1\")",
+          "Cells=(7, 2, \"8\")", "Cells=(7, 8, \"29.00\")", "Cells=(8, 9, \"1.00\")",
+          "Cells=(7, 7, \"29,00*\")"}) {
         EXPECT_TRUE(calls.contains(QStringLiteral("Excel.Application ") + QString::fromUtf8(cell)))
             << cell;
     }
+    // The sheet is left with its first cell selected, not all of it.
+    EXPECT_EQ(calls.mid(calls.size() - 3).join('\n'),
+              "Excel.Application/Selection.Columns Autofit()\n"
+              "Excel.Application Cells(1, 1)\n"
+              "Excel.Application/Cells select()");
     EXPECT_EQ(modal.Shown().filter("QMessageBox").size(), 0) << "no error on the way";
 }
 
@@ -223,6 +277,215 @@ TEST_F(ResultsWiringTest, LongListPrintsWithItsHeadOnEveryPage) {
         SCOPED_TRACE(i + 1);
         EXPECT_TRUE(pages[i].contains("Platz")) << "the table head on every page";
         EXPECT_TRUE(pages[i].contains(QStringLiteral("Seite %1 von %2").arg(i + 1).arg(count)));
+    }
+}
+
+// The event's title, typed once into the results window, heads the page,
+// the text, the spreadsheet, the results page and the display.
+TEST_F(ResultsWiringTest, TheEventTitleHeadsEveryOutputAndTheDisplay) {
+    clock.Set(QDateTime(QDate(2026, 12, 13), QTime(9, 0)));
+    TimeRun(7, 30000);
+    form->Results().Open();
+    QCoreApplication::processEvents();
+    results::ResultsWindow& window = Window();
+    EXPECT_EQ(window.deEventDate->date(), QDate(2026, 12, 13)) << "today until one is given";
+    EXPECT_TRUE(Events().Data().title.IsEmpty());
+    window.edEventName->setFocus();
+    QTest::keyClicks(window.edEventName, "Clubslalom");
+    QTest::keyClick(window.edEventName, Qt::Key_Return);
+    window.edEventPlace->setFocus();
+    QTest::keyClicks(window.edEventPlace, "Hahnweide");
+    QTest::keyClick(window.edEventPlace, Qt::Key_Return);
+    window.deEventDate->setDate(QDate(2026, 12, 12));
+    EXPECT_EQ(Events().Data().title,
+              (results::EventTitle{"Clubslalom", QDate(2026, 12, 12), "Hahnweide"}));
+    const QString line = QStringLiteral("Clubslalom · 12.12.2026 · Hahnweide");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window.LabelSettings->text().endsWith("Datum 12.12.2026"));
+
+    ChooseSaveFile(dir.filePath("wertung"), "HTML-Seite (*.html)");
+    ClickInWindow("bResultHtml");
+    EXPECT_TRUE(QString::fromUtf8(Contents(dir.filePath("wertung.html")))
+                    .contains("<h1>" + line + "</h1>"));
+    ChooseSaveFile(dir.filePath("wertung"), "Text, Semikolon getrennt (*.csv)");
+    ClickInWindow("bResultText");
+    EXPECT_TRUE(Contents(dir.filePath("wertung.csv")).startsWith("Clubslalom \xB7 12.12.2026"));
+    ClickInWindow("bResultSheet");
+    EXPECT_TRUE(automation.Lines().contains("Excel.Application Cells=(1, 1, \"" + line + "\")"));
+
+    audience::AudienceDisplay& display = form->Audience().Display();
+    EXPECT_EQ(display.Content().eventTitle, line);
+    EXPECT_TRUE(audience::LivePageHtml(display.Content()).contains("<H1>" + line + "</H1>"));
+    Window().findChild<audience::AudienceControls*>()->bOpenDisplay->click();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(display.Window());
+    audience::TitleLine* shown = display.Window()->EventTitle;
+    EXPECT_EQ(shown->Text(), line);
+    EXPECT_TRUE(shown->isVisible());
+
+    // A title longer than the screen is shortened; the display keeps its size.
+    display.Window()->resize(1280, 720);
+    const int minimum = display.Window()->minimumSizeHint().width();
+    const int width = display.Window()->width();
+    Events().SetTitle({QString(300, u'W'), QDate(2026, 12, 12), "Hahnweide"});
+    display.Recompute();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(display.Window()->minimumSizeHint().width(), minimum);
+    EXPECT_EQ(display.Window()->width(), width);
+    EXPECT_TRUE(shown->ShownText().endsWith(u'…'));
+    EXPECT_LE(
+        QFontMetrics(platform::ArialFont(shown->PixelSize())).horizontalAdvance(shown->ShownText()),
+        shown->width());
+}
+
+// Each run in a column of its own on paper, with its pylons and gates, and
+// each class on a page of its own when the operator asks for it.
+TEST_F(ResultsWiringTest, PrintedListHasAColumnPerRunAndClassesMayStartPages) {
+    Events().SetParticipants({{1, {"Anna Lindqvist", "Serie", {}, {}}},
+                              {2, {"Ben Okafor", "Serie", {}, {}}},
+                              {3, {"Cleo Brandt", "Gruppe H", {}, {}}}});
+    for (int round = 0; round < 3; ++round) {
+        for (int n = 1; n <= 3; ++n) {
+            TimeRun(n, 50000 + 1000 * n + 100 * round);
+        }
+    }
+    form->Results().Open();
+    const auto key = [&](int participant, int run) {
+        return Shown().participants[static_cast<std::size_t>(participant)].runs[run].key;
+    };
+    ASSERT_EQ(Shown().participants.size(), 3u);
+    Events().SetRunEntry(key(0, 1), {2, 1, results::RunStatus::Auto});          // Anna L2
+    Events().SetRunEntry(key(1, 2), {0, 0, results::RunStatus::Rerun});         // Ben L3
+    Events().SetRunEntry(key(2, 0), {0, 0, results::RunStatus::Disqualified});  // Cleo L1
+
+    const QStringList pages = PrintedPages("laeufe.pdf");
+    if (pages.isEmpty()) {
+        GTEST_SKIP() << "pdftotext absent";
+    }
+    const QString all = pages.join('\n');
+    const QStringList lines = all.split('\n');
+    const auto lineWith = [&](const QString& text) {
+        for (const QString& l : lines) {
+            if (l.contains(text)) {
+                return l;
+            }
+        }
+        return QString();
+    };
+    const QString head = lineWith("Lauf 1");
+    ASSERT_FALSE(head.isEmpty()) << all.toStdString();
+    // A value stands in the column whose head's middle is nearest to its own.
+    const QStringList heads{"Verein", "Lauf 1", "Lauf 2", "Lauf 3", "Ergebnis"};
+    const auto column = [&](const QString& row, const QString& value) {
+        const qsizetype at = row.indexOf(value);
+        if (at < 0) {
+            return QString();
+        }
+        const double middle = at + value.size() / 2.0;
+        QString nearest;
+        double distance = 1e9;
+        for (const QString& h : heads) {
+            const double d = std::abs(head.indexOf(h) + h.size() / 2.0 - middle);
+            if (head.contains(h) && d < distance) {
+                distance = d;
+                nearest = h;
+            }
+        }
+        return nearest;
+    };
+    // Anna's runs under their heads: 51,00, then 51,10 + 6 s + 15 s, then 51,20.
+    const QString anna = lineWith("Anna");
+    EXPECT_EQ(column(anna, "51,00*"), "Lauf 1") << all.toStdString();
+    EXPECT_EQ(column(anna, "72,10"), "Lauf 2");
+    EXPECT_EQ(column(anna, "51,20"), "Lauf 3");
+    // The penalties under the time, in the same column.
+    EXPECT_EQ(column(lineWith("51,10 +2P +1T"), "51,10 +2P +1T"), "Lauf 2");
+    // A state stays one word, never broken over two lines.
+    EXPECT_EQ(column(lineWith("Wiederholung"), "Wiederholung"), "Lauf 3");
+    EXPECT_TRUE(all.contains("disqualifiziert"));
+
+    // Each class on a new page: the overall list alone on the first.
+    Window().cbClassPerPage->click();
+    EXPECT_TRUE(Events().Data().classPerPage);
+    const QStringList split = PrintedPages("klassen.pdf");
+    ASSERT_EQ(split.size(), 3) << split.join("\n=====\n").toStdString();
+    EXPECT_TRUE(split[0].contains("Gesamt"));
+    const auto startsWith = [](const QString& page, const QString& heading) {
+        for (const QString& l : page.split('\n')) {
+            if (!l.trimmed().isEmpty()) {
+                return l.trimmed() == heading;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(startsWith(split[1], "Gruppe H") || startsWith(split[1], "Serie"));
+    EXPECT_TRUE(startsWith(split[2], "Gruppe H") || startsWith(split[2], "Serie"));
+    EXPECT_FALSE(split[1].contains("Gesamt"));
+}
+
+struct SaveTypeCase {
+    const char* name;
+    const char* filter;
+    const char* typed;  // the name typed in the dialog
+    const char* saved;  // the file written
+    char separator;
+};
+
+class SaveTextType : public ResultsWiringTest,
+                     public ::testing::WithParamInterface<SaveTypeCase> {};
+
+// The type chosen in "Text speichern" gives a bare name its extension, as
+// the protocol's save dialog does; a typed extension is kept.
+TEST_P(SaveTextType, ChosenTypeDecidesExtensionAndSeparator) {
+    TimeRun(7, 30000);
+    form->Results().Open();
+    ChooseSaveFile(dir.filePath(GetParam().typed), GetParam().filter);
+    ClickInWindow("bResultText");
+    const QByteArray text = Contents(dir.filePath(GetParam().saved));
+    ASSERT_FALSE(text.isEmpty()) << QDir(dir.path()).entryList().join(' ').toStdString();
+    EXPECT_TRUE(text.contains(QByteArray("Platz") + GetParam().separator + "Nr."));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ResultsWiring, SaveTextType,
+    ::testing::Values(SaveTypeCase{"SemicolonGetsCsv", "Text, Semikolon getrennt (*.csv)",
+                                   "wertung", "wertung.csv", ';'},
+                      SaveTypeCase{"TabGetsTxt", "Text, Tabulator getrennt (*.txt)", "wertung",
+                                   "wertung.txt", '\t'},
+                      SaveTypeCase{"TypedExtensionIsKept", "Text, Semikolon getrennt (*.csv)",
+                                   "wertung.txt", "wertung.txt", ';'}),
+    [](const ::testing::TestParamInfo<SaveTypeCase>& info) { return info.param.name; });
+
+// Alt with a letter reaches one control only, with either tab in front and
+// the display's controls below the outputs.
+TEST_F(ResultsWiringTest, EveryAccessKeyOfTheWindowIsItsOwn) {
+    Key(Qt::Key_F7);
+    for (int tab = 0; tab < Window().Tabs->count(); ++tab) {
+        Window().Tabs->setCurrentIndex(tab);
+        QCoreApplication::processEvents();
+        QMap<QChar, QStringList> keys;
+        const auto note = [&](const QString& text) {
+            static const QRegularExpression mnemonic("(?<!&)&([^&])");
+            const auto m = mnemonic.match(text);
+            if (m.hasMatch()) {
+                keys[m.captured(1).front().toLower()].append(text);
+            }
+        };
+        for (auto* button : Window().findChildren<QAbstractButton*>()) {
+            if (button->isVisibleTo(&Window())) {
+                note(button->text());
+            }
+        }
+        for (auto* label : Window().findChildren<QLabel*>()) {
+            if (label->buddy() && label->isVisibleTo(&Window())) {
+                note(label->text());
+            }
+        }
+        ASSERT_GT(keys.size(), 10);
+        for (auto it = keys.cbegin(); it != keys.cend(); ++it) {
+            EXPECT_EQ(it->size(), 1) << "tab " << tab << ": Alt+" << QString(it.key()).toStdString()
+                                     << " for " << it->join(", ").toStdString();
+        }
     }
 }
 
@@ -630,6 +893,33 @@ TEST_F(ResultsWiringTest, EntriesAndCorrectionsAreLoggedUndoneShownAndPrinted) {
     Click("sbLoad");
     EXPECT_EQ(log(), done + undone);
     EXPECT_EQ(modal.Shown().filter("QMessageBox").size(), 0) << "no error on the way";
+}
+
+// The exports go into folders others may write to: a link planted under the
+// chosen name is replaced by the export; the file it named stays as it was.
+TEST_F(ResultsWiringTest, ExportsReplaceAPlantedLinkInsteadOfWritingThroughIt) {
+    TimeRun(1, 36000);
+    const QString victim = dir.filePath(QStringLiteral("eigene.txt"));
+    {
+        QFile f(victim);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("wichtig\n");
+    }
+    const std::pair<const char*, std::function<bool(const QString&)>> exports[] = {
+        {"wertung.txt", [&](const QString& f) { return Window().WriteText(f, u'\t'); }},
+        {"wertung.csv", [&](const QString& f) { return Window().WriteText(f, u';'); }},
+        {"wertung.html", [&](const QString& f) { return Window().WritePage(f); }},
+    };
+    for (const auto& [name, write] : exports) {
+        const QString file = dir.filePath(QString::fromLatin1(name));
+        ASSERT_TRUE(QFile::link(victim, file)) << name;
+        ASSERT_TRUE(write(file)) << name;
+        EXPECT_FALSE(QFileInfo(file).isSymLink()) << name;
+        EXPECT_GT(QFileInfo(file).size(), 0) << name;
+        QFile f(victim);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), "wichtig\n") << name;
+    }
 }
 
 }  // namespace

@@ -7,8 +7,10 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <iterator>
 #include <string>
 
 #include <fcntl.h>
@@ -68,20 +70,25 @@ mode_t ModeFor(const struct stat* existing, mode_t newFileMode) {
 }  // namespace
 
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error,
-                         mode_t newFileMode) {
+                         mode_t newFileMode, LinkAtTarget links) {
     // Past the file-size limit the system would end the program with SIGXFSZ,
     // taking unsaved results with it; ignored, the write fails with EFBIG.
     std::signal(SIGXFSZ, SIG_IGN);
 
-    const std::string target = FollowLinks(LocalPath(path));
+    const std::string target =
+        links == LinkAtTarget::Follow ? FollowLinks(LocalPath(path)) : LocalPath(path);
     auto report = [error](int err) {
         if (error) {
             *error = SystemErrorText(err);
         }
         return false;
     };
+    // A link that is to be replaced counts as no file: neither its target's
+    // permissions nor its mode are taken over.
     struct stat st {};
-    const bool exists = ::stat(target.c_str(), &st) == 0;
+    const bool exists = (links == LinkAtTarget::Follow ? ::stat(target.c_str(), &st)
+                                                       : ::lstat(target.c_str(), &st)) == 0 &&
+                        !S_ISLNK(st.st_mode);
     // The rename would replace a file the user may not write, as long as the
     // folder is writable; a read-only file is meant to stay as it is, also
     // for an administrator whom the permissions do not bind.
@@ -149,6 +156,61 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* 
         ::close(dir);
     }
     return true;
+}
+
+bool WriteFileIntoFolder(const QString& path, const QByteArray& bytes, QString* error) {
+    if (const QString refused = LinkedSystemFolderReason(QFileInfo(path).absolutePath());
+        !refused.isEmpty()) {
+        if (error) {
+            *error = refused;
+        }
+        return false;
+    }
+    return WriteFileAtomically(path, bytes, error, 0666, LinkAtTarget::Replace);
+}
+
+QString LinkedSystemFolderReason(const QString& folder) {
+    const QString plain = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    // A folder still to be made is judged by the nearest one there, which
+    // making it would go through.
+    QString there = plain;
+    QString missing;
+    while (!QFileInfo::exists(there) && there != QLatin1String("/")) {
+        const QFileInfo info(there);
+        missing = missing.isEmpty() ? info.fileName() : info.fileName() + u'/' + missing;
+        there = info.path();
+    }
+    const QString canonical = QFileInfo(there).canonicalFilePath();
+    if (canonical.isEmpty() || canonical == there) {
+        return {};  // reached without a link
+    }
+    const QString real = missing.isEmpty()                 ? canonical
+                         : canonical == QLatin1String("/") ? QLatin1Char('/') + missing
+                                                           : canonical + QLatin1Char('/') + missing;
+    // The program's own and the system's files; a web server's folder under
+    // /var/www and anything under /srv are places a page may well go.
+    static const char* const kSystem[] = {"/bin",   "/boot",  "/dev",    "/etc", "/lib",
+                                          "/lib32", "/lib64", "/libx32", "/opt", "/proc",
+                                          "/root",  "/run",   "/sbin",   "/sys", "/usr"};
+    static const char* const kVarOpen[] = {"/var/www", "/var/tmp"};
+    const auto within = [&real](const char* root) {
+        const QString r = QString::fromLatin1(root);
+        return real == r || real.startsWith(r + QLatin1Char('/'));
+    };
+    bool system = real == QLatin1String("/") || real == QLatin1String("/home");
+    for (const char* root : kSystem) {
+        system = system || within(root);
+    }
+    if (within("/var")) {
+        system = std::none_of(std::begin(kVarOpen), std::end(kVarOpen), within);
+    }
+    if (!system) {
+        return {};
+    }
+    return QStringLiteral(
+               "Der Ordner %1 führt über eine Verknüpfung in den Systemordner %2; "
+               "dorthin wird nichts geschrieben.")
+        .arg(QDir::toNativeSeparators(plain), QDir::toNativeSeparators(real));
 }
 
 bool RemoveUnlessWritten(const QString& path) {

@@ -19,10 +19,17 @@ class IModalRunner {
     virtual int Exec(QDialog& dialog) = 0;
 };
 
+// Runs the dialog; a completion list of one of its fields that is open
+// when the dialog ends (Enter in a file dialog's name field accepts the
+// dialog under its list) closes with it, so that no list stays on screen
+// and takes the keys meant for the window below.
 class ModalRunner final : public IModalRunner {
   public:
-    int Exec(QDialog& dialog) override { return dialog.exec(); }
+    int Exec(QDialog& dialog) override;
 };
+
+// Hides the completion lists of dialog's fields that are open.
+void CloseCompletionLists(QDialog& dialog);
 
 // Test double: answers each dialog with the next scripted handler. A handler
 // may read or fill in the dialog before it returns the result code. With no

@@ -4,6 +4,7 @@
 #include "platform/serial/simdevice.h"
 #include "platform/serial/ttydevice.h"
 #include "platform/serial/ttyinfo.h"
+#include "platform/serial/ttylines.h"
 
 #include <QFile>
 
@@ -83,7 +84,12 @@ std::uint32_t WinErrorFromErrno(int err) {
 }
 
 LinuxSerialApi::LinuxSerialApi(const PortMap& map, const ITickSource& ticks)
-    : map_(map), ticks_(ticks), identity_(map) {}
+    : map_(map), ticks_(ticks), identity_(map), ttyLines_(KernelTtyLines()) {}
+
+void LinuxSerialApi::SetTtyLines(std::shared_ptr<ITtyLines> lines) {
+    std::lock_guard lock(mutex_);
+    ttyLines_ = std::move(lines);
+}
 
 void LinuxSerialApi::SetSystemFolders(const QString& byIdDir, const QString& sysTtyDir) {
     identity_.SetSystemFolders(byIdDir, sysTtyDir);
@@ -140,7 +146,8 @@ CommHandle LinuxSerialApi::CreateFile(const QString& name) {
             RequestLowLatency(fd, path, identity_.SysTtyDir());
             identity_.Remember(name, path);
         }
-        device = std::make_shared<TtyDevice>(fd);
+        std::lock_guard lock(mutex_);
+        device = std::make_shared<TtyDevice>(fd, ttyLines_);
     }
     std::lock_guard lock(mutex_);
     const CommHandle handle = next_++;

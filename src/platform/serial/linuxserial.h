@@ -11,6 +11,8 @@
 
 namespace platform {
 
+class ITtyLines;
+
 // The serial API on Linux. COM names go through the port map to a tty
 // device (termios and modem-control ioctls) or to a simulator endpoint
 // ("sim:" and a Unix socket served by tools/barrier-sim).
@@ -22,7 +24,9 @@ namespace platform {
 // the descriptor would not. Drivers without TIOCMIWAIT are read every
 // millisecond instead. Which lines changed, and how often, comes from the
 // TIOCGICOUNT counters, compared on every round, so that edges that came
-// while the worker was busy elsewhere are reported too, one by one.
+// while the worker was busy elsewhere are reported too, one by one; once
+// the worker sleeps in TIOCMIWAIT a watch thread compares them again, so
+// an edge just before the kernel took them is not left for the next one.
 // A USB adapter is asked for low latency when opened (ttyinfo.h), and a
 // COM number keeps the adapter it was first opened with (its by-id name),
 // so that a re-plugged adapter is found again under a new node.
@@ -53,6 +57,10 @@ class LinuxSerialApi final : public ISerialApi {
     // The descriptor behind a handle (-1 for none), for checks of the line.
     int NativeDescriptor(CommHandle handle) const;
 
+    // The modem-line calls of the ttys opened from now on (tests use an
+    // emulation of the kernel's).
+    void SetTtyLines(std::shared_ptr<ITtyLines> lines);
+
     class Device;
 
   private:
@@ -64,6 +72,7 @@ class LinuxSerialApi final : public ISerialApi {
     std::map<CommHandle, std::shared_ptr<Device>> devices_;
     CommHandle next_ = 1;
     PortIdentity identity_;
+    std::shared_ptr<ITtyLines> ttyLines_;
 };
 
 // The signal that ends a blocked TIOCMIWAIT.

@@ -1,11 +1,12 @@
 #pragma once
 
 // The tty behind a handle: its settings through termios, its lines and
-// queue through the modem-control ioctls. The wait for line changes is
-// in ttywait.cpp.
+// queue through the modem-control ioctls (ITtyLines, which a test can
+// replace with an emulation). The wait for line changes is in ttywait.cpp.
 
 #include "platform/serial/serialdevice.h"
 #include "platform/serial/termiosbridge.h"
+#include "platform/serial/ttylines.h"
 
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -16,7 +17,7 @@ namespace platform::serialdetail {
 
 class TtyDevice final : public Device {
   public:
-    explicit TtyDevice(int fd) : fd_(fd) {}
+    TtyDevice(int fd, std::shared_ptr<ITtyLines> lines) : fd_(fd), lines_(std::move(lines)) {}
     ~TtyDevice() override {
         ::flock(fd_, LOCK_UN);
         ::close(fd_);
@@ -40,7 +41,7 @@ class TtyDevice final : public Device {
     }
     int ModemStatus(std::uint32_t& status) override {
         int lines = 0;
-        if (const int err = RetryIoctl(fd_, TIOCMGET, &lines)) {
+        if (const int err = lines_->Lines(fd_, lines)) {
             return err;
         }
         status = StatusFromTiocm(lines);
@@ -48,7 +49,7 @@ class TtyDevice final : public Device {
     }
     int InQueue(std::uint32_t& count) override {
         int n = 0;
-        if (const int err = RetryIoctl(fd_, FIONREAD, &n)) {
+        if (const int err = lines_->InQueue(fd_, n)) {
             return err;
         }
         count = static_cast<std::uint32_t>(n < 0 ? 0 : n);
@@ -64,6 +65,7 @@ class TtyDevice final : public Device {
 
   private:
     int fd_;
+    std::shared_ptr<ITtyLines> lines_;
 };
 
 }  // namespace platform::serialdetail

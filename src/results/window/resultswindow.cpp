@@ -9,10 +9,13 @@
 
 #include <QAction>
 #include <QBoxLayout>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDoubleSpinBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
@@ -49,6 +52,9 @@ ResultsWindow::ResultsWindow(ResultsServices services, const ProtocolStore& prot
     resize(900, 600);
 
     auto* layout = new QVBoxLayout(this);
+    auto* titleRow = new QHBoxLayout;
+    BuildTitle(this, titleRow);
+    layout->addLayout(titleRow);
     auto* settingsRow = new QHBoxLayout;
     BuildSettings(this, settingsRow);
     layout->addLayout(settingsRow);
@@ -114,6 +120,72 @@ ResultsWindow::ResultsWindow(ResultsServices services, const ProtocolStore& prot
 
 ResultsWindow::~ResultsWindow() = default;
 
+void ResultsWindow::BuildTitle(QWidget* parent, QBoxLayout* into) {
+    edEventName = new QLineEdit(parent);
+    edEventName->setObjectName(QStringLiteral("edEventName"));
+    edEventName->setPlaceholderText(QStringLiteral("Name der Veranstaltung"));
+    deEventDate = new QDateEdit(parent);
+    deEventDate->setObjectName(QStringLiteral("deEventDate"));
+    deEventDate->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    deEventDate->setCalendarPopup(true);
+    edEventPlace = new QLineEdit(parent);
+    edEventPlace->setObjectName(QStringLiteral("edEventPlace"));
+    edEventPlace->setPlaceholderText(QStringLiteral("Ort"));
+    const auto label = [&](const QString& text, QWidget* buddy, int stretch) {
+        auto* l = new QLabel(text, parent);
+        l->setBuddy(buddy);
+        into->addWidget(l);
+        into->addWidget(buddy, stretch);
+    };
+    // Letters not taken by another control of the window (nor by the
+    // display's controls below the outputs).
+    label(QStringLiteral("Veranstaltun&g:"), edEventName, 3);
+    label(QStringLiteral("Dat&um:"), deEventDate, 0);
+    label(QStringLiteral("Ort:"), edEventPlace, 2);
+    for (QLineEdit* edit : {edEventName, edEventPlace}) {
+        connect(edit, &QLineEdit::editingFinished, this, [this] { TitleEdited(); });
+    }
+    connect(deEventDate, &QDateEdit::dateChanged, this, [this] { TitleEdited(); });
+}
+
+void ResultsWindow::ShowTitle() {
+    const EventTitle& t = events_.Data().title;
+    filling_ = true;
+    // Never under the operator's fingers: a recompute after a STOP must not
+    // take back what is being typed.
+    if (!edEventName->hasFocus()) {
+        edEventName->setText(t.name);
+    }
+    if (!edEventPlace->hasFocus()) {
+        edEventPlace->setText(t.place);
+    }
+    if (!deEventDate->hasFocus()) {
+        deEventDate->setDate(t.date.isValid() ? t.date : services_.clock.Now().date());
+    }
+    cbClassPerPage->setChecked(events_.Data().classPerPage);
+    filling_ = false;
+}
+
+void ResultsWindow::TitleEdited() {
+    if (filling_) {
+        return;
+    }
+    // The date counts once a title is given: the lists of an event carry its
+    // day, also when printed the next morning.
+    EventTitle t;
+    t.name = edEventName->text().trimmed();
+    t.place = edEventPlace->text().trimmed();
+    t.date = deEventDate->date();
+    const EventTitle& stored = events_.Data().title;
+    if (t.name.isEmpty() && t.place.isEmpty() && !stored.date.isValid() &&
+        t.date == services_.clock.Now().date()) {
+        t.date = QDate();  // nothing given yet
+    }
+    if (t != stored) {
+        events_.SetTitle(t);
+    }
+}
+
 void ResultsWindow::BuildSettings(QWidget* parent, QBoxLayout* into) {
     const auto label = [&](const QString& text, QWidget* buddy) {
         auto* l = new QLabel(text, parent);
@@ -137,7 +209,7 @@ void ResultsWindow::BuildSettings(QWidget* parent, QBoxLayout* into) {
     seM = spin("seM", 1, 99);
     label(QStringLiteral("&M:"), seM);
     seTraining = spin("seTraining", 0, 99);
-    label(QStringLiteral("&Trainingsläufe:"), seTraining);
+    label(QStringLiteral("Tr&ainingsläufe:"), seTraining);
     const auto seconds = [&](const char* name) {
         auto* s = new QDoubleSpinBox(parent);
         s->setObjectName(QLatin1String(name));
@@ -150,7 +222,7 @@ void ResultsWindow::BuildSettings(QWidget* parent, QBoxLayout* into) {
     sePylon = seconds("sePylon");
     label(QStringLiteral("&Pylone:"), sePylon);
     seGate = seconds("seGate");
-    label(QStringLiteral("T&or:"), seGate);
+    label(QStringLiteral("&Tor:"), seGate);
     into->addStretch(1);
 
     connect(cbRule, &QComboBox::currentIndexChanged, this, [this] { SettingsEdited(); });
@@ -294,14 +366,23 @@ QWidget* ResultsWindow::BuildOutputs() {
            &ResultsWindow::PrintClick);
     button("bResultPreview", QStringLiteral("&Vorschau"), QStringLiteral("Druckvorschau"),
            &ResultsWindow::PreviewClick);
-    button("bResultHtml", QStringLiteral("HTML-&Seite"),
+    button("bResultHtml", QStringLiteral("HTML-Se&ite"),
            QStringLiteral("Wertung als HTML-Seite speichern"), &ResultsWindow::HtmlClick);
-    button("bResultText", QStringLiteral("&Text speichern"),
+    button("bResultText", QStringLiteral("Te&xt speichern"),
            QStringLiteral("Wertung als Text (Tabulator oder Semikolon) speichern"),
            &ResultsWindow::SaveTextClick);
     button("bResultSheet", QStringLiteral("Tabellen&kalkulation"),
            QStringLiteral("Wertung in der Tabellenkalkulation öffnen"),
            &ResultsWindow::SpreadsheetClick);
+    cbClassPerPage = new QCheckBox(QStringLiteral("&Jede Klasse auf neuer Seite"), bar);
+    cbClassPerPage->setObjectName(QStringLiteral("cbClassPerPage"));
+    cbClassPerPage->setToolTip(QStringLiteral("Beim Drucken beginnt jede Klasse eine neue Seite"));
+    connect(cbClassPerPage, &QCheckBox::toggled, this, [this](bool on) {
+        if (!filling_ && on != events_.Data().classPerPage) {
+            events_.SetClassPerPage(on);
+        }
+    });
+    row->addWidget(cbClassPerPage);
     row->addStretch(1);
     return bar;
 }
@@ -349,7 +430,8 @@ void ResultsWindow::Recompute() {
         FillChangeLog();
     }
     FillClassChoices();
-    LabelSettings->setText(SettingsLine(events_.Data().settings, services_.clock.Now().date()));
+    LabelSettings->setText(SettingsLine(
+        events_.Data().settings, ListDate(events_.Data().title, services_.clock.Now().date())));
     ShowRanking();
 }
 
@@ -377,6 +459,7 @@ void ResultsWindow::ShowSettings() {
     seN->setEnabled(s.rule != ScoringRule::BestRun);
     seM->setEnabled(s.rule == ScoringRule::BestNOfM);
     filling_ = false;
+    ShowTitle();
 }
 
 void ResultsWindow::SettingsEdited() {

@@ -15,7 +15,10 @@
 #include <optional>
 
 class QBoxLayout;
+class QCheckBox;
 class QComboBox;
+class QDateEdit;
+class QLineEdit;
 class QDoubleSpinBox;
 class QPushButton;
 class QSpinBox;
@@ -109,6 +112,10 @@ class ResultsWindow final : public QWidget {
         OnRewriteRuns;
 
     // Controls, named as the window's own.
+    QLineEdit* edEventName = nullptr;  // the event's title: name, date, place
+    QDateEdit* deEventDate = nullptr;
+    QLineEdit* edEventPlace = nullptr;
+    QCheckBox* cbClassPerPage = nullptr;  // printed list: each class on a new page
     QComboBox* cbRule = nullptr;
     QSpinBox* seN = nullptr;
     QSpinBox* seM = nullptr;
@@ -134,6 +141,9 @@ class ResultsWindow final : public QWidget {
     void showEvent(QShowEvent* event) override;
 
   private:
+    void BuildTitle(QWidget* parent, QBoxLayout* into);
+    void ShowTitle();
+    void TitleEdited();
     void BuildSettings(QWidget* parent, QBoxLayout* into);
     QWidget* BuildRuns();
     QWidget* BuildParticipants();

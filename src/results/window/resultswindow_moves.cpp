@@ -33,7 +33,7 @@ QWidget* ResultsWindow::BuildRuns() {
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* buttons = new QHBoxLayout;
-    bSwapRun = new QPushButton(QStringLiteral("Fahrer t&auschen …"), page);
+    bSwapRun = new QPushButton(QStringLiteral("Fahrer tauschen …"), page);
     bSwapRun->setObjectName(QStringLiteral("bSwapRun"));
     bSwapRun->setToolTip(
         QStringLiteral("Der gewählte Lauf und ein anderer tauschen Startnummer und Name"));

@@ -1,18 +1,23 @@
 // The outputs of the results window: print, preview, page, text, spreadsheet.
 #include "platform/base/atomicfile.h"
 #include "protocol/excel.h"
+#include "protocol/officeexports.h"
 #include "protocol/protocolprint.h"
 #include "results/resulttext.h"
 #include "results/resulttextfile.h"
 #include "results/window/resultspage.h"
 #include "results/window/resultswindow.h"
+#include "timing/formatting.h"
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QTextDocument>
+#include <QTextOption>
 
 namespace results {
 
@@ -26,6 +31,23 @@ bool NoPrinterChosen(const QPrinter& printer) {
 const QString kTabFilter = QStringLiteral("Text, Tabulator getrennt (*.txt)");
 const QString kSemicolonFilter = QStringLiteral("Text, Semikolon getrennt (*.csv)");
 
+// "Text (*.csv)" -> "csv".
+QString SuffixOf(const QString& filter) {
+    static const QRegularExpression suffix(QStringLiteral("\\(\\*\\.([^)\\s]+)\\)"));
+    return suffix.match(filter).captured(1);
+}
+
+// The page laid out for paper. Lines break between words only: the rich
+// text layout would otherwise size a column by its narrowest letter and
+// break a name or "Wiederholung" letter by letter when runs take the room.
+std::unique_ptr<QTextDocument> PrintableList(const QString& html) {
+    auto document = PrintablePage(html);
+    QTextOption option = document->defaultTextOption();
+    option.setWrapMode(QTextOption::WordWrap);
+    document->setDefaultTextOption(option);
+    return document;
+}
+
 }  // namespace
 
 QString ResultsWindow::AskSaveName(const QString& filter, const QString& suffix,
@@ -36,15 +58,24 @@ QString ResultsWindow::AskSaveName(const QString& filter, const QString& suffix,
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilter(filter);
     dialog.setDefaultSuffix(suffix);
+    // A name without an extension gets the one of the chosen type, while the
+    // dialog is open and once it is closed, as in the protocol's dialog.
+    connect(&dialog, &QFileDialog::filterSelected, &dialog,
+            [&dialog](const QString& chosen) { dialog.setDefaultSuffix(SuffixOf(chosen)); });
     dialog.selectFile(QStringLiteral("Wertung-") +
                       services_.clock.Now().toString(QStringLiteral("yyyy-MM-dd")));
-    if (services_.modal.Exec(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+    if (services_.modal.Exec(dialog) != QDialog::Accepted) {
+        return {};
+    }
+    dialog.setDefaultSuffix(SuffixOf(dialog.selectedNameFilter()));
+    const QStringList files = dialog.selectedFiles();
+    if (files.isEmpty() || QFileInfo(files.front()).fileName().isEmpty()) {
         return {};
     }
     if (selectedFilter) {
         *selectedFilter = dialog.selectedNameFilter();
     }
-    return dialog.selectedFiles().front();
+    return files.front();
 }
 
 void ResultsWindow::PrintClick() {
@@ -54,8 +85,8 @@ void ResultsWindow::PrintClick() {
         ShowError(PrintFailureText(PrintResult::NoPrinter, printer));
         return;
     }
-    const auto document = PrintablePage(ResultPageHtml(
-        results_, events_.Data().settings, services_.clock.Now().date(), services_.appTitle));
+    const auto document = PrintableList(
+        ResultPageHtml(results_, events_.Data(), services_.clock.Now().date(), services_.appTitle));
     const PrintResult result = PrintDocument(*document, printer);
     if (result != PrintResult::Printed) {
         ShowError(PrintFailureText(result, printer));
@@ -78,8 +109,8 @@ void ResultsWindow::PrintLogClick() {
 
 void ResultsWindow::PreviewClick() {
     Recompute();
-    const auto document = PrintablePage(ResultPageHtml(
-        results_, events_.Data().settings, services_.clock.Now().date(), services_.appTitle));
+    const auto document = PrintableList(
+        ResultPageHtml(results_, events_.Data(), services_.clock.Now().date(), services_.appTitle));
     QPrintPreviewDialog preview(&services_.printer(), this);
     preview.setObjectName(QStringLiteral("ResultsPreviewDialog"));
     preview.setWindowTitle(QStringLiteral("Druckvorschau Wertung"));
@@ -94,18 +125,16 @@ void ResultsWindow::PreviewClick() {
 
 bool ResultsWindow::WritePage(const QString& fileName, QString* error) {
     Recompute();
-    return platform::WriteFileAtomically(
+    return platform::WriteFileIntoFolder(
         fileName,
-        ResultPageBytes(results_, events_.Data().settings, services_.clock.Now().date(),
-                        services_.appTitle),
+        ResultPageBytes(results_, events_.Data(), services_.clock.Now().date(), services_.appTitle),
         error);
 }
 
 bool ResultsWindow::WriteText(const QString& fileName, QChar sep, QString* error) {
     Recompute();
-    return platform::WriteFileAtomically(
-        fileName,
-        ResultTextBytes(results_, events_.Data().settings, services_.clock.Now().date(), sep),
+    return platform::WriteFileIntoFolder(
+        fileName, ResultTextBytes(results_, events_.Data(), services_.clock.Now().date(), sep),
         error);
 }
 
@@ -147,27 +176,31 @@ void ResultsWindow::SpreadsheetClick() {
     }
     try {
         excel.AddWorkbook();
-        const QStringList lines =
-            ResultText(results_, events_.Data().settings, services_.clock.Now().date(), u'\t')
-                .split(QStringLiteral("\r\n"));
-        for (const QString& line : lines) {
-            QStringList items;
-            for (QString cell : line.split(u'\t')) {
-                if (cell.startsWith(u'"') && cell.endsWith(u'"') && cell.size() >= 2) {
-                    cell = cell.mid(1, cell.size() - 2)
-                               .replace(QStringLiteral("\"\""), QStringLiteral("\""));
-                }
-                // A time reads as a number there, as in the protocol's export.
-                static const QRegularExpression time(QStringLiteral("^[+]?[0-9]+,[0-9]+$"));
-                if (time.match(cell).hasMatch()) {
-                    cell.replace(u',', u'.');
-                }
-                items.append(cell);
-            }
-            excel.Items = items;
+        for (const QStringList& row :
+             SpreadsheetRows(results_, events_.Data(), services_.clock.Now().date())) {
+            excel.Items = row;
             excel.WriteLine();
         }
         excel.AutoFitColumns();
+        excel.SelectFirstCell();
+        // An office without a screen shows nothing: the workbook goes into
+        // the documents folder and the operator is told where, as the
+        // protocol's export does, instead of staying unseen in that office.
+        if (!services_.automation.ShowsWindows()) {
+            const QString file = OfficeExports::UnusedFileName(
+                services_.automation.DocumentsFolder(), QStringLiteral("Wertung-") +
+                                                            FileStamp(services_.clock.Now()) +
+                                                            QStringLiteral(".xlsx"));
+            excel.SaveWorkbook(file);
+            QMessageBox box(QMessageBox::Information, services_.appTitle,
+                            QStringLiteral("LibreOffice Calc läuft hier ohne Bildschirm und kann "
+                                           "die Tabelle nicht zeigen. Sie wurde gespeichert "
+                                           "unter:\n") +
+                                QDir::toNativeSeparators(file),
+                            QMessageBox::Ok, this);
+            box.setObjectName(QStringLiteral("ResultsSheetSaved"));
+            services_.modal.Exec(box);
+        }
     } catch (const platform::EAutomationError&) {
         ShowError(
             QStringLiteral("Die Wertung konnte nicht vollständig an die "
