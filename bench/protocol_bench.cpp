@@ -74,9 +74,10 @@ std::unique_ptr<ProtocolPanel> ShownPanel(Services& s, ProtocolJournal* journal)
         ProtocolServices{s.modal, s.clipboard, s.shell, s.clock, s.dialogs, s.printer},
         [](const QString&) { return true; });
     if (journal) {
-        panel->OnProtocolChange = [journal](ProtocolPanel&, const ProtocolChange& change) {
-            journal->Record(change);
-        };
+        // Kept with the panel: the connection and its subscription go with it.
+        auto recording = std::make_shared<platform::Subscription>(panel->SubscribeProtocolChange(
+            [journal](ProtocolPanel&, const ProtocolChange& change) { journal->Record(change); }));
+        QObject::connect(panel.get(), &QObject::destroyed, [recording] {});
     }
     panel->resize(440, 600);
     panel->show();

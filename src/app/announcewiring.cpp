@@ -76,16 +76,12 @@ AnnounceWiring::AnnounceWiring(TFormMain& window, const AppServices& services,
     deferred_->setInterval(0);
     QObject::connect(deferred_, &QTimer::timeout, &main_, [this] { AnnounceNow(); });
 
-    // The run's "Stopp:" row, after those who had the changes before.
-    protocolHandler_ = panel_.OnProtocolChange;
-    panel_.OnProtocolChange = [this](ProtocolPanel& sender, const ProtocolChange& change) {
-        if (protocolHandler_) {
-            protocolHandler_(sender, change);
-        }
+    // The run's "Stopp:" row, after those who subscribed before.
+    protocolChanged_ = panel_.SubscribeProtocolChange([this](ProtocolPanel&, const ProtocolChange&) {
         if (pending_) {
             deferred_->start();
         }
-    };
+    });
 
     // After those who had the run's changes before (the display).
     lastState_ = main_.Run().State();
@@ -100,7 +96,7 @@ AnnounceWiring::AnnounceWiring(TFormMain& window, const AppServices& services,
 
 AnnounceWiring::~AnnounceWiring() {
     main_.OnRunControlsApplied = previousHandler_;
-    panel_.OnProtocolChange = protocolHandler_;
+    protocolChanged_.Reset();
     delete deferred_;
 }
 

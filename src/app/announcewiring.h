@@ -2,6 +2,7 @@
 
 #include "announce/announcer.h"
 #include "app/services.h"
+#include "platform/base/listeners.h"
 #include "timing/runcontroller.h"
 
 #include <QPointer>
@@ -44,7 +45,7 @@ class AnnounceWiring {
     std::unique_ptr<platform::ISpeaker> silentSpeaker_;
     std::unique_ptr<announce::Announcer> announcer_;
     std::function<void()> previousHandler_;
-    std::function<void(ProtocolPanel&, const ProtocolChange&)> protocolHandler_;
+    platform::Subscription protocolChanged_;
     RunState lastState_ = RunState::Ready;
     // The result is computed on the event loop once the "Stopp:" row is
     // there, not in the STOP itself.

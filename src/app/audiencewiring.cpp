@@ -36,20 +36,11 @@ AudienceWiring::AudienceWiring(TFormMain& window, const AppServices& services,
     main_.OnRunControlsApplied = [this] { RunControlsApplied(); };
     lastState_ = main_.Run().State();
 
-    // Every change of the protocol and of the event data, after those who
-    // had them before.
-    protocolHandler_ = panel_.OnProtocolChange;
-    panel_.OnProtocolChange = [this](ProtocolPanel& sender, const ProtocolChange& change) {
-        if (protocolHandler_)
-            protocolHandler_(sender, change);
-        display_->DataChanged();
-    };
-    eventsHandler_ = events_.OnChanged;
-    events_.OnChanged = [this](results::EventStore& sender) {
-        if (eventsHandler_)
-            eventsHandler_(sender);
-        display_->DataChanged();
-    };
+    // Every change of the protocol and of the event data.
+    protocolChanged_ = panel_.SubscribeProtocolChange(
+        [this](ProtocolPanel&, const ProtocolChange&) { display_->DataChanged(); });
+    eventsChanged_ =
+        events_.SubscribeChanged([this](results::EventStore&) { display_->DataChanged(); });
 
     // Its settings sit with the result list's outputs.
     controls_ = new audience::AudienceControls(*services.modal);
@@ -95,8 +86,8 @@ AudienceWiring::AudienceWiring(TFormMain& window, const AppServices& services,
 AudienceWiring::~AudienceWiring() {
     main_.OnTimeShown = nullptr;
     main_.OnRunControlsApplied = nullptr;
-    panel_.OnProtocolChange = protocolHandler_;
-    events_.OnChanged = eventsHandler_;
+    protocolChanged_.Reset();
+    eventsChanged_.Reset();
     display_.reset();  // its window before the main window goes
 }
 

@@ -52,6 +52,6 @@ class AudienceWiring {
     QPointer<audience::AudienceControls> controls_;
     QToolButton* button_ = nullptr;
     RunState lastState_ = RunState::Ready;
-    std::function<void(ProtocolPanel&, const ProtocolChange&)> protocolHandler_;
-    std::function<void(results::EventStore&)> eventsHandler_;
+    platform::Subscription protocolChanged_;
+    platform::Subscription eventsChanged_;
 };

@@ -158,13 +158,6 @@ TFormMain::TFormMain(const AppServices& services, QWidget* parent)
                                         const std::vector<ProtocolRow>& rows) {
         startList_->Restored(rows);
     };
-    const auto eventsBefore = results_->Events().OnChanged;
-    results_->Events().OnChanged = [this, eventsBefore](results::EventStore& sender) {
-        if (eventsBefore)
-            eventsBefore(sender);
-        if (startList_)
-            startList_->EventsChanged();
-    };
     results_->OnPlaceChanged = [this] { SettingsChanged(); };
     // Made after the start-up sequence: what it reads is no change.
     settingsWriter_ = std::make_unique<IdleWriter>(

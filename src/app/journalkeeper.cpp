@@ -39,13 +39,11 @@ ProtocolJournalKeeper::ProtocolJournalKeeper(QString folder, ProtocolPanel& pane
         else if (showError_)
             showError_(text);
     };
-    panel_.OnProtocolChange = [this](ProtocolPanel&, const ProtocolChange& change) {
-        journal_->Record(change);
-    };
+    recording_ = panel_.SubscribeProtocolChange(
+        [this](ProtocolPanel&, const ProtocolChange& change) { journal_->Record(change); });
 }
 
 ProtocolJournalKeeper::~ProtocolJournalKeeper() {
-    panel_.OnProtocolChange = nullptr;
     panel_.OnAskDefaultNo = nullptr;
 }
 
@@ -127,6 +125,6 @@ void ProtocolJournalKeeper::Finish() {
         return;
     }
     finished_ = true;
-    panel_.OnProtocolChange = nullptr;
+    recording_.Reset();
     journal_->Close(panel_.HasUnsavedRows());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/fdlgyesno.h"
+#include "platform/base/listeners.h"
 #include "protocol/protocoljournal.h"
 
 #include <QString>
@@ -74,6 +75,7 @@ class ProtocolJournalKeeper {
     ErrorFn showError_;
     std::unique_ptr<ProtocolJournal> journal_;
     std::vector<BesideJournal> moreBeside_;
+    platform::Subscription recording_;  // ends before the journal goes
     QString openError_;
     bool finished_ = false;
 };

@@ -59,14 +59,11 @@ ResultsWiring::ResultsWiring(TFormMain& window, const AppServices& services,
     action_ = AddWindowKey(main_, QStringLiteral("Wertung"), QStringLiteral("mWertung"),
                            QKeySequence(kFunctionKey), [this] { Open(); });
 
-    // Every change of the protocol, after the journal has it.
-    journalHandler_ = panel_.OnProtocolChange;
-    panel_.OnProtocolChange = [this](ProtocolPanel& sender, const ProtocolChange& change) {
-        if (journalHandler_)
-            journalHandler_(sender, change);
-        if (window_)
-            window_->ProtocolChanged();
-    };
+    protocolChanged_ =
+        panel_.SubscribeProtocolChange([this](ProtocolPanel&, const ProtocolChange&) {
+            if (window_)
+                window_->ProtocolChanged();
+        });
     panel_.OnSavedFile = [this](ProtocolPanel&, const QString& file) { Saved(file); };
     panel_.OnLoadedFile = [this](ProtocolPanel&, const QString& file) { Loaded(file); };
     // Like the protocol's rows: entries beside an empty protocol are not
@@ -151,7 +148,7 @@ ResultsWiring::ResultsWiring(TFormMain& window, const AppServices& services,
 }
 
 ResultsWiring::~ResultsWiring() {
-    panel_.OnProtocolChange = journalHandler_;
+    protocolChanged_.Reset();
     panel_.OnSavedFile = nullptr;
     panel_.OnLoadedFile = nullptr;
     panel_.OnUnsavedBeside = nullptr;
@@ -172,22 +169,25 @@ results::ResultsWindow& ResultsWiring::Window() {
 // Made when first needed, not at start: the window with its tables and
 // settings costs a noticeable part of the main window's start-up.
 void ResultsWiring::MakeWindow() {
-    // The window takes the store's change handler; those who had it before
-    // (the display) must go on hearing of every change.
-    const auto chained = events_->OnChanged;
     window_ = new results::ResultsWindow(*services_, panel_.Store(), *events_, &main_);
-    if (chained) {
-        const auto own = events_->OnChanged;
-        events_->OnChanged = [own, chained](results::EventStore& sender) {
-            if (own)
-                own(sender);
-            chained(sender);
-        };
-    }
     WatchPlace(*window_, [this] {
         if (OnPlaceChanged)
             OnPlaceChanged();
     });
+    window_->OnRewriteRuns = [this](results::ResultsWindow&,
+                                    const std::vector<results::ParticipantRowEdit>& edits) {
+        std::vector<std::pair<int, ProtocolRow>> rows;
+        for (const results::ParticipantRowEdit& edit : edits) {
+            if (edit.row < 1 || edit.row >= panel_.RowCount()) {
+                return false;
+            }
+            ProtocolRow row = panel_.Store().Row(edit.row);
+            row[1] = QString::number(edit.driver.startNumber);
+            row[2] = edit.driver.name;
+            rows.emplace_back(edit.row, std::move(row));
+        }
+        return panel_.RewriteRows(rows);
+    };
     const TSettings& s = main_.Settings;
     if (s.WertungWidth > 0 && s.WertungHeight > 0) {
         const QScreen* screen = QGuiApplication::primaryScreen();
@@ -359,6 +359,7 @@ void ResultsWiring::Loaded(const QString& protocolFile) {
     }
     declined_.clear();
     events_->ReplaceAll(*data);
+    PlaceEntries();
 }
 
 void ResultsWiring::NoteWindowPlace() {
@@ -369,6 +370,21 @@ void ResultsWiring::NoteWindowPlace() {
         main_.Settings.WertungWidth = window_->width();
         main_.Settings.WertungHeight = window_->height();
     }
+}
+
+// Entries that name no run of the protocol (one of the files was edited
+// outside) are found again by their start time where that is certain; the
+// rest stay in the file, and the operator is told which.
+void ResultsWiring::PlaceEntries() {
+    const ProtocolStore& store = panel_.Store();
+    const auto runs = results::ExtractRuns(
+        store.RowCount(), [&store](int col, int row) { return store.CellView(col, row); });
+    const results::EntryPlacement placement = results::PlaceEntries(runs, events_->Data().runs);
+    if (placement.Clean()) {
+        return;
+    }
+    events_->MoveRunEntries(placement.placed);
+    main_.ShowErrorBox(results::PlacementNotice(placement));
 }
 
 void ResultsWiring::Finish() {

@@ -57,6 +57,7 @@ class ResultsWiring {
     void MakeWindow();
     void Saved(const QString& protocolFile);
     void Loaded(const QString& protocolFile);
+    void PlaceEntries();
 
     // The marks of the protocol's runs as they stand now.
     QString ProtocolMark() const;
@@ -82,6 +83,6 @@ class ResultsWiring {
     std::vector<QPointer<QWidget>> pendingControls_;
     QToolButton* button_ = nullptr;
     QAction* action_ = nullptr;
-    std::function<void(ProtocolPanel&, const ProtocolChange&)> journalHandler_;
+    platform::Subscription protocolChanged_;
     bool finished_ = false;
 };

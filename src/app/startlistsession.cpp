@@ -102,9 +102,11 @@ StartListSession::StartListSession(ParticipantEntry& entry, ProtocolJournalKeepe
         }
     };
     keeper_.AddBeside(std::move(beside));
+    eventsChanged_ = events_.SubscribeChanged([this](results::EventStore&) { EventsChanged(); });
 }
 
 StartListSession::~StartListSession() {
+    eventsChanged_.Reset();
     entry_.OnEntriesChanged = nullptr;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/base/listeners.h"
 #include "protocol/protocolrow.h"
 
 #include <QList>
@@ -37,7 +38,7 @@ class StartListSession {
     StartListSession(const StartListSession&) = delete;
     StartListSession& operator=(const StartListSession&) = delete;
 
-    // The event store's data changed (chained to its change handler).
+    // The event store's data changed (heard through its own subscription).
     void EventsChanged();
     // Rows of a restored session are back in the protocol.
     void Restored(const std::vector<ProtocolRow>& rows);
@@ -55,6 +56,7 @@ class StartListSession {
     ParticipantEntry& entry_;
     ProtocolJournalKeeper& keeper_;
     results::EventStore& events_;
+    platform::Subscription eventsChanged_;
     QString path_;  // empty without a journal
     std::unique_ptr<IdleWriter> writer_;
     QMap<int, QString> knownNames_;  // the event store's names as last seen

@@ -172,8 +172,7 @@ void ProtocolPanel::ShowError(const QString& text) {
 
 void ProtocolPanel::Changed(const ProtocolChange& change) {
     saved_.Note(change);
-    if (OnProtocolChange)
-        OnProtocolChange(*this, change);
+    protocolChanged_.Notify(*this, change);
 }
 
 bool ProtocolPanel::AskDefaultNo(const QString& question) {
@@ -295,6 +294,27 @@ void ProtocolPanel::UndoClick() {
     grid_->scrollTo(model_.index(first - 1, 0));
 }
 
+bool ProtocolPanel::RewriteRows(const std::vector<std::pair<int, ProtocolRow>>& rows) {
+    for (const auto& [row, cells] : rows) {
+        if (row < 1 || row >= RowCount()) {
+            return false;
+        }
+    }
+    for (const auto& [row, cells] : rows) {
+        if (Store().Row(row) == cells) {
+            continue;
+        }
+        if (!model_.InsertRows(row, {cells})) {
+            return false;
+        }
+        Changed(ProtocolChange::Inserted(row, {cells}));
+        if (model_.DeleteRows(row + 1, row + 1)) {
+            Changed(ProtocolChange::Deleted(row + 1, row + 1));
+        }
+    }
+    return true;
+}
+
 void ProtocolPanel::RestoreRows(std::vector<ProtocolRow> rows) {
     if (rows.empty()) {
         return;
@@ -382,7 +402,7 @@ bool ProtocolPanel::LoadProtocolFile(const QString& fileName) {
     // journal's worker encodes them while the window goes on. Only a
     // listener reads them; the saved state needs the kind alone.
     ProtocolChange change = ProtocolChange::Replaced({});
-    if (OnProtocolChange && !none) {
+    if (!protocolChanged_.Empty() && !none) {
         change = ProtocolChange::Loaded(std::make_shared<const ProtocolStore>(Store()));
     }
     // Positions of earlier deletions mean nothing in another protocol.

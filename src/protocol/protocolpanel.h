@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/base/listeners.h"
 #include "platform/base/localclock.h"
 #include "platform/desktop/clipboard.h"
 #include "platform/desktop/modal.h"
@@ -104,6 +105,13 @@ class ProtocolPanel final : public QWidget {
     void UndoClick();
     bool CanUndo() const { return !undo_.Empty(); }
 
+    // Rewrites data rows in place (a run's participant row booked on another
+    // driver). Each goes to the journal as the new row put in before the old
+    // one, then the old one removed, so a crash in between leaves both rows,
+    // never neither. Not an undo step of the protocol: the results window
+    // undoes what it rewrote. False, changing nothing, for a row outside.
+    bool RewriteRows(const std::vector<std::pair<int, ProtocolRow>>& rows);
+
     // Rows of an earlier session brought back in front of any rows this
     // session has already added; they count as not saved.
     void RestoreRows(std::vector<ProtocolRow> rows);
@@ -134,8 +142,12 @@ class ProtocolPanel final : public QWidget {
     std::function<void(ProtocolPanel& sender, const QString& fileName)> OnSaveWord;
     std::function<void(ProtocolPanel& sender)> OnExcelClick;
     std::function<void(ProtocolPanel& sender)> OnWordClick;
-    // Every change of the rows, in order, as it is made (the journal).
-    std::function<void(ProtocolPanel& sender, const ProtocolChange& change)> OnProtocolChange;
+    // Every change of the rows, in order, as it is made, to every listener
+    // (the journal, the results window, the display and the page).
+    [[nodiscard]] platform::Subscription SubscribeProtocolChange(
+        std::function<void(ProtocolPanel& sender, const ProtocolChange& change)> listener) {
+        return protocolChanged_.Subscribe(std::move(listener));
+    }
     // The protocol was written to fileName as text, or read from it: data
     // kept beside the protocol file go with it.
     std::function<void(ProtocolPanel& sender, const QString& fileName)> OnSavedFile;
@@ -195,4 +207,5 @@ class ProtocolPanel final : public QWidget {
     // The rows a load replaced, until the grid has painted the new ones.
     ProtocolStore::PackedRows retired_;
     bool retiredPending_ = false;
+    platform::Listeners<ProtocolPanel&, const ProtocolChange&> protocolChanged_;
 };

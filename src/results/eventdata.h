@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDate>
+#include <QDateTime>
+#include <QList>
 #include <QMap>
 #include <QString>
 
@@ -72,6 +74,17 @@ struct ParticipantInfo {
     bool operator==(const ParticipantInfo&) const = default;
 };
 
+// One entry or correction made in the results window, kept so that the
+// question "who changed my time?" has an answer.
+struct ChangeRecord {
+    QDateTime time;  // local time it was made
+    QString what;    // "Pylonen · Nr. 7 Max, Lauf 1"
+    QString before;
+    QString after;
+
+    bool operator==(const ChangeRecord&) const = default;
+};
+
 // The event's name, date and place, set once and heading every list,
 // page, export and the display. All empty: the lists are headed "Wertung".
 struct EventTitle {
@@ -93,6 +106,8 @@ struct EventData {
     QMap<QString, QString> mergedInto;
     // By start number; default entries are left out.
     QMap<int, DriverEntry> drivers;
+    // The change log, oldest first.
+    QList<ChangeRecord> changes;
     EventTitle title;
     bool classPerPage = false;  // the printed list starts each class on a new page
 

@@ -1,6 +1,7 @@
 #include "results/eventschema.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -86,7 +87,12 @@ bool CreateSchema(Connection& c) {
                                  "class TEXT PRIMARY KEY, target TEXT NOT NULL)")) &&
            c.Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS drivers ("
                                  "number INTEGER PRIMARY KEY, status TEXT NOT NULL, "
-                                 "first_round INTEGER NOT NULL)"));
+                                 "first_round INTEGER NOT NULL)")) &&
+           // The change log: a table an older program of the same version
+           // simply does not read.
+           c.Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS changes ("
+                                 "seq INTEGER PRIMARY KEY, time TEXT NOT NULL, what TEXT NOT NULL, "
+                                 "before TEXT NOT NULL, after TEXT NOT NULL)"));
 }
 
 namespace {
@@ -149,7 +155,41 @@ bool ReadDrivers(Connection& c, QMap<int, DriverEntry>& drivers) {
     return true;
 }
 
+// A file written before the log has no changes table.
+bool ReadChanges(Connection& c, QList<ChangeRecord>& changes) {
+    QSqlQuery q(c.Db());
+    if (!q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND "
+                               "name = 'changes'"))) {
+        return false;
+    }
+    if (!q.next()) {
+        return true;
+    }
+    if (!q.exec(QStringLiteral("SELECT time, what, before, after FROM changes ORDER BY seq"))) {
+        return false;
+    }
+    while (q.next()) {
+        changes.append({QDateTime::fromString(q.value(0).toString(), Qt::ISODate),
+                        q.value(1).toString(), q.value(2).toString(), q.value(3).toString()});
+    }
+    return true;
+}
+
 }  // namespace
+
+bool PutChanges(Connection& c, const QList<ChangeRecord>& changes, qsizetype from) {
+    for (qsizetype i = from; i < changes.size(); ++i) {
+        const ChangeRecord& r = changes[i];
+        if (!c.Exec(
+                QStringLiteral("INSERT OR REPLACE INTO changes (seq, time, what, before, after) "
+                               "VALUES (?, ?, ?, ?, ?)"),
+                {static_cast<qlonglong>(i), Text(r.time.toString(Qt::ISODate)), Text(r.what),
+                 Text(r.before), Text(r.after)})) {
+            return false;
+        }
+    }
+    return true;
+}
 
 bool PutInfo(Connection& c, const QString& key, const QVariant& value) {
     return c.Exec(QStringLiteral("INSERT OR REPLACE INTO info (key, value) VALUES (?, ?)"),
@@ -209,8 +249,10 @@ bool PutAll(Connection& c, const EventData& data, bool unsaved, const QString& p
               c.Exec(QStringLiteral("DELETE FROM participants")) &&
               c.Exec(QStringLiteral("DELETE FROM runs")) &&
               c.Exec(QStringLiteral("DELETE FROM merges")) &&
-              c.Exec(QStringLiteral("DELETE FROM drivers")) && PutSettings(c, data.settings) &&
-              PutTitle(c, data.title) && PutClassPerPage(c, data.classPerPage) &&
+              c.Exec(QStringLiteral("DELETE FROM drivers")) &&
+              c.Exec(QStringLiteral("DELETE FROM changes")) && PutChanges(c, data.changes, 0) &&
+              PutSettings(c, data.settings) && PutTitle(c, data.title) &&
+              PutClassPerPage(c, data.classPerPage) &&
               PutInfo(c, QStringLiteral("unsaved"), unsaved ? 1 : 0) &&
               (protocolMark.isEmpty() || PutInfo(c, QStringLiteral("protocol"), protocolMark));
     for (auto it = data.participants.cbegin(); ok && it != data.participants.cend(); ++it) {
@@ -292,7 +334,7 @@ std::optional<EventData> ReadAll(Connection& c, bool* unsaved, QString* error,
     while (ok && q.next()) {
         data.mergedInto.insert(q.value(0).toString(), q.value(1).toString());
     }
-    ok = ok && ReadDrivers(c, data.drivers);
+    ok = ok && ReadDrivers(c, data.drivers) && ReadChanges(c, data.changes);
     if (!ok) {
         if (error) {
             *error = QStringLiteral("Die Datei ist keine Wertungsdatei.");

@@ -26,6 +26,8 @@ bool PutParticipant(Connection& c, int number, const ParticipantInfo& p);
 bool PutRun(Connection& c, const QString& key, const RunEntry& e);
 bool PutMerge(Connection& c, const QString& className, const QString& into);
 bool PutDriver(Connection& c, int number, const DriverEntry& d);
+// The change log's records from index from on (those not yet in the file).
+bool PutChanges(Connection& c, const QList<ChangeRecord>& changes, qsizetype from);
 
 // Everything in one transaction, replacing what the file held. protocolMark:
 // the protocol a copy beside a protocol file belongs to (none when empty).

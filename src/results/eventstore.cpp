@@ -151,6 +151,7 @@ std::unique_ptr<EventStore> EventStore::Open(const QString& path, QString* error
         }
         return nullptr;
     }
+    store->logged_ = static_cast<int>(store->data_.changes.size());
     return store;
 }
 
@@ -167,7 +168,9 @@ bool EventStore::WriteChange(const std::function<bool(Connection&)>& put) {
     if (!(c.IsOpen() && c.Db().transaction())) {
         return false;
     }
-    if (put(c) && PutInfo(c, QStringLiteral("unsaved"), 1) && c.Db().commit()) {
+    if (put(c) && PutChanges(c, data_.changes, logged_) &&
+        PutInfo(c, QStringLiteral("unsaved"), 1) && c.Db().commit()) {
+        logged_ = static_cast<int>(data_.changes.size());
         return true;
     }
     c.Db().rollback();
@@ -179,7 +182,15 @@ bool EventStore::WriteAll() {
         return true;
     }
     Connection c(path_, false);
-    return c.IsOpen() && CreateSchema(c) && PutAll(c, data_, unsaved_);
+    if (c.IsOpen() && CreateSchema(c) && PutAll(c, data_, unsaved_)) {
+        logged_ = static_cast<int>(data_.changes.size());
+        return true;
+    }
+    return false;
+}
+
+void EventStore::Log(ChangeRecord record) {
+    data_.changes.append(std::move(record));
 }
 
 void EventStore::Changed(bool written) {
@@ -194,9 +205,7 @@ void EventStore::Changed(bool written) {
         }
         failing_ = !written;
     }
-    if (OnChanged) {
-        OnChanged(*this);
-    }
+    changed_.Notify(*this);
 }
 
 void EventStore::SetSettings(const EventSettings& settings) {
@@ -240,6 +249,37 @@ void EventStore::SetRunEntry(const QString& runKey, const RunEntry& entry) {
         data_.runs.insert(runKey, entry);
     }
     Changed(WriteChange([&](Connection& c) { return PutRun(c, runKey, entry); }));
+}
+
+void EventStore::MoveRunEntries(const QMap<QString, QString>& oldToNew) {
+    if (oldToNew.isEmpty()) {
+        return;
+    }
+    // All taken first: in a swap one run's new identity is another's old one.
+    QMap<QString, RunEntry> moving;
+    for (auto it = oldToNew.cbegin(); it != oldToNew.cend(); ++it) {
+        moving.insert(it.value(), data_.runs.take(it.key()));
+    }
+    for (auto it = moving.cbegin(); it != moving.cend(); ++it) {
+        if (it.value().IsDefault()) {
+            data_.runs.remove(it.key());
+        } else {
+            data_.runs.insert(it.key(), it.value());
+        }
+    }
+    Changed(WriteChange([&](Connection& c) {
+        for (auto it = oldToNew.cbegin(); it != oldToNew.cend(); ++it) {
+            if (!PutRun(c, it.key(), RunEntry{})) {
+                return false;
+            }
+        }
+        for (auto it = moving.cbegin(); it != moving.cend(); ++it) {
+            if (!PutRun(c, it.key(), it.value())) {
+                return false;
+            }
+        }
+        return true;
+    }));
 }
 
 void EventStore::SetDriver(int number, const DriverEntry& entry) {
@@ -306,6 +346,14 @@ void EventStore::MergeFrom(const EventData& data) {
             data_.drivers.insert(it.key(), it.value());
         }
     }
+    // The restored session's log first: it happened before this one's.
+    QList<ChangeRecord> log;
+    for (const ChangeRecord& r : data.changes) {
+        if (!data_.changes.contains(r)) {
+            log.append(r);
+        }
+    }
+    data_.changes = log + data_.changes;
     if (data_.title.IsEmpty()) {
         data_.title = data.title;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/base/listeners.h"
 #include "results/eventdata.h"
 #include "results/eventfiles.h"
 
@@ -71,6 +72,9 @@ class EventStore {
     // Many at once, in one transaction (a start list of a thousand names).
     void SetParticipants(const QMap<int, ParticipantInfo>& participants);
     void SetRunEntry(const QString& runKey, const RunEntry& entry);
+    // Runs got new identities (moved to another driver): each new identity
+    // takes exactly what its old one had, all in one transaction.
+    void MoveRunEntries(const QMap<QString, QString>& oldToNew);
     // A driver's status and first round; a default entry removes it.
     void SetDriver(int number, const DriverEntry& entry);
     // A participant and his driver entry go (a start list loaded by mistake).
@@ -83,6 +87,10 @@ class EventStore {
     // session's penalties next to this session's).
     void MergeFrom(const EventData& data);
 
+    // Adds a record to the change log; it is written with the next change,
+    // in the same transaction, so the log never claims what did not happen.
+    void Log(ChangeRecord record);
+
     // Changes since the last save or load.
     bool Unsaved() const { return unsaved_; }
     void MarkSaved();
@@ -91,7 +99,12 @@ class EventStore {
     // nothing is unsaved, else kept.
     void Finish();
 
-    std::function<void(EventStore& sender)> OnChanged;
+    // Every change, to every listener (the results window, the display and
+    // the page each subscribe on their own).
+    [[nodiscard]] platform::Subscription SubscribeChanged(
+        std::function<void(EventStore& sender)> listener) {
+        return changed_.Subscribe(std::move(listener));
+    }
     std::function<void(EventStore& sender, const QString& reason)> OnWriteFailed;
 
   private:
@@ -105,6 +118,8 @@ class EventStore {
     EventData data_;
     bool unsaved_ = false;
     bool failing_ = false;  // the last write failed: rewrite everything next time
+    platform::Listeners<EventStore&> changed_;
+    int logged_ = 0;  // records of data_.changes already in the working file
 };
 
 }  // namespace results

@@ -6,6 +6,8 @@
 #include "app/resultswiring.h"
 #include "app/windowfixture.h"
 #include "audience/audiencewindow.h"
+#include "results/window/resultswindow.h"
+#include "results/window/runsmodel.h"
 #include "timepaneltext.h"
 
 #include <QCheckBox>
@@ -13,6 +15,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QSpinBox>
+#include <QTableView>
 
 #include <gtest/gtest.h>
 
@@ -263,6 +266,54 @@ TEST_F(AudienceWindowTest, ResultsPageIsRewrittenAfterAStopAndNeverSeenHalfWritt
     EXPECT_FALSE(html.contains("<script>"));
     EXPECT_TRUE(html.contains("<th>Platz</th><td>1.</td>"));
     EXPECT_EQ(torn, 0);
+}
+
+// In the order an organiser opens the windows: the display and the page
+// first, the results window later, then a penalty typed there. The display
+// and the page must still follow every entry.
+TEST_F(AudienceWindowTest, PenaltyTypedInTheResultsWindowOpenedAfterTheDisplayReachesBoth) {
+    form->Settings.Laps = 0;
+    const QString folder = dir.filePath(QStringLiteral("seite"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    audience::AudienceControls& controls = form->Audience().Controls();
+    controls.ShowPage(false, folder);
+    controls.cbPage->setChecked(true);
+    Key(Qt::Key_F8);
+    KeyboardStaysWithTheMainWindow();
+    audience::AudienceWindow* window = Shown();
+    ASSERT_TRUE(window);
+    Participant(7, QStringLiteral("Meier"), QStringLiteral("A"));
+    StartAndRun(30000);
+    Stop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->FinishedResult->text() == "30,00"; }))
+        << window->FinishedResult->text().toStdString();
+    Reset();
+    ticks.Advance(60000);  // past the finished run's seconds: the standings
+    const auto standingsResult = [&] {
+        Display().Refresh();
+        const audience::StandingsPage& page = window->Standings->Page();
+        return page.size() == 2 ? page[1].result : QString();
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return standingsResult() == "30,00"; }));
+    QCoreApplication::processEvents();  // nothing of the run left pending
+
+    Key(Qt::Key_F7);  // the results window, made now
+    results::ResultsWindow& results = form->Results().Window();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return results.RunTable->model()->rowCount() == 1; }));
+    // Two pylons, typed into the run's cell as the operator does.
+    QAbstractItemModel& runs = *results.RunTable->model();
+    ASSERT_TRUE(runs.setData(runs.index(0, results::RunsModel::Pylons), 2, Qt::EditRole));
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return standingsResult() == "36,00"; }))
+        << standingsResult().toStdString();
+    const QString file = folder + QStringLiteral("/anzeige.html");
+    const auto page = [&] {
+        Display().Writer().Flush();
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page().contains("36,00"); }, 10000))
+        << page().constData();
 }
 
 }  // namespace

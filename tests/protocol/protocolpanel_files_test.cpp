@@ -321,9 +321,8 @@ TEST_P(ProtocolPanelLoad, GivesTheRowsOfTheFileReader) {
     ASSERT_TRUE(expected.has_value());
     AddRun("1", "Anna");
     std::vector<ProtocolChange> changes;
-    panel->OnProtocolChange = [&](ProtocolPanel&, const ProtocolChange& change) {
-        changes.push_back(change);
-    };
+    const platform::Subscription listening = panel->SubscribeProtocolChange(
+        [&](ProtocolPanel&, const ProtocolChange& change) { changes.push_back(change); });
     ASSERT_TRUE(panel->LoadProtocolFile(file));
 
     const ProtocolStore& store = panel->Store();

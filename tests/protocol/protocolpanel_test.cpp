@@ -207,11 +207,13 @@ class ProtocolPanelUndo : public ProtocolPanelTest, public ::testing::WithParamI
     void SetUp() override {
         ProtocolPanelTest::SetUp();
         journal = JournalHeaderRecord(1);
-        panel->OnProtocolChange = [this](ProtocolPanel&, const ProtocolChange& change) {
-            journal += EncodeJournalRecord(change);
-        };
+        listening =
+            panel->SubscribeProtocolChange([this](ProtocolPanel&, const ProtocolChange& change) {
+                journal += EncodeJournalRecord(change);
+            });
     }
     QByteArray journal;
+    platform::Subscription listening;
 };
 
 void Select(ProtocolPanel& p, int top, int bottom) {
@@ -292,6 +294,37 @@ TEST_F(ProtocolPanelTest, ALoadEndsTheUndoHistory) {
     EXPECT_FALSE(Action("mUndo").isEnabled());
     panel->UndoClick();
     EXPECT_EQ(panel->Store().Cell(0, 3), "c");
+}
+
+// A run booked on another driver: its participant row rewritten in place.
+// The journal replays to the same rows; cut off after the first of its two
+// records, it still holds every time (both participant rows), and the
+// protocol's own undo history is untouched.
+TEST_F(ProtocolPanelUndo, RewrittenRowsReachTheJournalNeverLosingARow) {
+    AddRun("1", "Anna");
+    AddRun("2", "Bert");
+    Select(*panel, 1, 1);
+    panel->mDeleteRowClick();  // one undo step before the rewrite
+    const int bert = 1;
+    ASSERT_EQ(panel->Store().Cell(1, bert), "2");
+    const QByteArray before = journal;
+    ASSERT_TRUE(panel->RewriteRows({{bert, {" Nr.:", "27", "Max Mustermann"}}}));
+    EXPECT_EQ(panel->Store().Row(bert), (ProtocolRow{" Nr.:", "27", "Max Mustermann"}));
+    EXPECT_EQ(ReplayJournal(journal).store.AllRows(), panel->Store().AllRows());
+
+    const ProtocolRow moved{" Nr.:", "27", "Max Mustermann"};
+    const QByteArray inserted = EncodeJournalRecord(ProtocolChange::Inserted(bert, {moved}));
+    ASSERT_EQ(journal, before + inserted + EncodeJournalRecord(ProtocolChange::Deleted(2, 2)));
+    const ProtocolStore cut = ReplayJournal(before + inserted).store;
+    ASSERT_EQ(cut.RowCount(), panel->RowCount() + 1);
+    EXPECT_EQ(cut.Cell(2, bert), "Max Mustermann");
+    EXPECT_EQ(cut.Cell(2, bert + 1), "Bert");
+
+    EXPECT_FALSE(panel->RewriteRows({{0, {" Nr.:", "1", "X"}}})) << "the header is no data row";
+    EXPECT_FALSE(panel->RewriteRows({{panel->RowCount(), {" Nr.:", "1", "X"}}}));
+    panel->UndoClick();  // the deletion comes back, the rewrite stays
+    EXPECT_EQ(panel->Store().Cell(2, 1), "Anna");
+    EXPECT_EQ(panel->Store().Cell(2, 6), "Max Mustermann");
 }
 
 }  // namespace

@@ -63,6 +63,36 @@ class ResultsWiringTest : public WindowTest {
     void Click(const char* name) {
         QTest::mouseClick(form->findChild<QWidget*>(QString::fromLatin1(name)), Qt::LeftButton);
     }
+    void LoadStartList(const QByteArray& text) {
+        const QString list = dir.filePath("startliste.csv");
+        QFile file(list);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        file.close();
+        ChooseFile(list);
+        QTest::mouseClick(form->Participant->bDB(), Qt::LeftButton);
+    }
+    // The protocol rows of the participant rows, "7 Max | 8 Moritz".
+    QString Drivers() {
+        QStringList names;
+        const ProtocolStore& store = form->PanelProtokoll->Store();
+        for (int r = 1; r < store.RowCount(); ++r) {
+            if (store.Row(r)[0].trimmed() == "Nr.:") {
+                names.append(store.Row(r)[1] + " " + store.Row(r)[2]);
+            }
+        }
+        return names.join(" | ");
+    }
+    // Start number -> result of everyone classified, "27=36,00 8=31,00".
+    QString Totals(const results::ResultList& list) {
+        QStringList totals;
+        for (const results::RankRow& row : list.overall.classified) {
+            const results::ParticipantResult& p = list.participants[row.participant];
+            totals.append(
+                QStringLiteral("%1=%2").arg(p.startNumber).arg(results::TimeText(p.totalMs, 2)));
+        }
+        return totals.join(" ");
+    }
     results::EventStore& Events() { return form->Results().Events(); }
     results::ResultsWindow& Window() { return form->Results().Window(); }
     void ChooseSaveFile(const QString& path, const QString& filter) {
@@ -629,6 +659,248 @@ TEST_F(ResultsWiringTest, ADriverWithoutARunCanBeTakenOutOfTheLists) {
     ASSERT_EQ(Shown().participants.size(), 1u);
     EXPECT_EQ(Shown().participants[0].info.name, "Anna");
     EXPECT_EQ(people->rowCount(), 1);
+}
+
+// A run booked on the wrong driver, moved in the results window by typing
+// the right start number: its penalty goes with it, the protocol, the list
+// and the display follow, Ctrl+Z puts it back; two runs swap drivers.
+TEST_F(ResultsWiringTest, ARunMovedToAnotherDriverKeepsItsPenaltyAndComesBackWithCtrlZ) {
+    LoadStartList("Nr;Name;Klasse\r\n7;Max;A\r\n8;Moritz;A\r\n27;Max Mustermann;A\r\n");
+    Key(Qt::Key_F8);  // the display, as the organiser opens it
+    audience::AudienceDisplay& display = form->Audience().Display();
+    TimeRun(7, 30000);  // was 27's run
+    TimeRun(8, 31000);
+    Key(Qt::Key_F7);
+    results::ResultsWindow& window = Window();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const auto type = [&](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        QTest::keyClick(window.windowHandle(), k, m);
+    };
+    QCoreApplication::processEvents();
+    QTableView* runs = window.RunTable;
+    runs->setFocus();
+    runs->setCurrentIndex(runs->model()->index(0, results::RunsModel::Pylons));
+    type(Qt::Key_2);
+    type(Qt::Key_Return);
+    EXPECT_EQ(Totals(Shown()), "8=31,00 7=36,00");
+
+    runs->setCurrentIndex(runs->model()->index(0, results::RunsModel::Number));
+    type(Qt::Key_2);
+    type(Qt::Key_7);
+    type(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Drivers() == "27 Max Mustermann | 8 Moritz"; }))
+        << Drivers().toStdString();
+    EXPECT_EQ(Totals(Shown()), "8=31,00 27=36,00") << "the penalty went with the run";
+    const auto displayed = [&] {
+        QStringList lines;
+        for (const audience::StandingsLine& line : display.Content().standings) {
+            if (!line.heading && !line.rank.isEmpty()) {
+                lines.append(line.number + "=" + line.result);
+            }
+        }
+        return lines.join(" ");
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return displayed().startsWith("8=") && displayed().contains("27=");
+    })) << displayed().toStdString();
+    EXPECT_TRUE(form->PanelProtokoll->HasUnsavedRows());
+
+    type(Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Drivers() == "7 Max | 8 Moritz"; }))
+        << Drivers().toStdString();
+    EXPECT_EQ(Totals(Shown()), "8=31,00 7=36,00");
+    EXPECT_TRUE(window.bUndo->isEnabled()) << "the penalty is the next step back";
+
+    // Swapped: the first run was Moritz's, the second Max's.
+    runs->setCurrentIndex(runs->model()->index(0, results::RunsModel::Name));
+    modal.Push([](QDialog& dialog) {
+        auto* with = dialog.findChild<QComboBox*>("cbSwapWith");
+        with->setCurrentIndex(with->findText("Nr. 8", Qt::MatchStartsWith));
+        return int(QDialog::Accepted);
+    });
+    QTest::mouseClick(window.bSwapRun, Qt::LeftButton);
+    EXPECT_EQ(Drivers(), "8 Moritz | 7 Max");
+    EXPECT_EQ(Totals(Shown()), "7=31,00 8=36,00");
+    // A name typed that the event knows takes its number too.
+    runs->setFocus();
+    runs->setCurrentIndex(runs->model()->index(1, results::RunsModel::Name));
+    type(Qt::Key_F2);
+    ASSERT_TRUE(qobject_cast<QLineEdit*>(QApplication::focusWidget()));
+    qobject_cast<QLineEdit*>(QApplication::focusWidget())->clear();
+    QTest::keyClicks(QApplication::focusWidget(), "max mustermann");
+    type(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Drivers() == "8 Moritz | 27 Max Mustermann"; }))
+        << Drivers().toStdString();
+    type(Qt::Key_Z, Qt::ControlModifier);
+    type(Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Drivers() == "7 Max | 8 Moritz"; }))
+        << Drivers().toStdString();
+    EXPECT_EQ(Totals(Shown()), "8=31,00 7=36,00");
+    EXPECT_EQ(modal.Shown().filter("QMessageBox").size(), 0) << "no error on the way";
+}
+
+// A protocol corrected outside the program: the entry of a run whose name
+// was corrected is found again by its start time, the one whose run is gone
+// is named, and nothing is dropped from the event file.
+TEST_F(ResultsWiringTest, EntriesThatNoLongerMatchTheirProtocolAreNamedNotDropped) {
+    LoadStartList("Nr;Name;Klasse\r\n19;Mia W;A\r\n20;Tom;A\r\n");
+    TimeRun(19, 10290);
+    TimeRun(20, 11000);
+    form->Results().Open();
+    const QString mia = Shown().participants[0].runs[0].key;
+    const QString tom = Shown().participants[1].runs[0].key;
+    Events().SetRunEntry(mia, {3, 0, results::RunStatus::Auto});
+    Events().SetRunEntry(tom, {0, 0, results::RunStatus::Disqualified});
+    const QString file = dir.filePath("lauf.txt");
+    ChooseFile(file);
+    Click("sbSave");
+
+    // The name corrected and Tom's run taken out, in a text editor.
+    QFile edit(file);
+    ASSERT_TRUE(edit.open(QIODevice::ReadOnly));
+    QByteArray text = edit.readAll();
+    edit.close();
+    text.replace("\tMia W\t", "\tMia Weber\t");
+    const qsizetype tomRun = text.indexOf("\t20\t");
+    ASSERT_GT(tomRun, 0);
+    text.truncate(text.lastIndexOf("\r\n", tomRun) + 2);
+    ASSERT_TRUE(edit.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    edit.write(text);
+    edit.close();
+
+    QString notice;
+    bool askedForOtherRuns = false;
+    ChooseFile(file);
+    // The runs differ from those the entries were saved with: asked first,
+    // and taken on a yes.
+    modal.Push([&](QDialog& dialog) {
+        askedForOtherRuns = dynamic_cast<QMessageBox*>(&dialog) == nullptr;
+        return int(QDialog::Accepted);
+    });
+    modal.Push([&](QDialog& dialog) {
+        notice = dynamic_cast<QMessageBox&>(dialog).text();
+        return int(QMessageBox::Ok);
+    });
+    Click("sbLoad");
+    EXPECT_TRUE(askedForOtherRuns);
+    EXPECT_TRUE(notice.contains("Nr. 19 Mia W -> Nr. 19 Mia Weber")) << notice.toStdString();
+    EXPECT_TRUE(notice.contains("Keinem Lauf zuzuordnen")) << notice.toStdString();
+    EXPECT_TRUE(notice.contains("Nr. 20 Tom")) << notice.toStdString();
+    EXPECT_TRUE(notice.contains("disqualifiziert")) << notice.toStdString();
+    ASSERT_EQ(Shown().participants.size(), 2u);
+    EXPECT_EQ(Shown().participants[0].totalMs, 19290) << "the pylons stayed with Mia's run";
+    EXPECT_TRUE(Events().Data().runs.contains(tom)) << "kept, for the operator to place";
+}
+
+// "Who changed my time?": every entry and correction in the results window
+// is in the change log with its time and the values before and after, Ctrl+Z
+// takes them back one by one (and says so in the log), the log is shown
+// newest first, printed, and kept with the protocol.
+TEST_F(ResultsWiringTest, EntriesAndCorrectionsAreLoggedUndoneShownAndPrinted) {
+    LoadStartList("Nr;Name;Klasse\r\n7;Max;A\r\n8;Moritz;A\r\n");
+    TimeRun(7, 30000);
+    TimeRun(8, 31000);
+    Key(Qt::Key_F7);
+    results::ResultsWindow& window = Window();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const auto type = [&](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        QTest::keyClick(window.windowHandle(), k, m);
+    };
+    QCoreApplication::processEvents();
+    QTableView* runs = window.RunTable;
+    runs->setFocus();
+    runs->setCurrentIndex(runs->model()->index(0, results::RunsModel::Pylons));
+    type(Qt::Key_2);
+    type(Qt::Key_Return);
+    runs->setCurrentIndex(runs->model()->index(1, results::RunsModel::Status));
+    type(Qt::Key_F2);
+    for (int i = 0; i < 5; ++i) {
+        type(Qt::Key_Down);  // "disqualifiziert"
+    }
+    type(Qt::Key_Return);
+    runs->setCurrentIndex(runs->model()->index(0, results::RunsModel::Number));
+    type(Qt::Key_9);
+    type(Qt::Key_Return);
+    QTest::qWait(0);
+    window.Tabs->setCurrentIndex(1);
+    QTableWidget* people = window.ParticipantTable;
+    for (int r = 0; r < people->rowCount(); ++r) {
+        if (people->item(r, 0)->text() == "8") {
+            people->item(r, 2)->setText("B");  // as an edit of the cell ends
+        }
+    }
+    const auto log = [&] {
+        QStringList lines;
+        for (const results::ChangeRecord& r : Events().Data().changes) {
+            lines.append(r.what + " | " + r.before + " | " + r.after);
+        }
+        return lines;
+    };
+    const auto start = [&](const QString& number) {  // the run's start time of day
+        const ProtocolStore& store = form->PanelProtokoll->Store();
+        for (int r = 1; r + 1 < store.RowCount(); ++r) {
+            if (store.Row(r)[0].trimmed() == "Nr.:" && store.Row(r)[1] == number) {
+                return store.Row(r + 1)[1];
+            }
+        }
+        return QString();
+    };
+    const QString max = "Nr. 7 Max, Lauf 1, Start " + start("9");
+    const QString moritz = "Nr. 8 Moritz, Lauf 1, Start " + start("8");
+    const QString moved = QStringLiteral("Lauf umgebucht · Lauf 1, Start ") + start("9");
+    const QStringList done{"Pylonen · " + max + " | 0 | 2",
+                           "Status · " + moritz + " | automatisch | disqualifiziert",
+                           moved + " | Nr. 7 Max | Nr. 9 Max", "Klasse · Nr. 8 | A | B"};
+    ASSERT_EQ(log(), done);
+    for (const results::ChangeRecord& r : Events().Data().changes) {
+        EXPECT_EQ(r.time, clock.Now());
+    }
+
+    // Back, newest first: the class, the move, the status; the pylons stay.
+    window.Tabs->setCurrentIndex(0);
+    runs->setFocus();
+    type(Qt::Key_Z, Qt::ControlModifier);
+    type(Qt::Key_Z, Qt::ControlModifier);
+    type(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Events().Data().participants.value(8).className, "A");
+    EXPECT_EQ(Drivers(), "7 Max | 8 Moritz");
+    EXPECT_EQ(Events().Data().runs.size(), 1) << "the status is gone, the pylons stay";
+    EXPECT_EQ(Totals(Shown()), "8=31,00 7=36,00");
+    const QStringList undone{"Rückgängig: Klasse · Nr. 8 | B | A",
+                             "Rückgängig: " + moved + " | Nr. 9 Max | Nr. 7 Max",
+                             "Rückgängig: Status · " + moritz + " | disqualifiziert | automatisch"};
+    EXPECT_EQ(log(), done + undone);
+
+    window.Tabs->setCurrentIndex(2);
+    ASSERT_EQ(window.ChangeLogTable->rowCount(), 7);
+    EXPECT_EQ(window.ChangeLogTable->item(0, 1)->text(), "Rückgängig: Status · " + moritz);
+    EXPECT_EQ(window.ChangeLogTable->item(6, 3)->text(), "2");
+
+    const QString pdf = dir.filePath("aenderungen.pdf");
+    form->Printer().setOutputFormat(QPrinter::PdfFormat);
+    form->Printer().setOutputFileName(pdf);
+    QTest::mouseClick(window.findChild<QWidget*>("bPrintChanges"), Qt::LeftButton);
+    EXPECT_TRUE(QFile::exists(pdf));
+    if (!QStandardPaths::findExecutable("pdftotext").isEmpty()) {
+        QProcess text;
+        text.start("pdftotext", {"-layout", pdf, "-"});
+        ASSERT_TRUE(text.waitForFinished(60000));
+        const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+        EXPECT_TRUE(printed.contains(QStringLiteral("Änderungen der Wertung")));
+        EXPECT_TRUE(printed.contains("disqualifiziert"));
+    }
+
+    // Kept with the protocol and back with it.
+    const QString file = dir.filePath("lauf.txt");
+    ChooseFile(file);
+    Click("sbSave");
+    Events().ReplaceAll({});
+    ChooseFile(file);
+    Click("sbLoad");
+    EXPECT_EQ(log(), done + undone);
+    EXPECT_EQ(modal.Shown().filter("QMessageBox").size(), 0) << "no error on the way";
 }
 
 // The exports go into folders others may write to: a link planted under the

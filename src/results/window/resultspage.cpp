@@ -1,5 +1,6 @@
 #include "results/window/resultspage.h"
 
+#include "results/changelog.h"
 #include "results/resulttext.h"
 #include "results/resulttextfile.h"
 #include "results/resulttexttable.h"
@@ -135,6 +136,35 @@ QString ResultPageHtml(const ResultList& list, const EventData& event, const QDa
     lines.append(QStringLiteral("</body>"));
     lines.append(QStringLiteral("</html>"));
     return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+}
+
+QString ChangeLogPageHtml(const QList<ChangeRecord>& changes, const QString& appTitle) {
+    QStringList lines = {
+        QStringLiteral("<HTML><HEAD><TITLE>Änderungen ") + Escape(appTitle) +
+            QStringLiteral("</TITLE>"),
+        QStringLiteral("<STYLE type=text/css>"),
+        QStringLiteral("\tbody {font-family:Arial}"),
+        QStringLiteral("\th1 {text-align: center; font-size:14pt}"),
+        QStringLiteral("\ttd, th {font-size:11px; padding-right: 4px}"),
+        QStringLiteral("</STYLE></HEAD><BODY>"),
+        QStringLiteral("<H1>Änderungen der Wertung</H1>"),
+        QStringLiteral("<table style=\"BORDER-COLLAPSE: collapse\" border=1 cellpadding=3 "
+                       "width=100%>"),
+    };
+    QString head = QStringLiteral("<thead align=left><tr>");
+    for (const QString& c : ChangeLogColumns()) {
+        head += QStringLiteral("<th>") + Escape(c) + QStringLiteral("</th>");
+    }
+    lines.append(head + QStringLiteral("</tr></thead>"));
+    for (const ChangeRecord& r : changes) {
+        QString line = QStringLiteral("<tr>");
+        for (const QString& cell : ChangeLogRow(r)) {
+            line += QStringLiteral("<td>") + Escape(cell) + QStringLiteral("</td>");
+        }
+        lines.append(line + QStringLiteral("</tr>"));
+    }
+    lines.append(QStringLiteral("</table></BODY></HTML>"));
+    return lines.join(QStringLiteral("\r\n"));
 }
 
 QByteArray ResultPageBytes(const ResultList& list, const EventData& event, const QDate& today,

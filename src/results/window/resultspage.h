@@ -22,6 +22,9 @@ namespace results {
 QString ResultPageHtml(const ResultList& list, const EventData& event, const QDate& today,
                        const QString& appTitle);
 
+// The change log as a printable page, oldest first.
+QString ChangeLogPageHtml(const QList<ChangeRecord>& changes, const QString& appTitle);
+
 // The page file's bytes: UTF-8, CR LF line ends.
 QByteArray ResultPageBytes(const ResultList& list, const EventData& event, const QDate& today,
                            const QString& appTitle);

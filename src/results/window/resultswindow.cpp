@@ -66,9 +66,15 @@ ResultsWindow::ResultsWindow(ResultsServices services, const ProtocolStore& prot
 
     runsModel_ = new RunsModel(this);
     runsModel_->OnEntryChanged = [this](RunsModel&, const QString& key, const RunEntry& entry) {
-        events_.SetRunEntry(key, entry);
+        EntryEdited(key, entry, false);
     };
-    RunTable = new QTableView(Tabs);
+    runsModel_->OnDriverTyped = [this](RunsModel&, const QString& key, int number,
+                                       const QString& name) {
+        // After the editor has closed: the move replaces the table's rows.
+        QTimer::singleShot(0, this, [this, key, number, name] { DriverTyped(key, number, name); });
+    };
+    QWidget* runsPage = BuildRuns();
+    RunTable = new QTableView(runsPage);
     RunTable->setObjectName(QStringLiteral("RunTable"));
     RunTable->setModel(runsModel_);
     RunTable->setItemDelegateForColumn(RunsModel::Status, new StatusDelegate(RunTable));
@@ -80,11 +86,18 @@ ResultsWindow::ResultsWindow(ResultsServices services, const ProtocolStore& prot
                               QAbstractItemView::SelectedClicked);
     RunTable->verticalHeader()->hide();
     RunTable->horizontalHeader()->setStretchLastSection(false);
-    Tabs->addTab(RunTable, QStringLiteral("Läufe"));
+    RunTable->setToolTip(QStringLiteral(
+        "Nr. oder Name eines Laufs ändern bucht ihn auf einen anderen Fahrer um; Pylonen, Tore "
+        "und Status gehen mit. Strg+Z nimmt das zurück."));
+    static_cast<QBoxLayout*>(runsPage->layout())->insertWidget(0, RunTable, 1);
+    Tabs->addTab(runsPage, QStringLiteral("Läufe"));
     Tabs->addTab(BuildParticipants(), QStringLiteral("Teilnehmer"));
+    Tabs->addTab(BuildChangeLog(), QStringLiteral("Änderungen"));
     connect(Tabs, &QTabWidget::currentChanged, this, [this](int tab) {
         if (tab == 1) {
             FillParticipants();
+        } else if (tab == 2) {
+            FillChangeLog();
         }
     });
 
@@ -101,13 +114,11 @@ ResultsWindow::ResultsWindow(ResultsServices services, const ProtocolStore& prot
     update_->setInterval(0);
     connect(update_, &QTimer::timeout, this, [this] { Recompute(); });
 
-    events_.OnChanged = [this](EventStore&) { ProtocolChanged(); };
+    eventsChanged_ = events_.SubscribeChanged([this](EventStore&) { ProtocolChanged(); });
     ShowSettings();
 }
 
-ResultsWindow::~ResultsWindow() {
-    events_.OnChanged = nullptr;
-}
+ResultsWindow::~ResultsWindow() = default;
 
 void ResultsWindow::BuildTitle(QWidget* parent, QBoxLayout* into) {
     edEventName = new QLineEdit(parent);
@@ -415,6 +426,8 @@ void ResultsWindow::Recompute() {
     // cells would otherwise be refilled after every STOP.
     if (Tabs->currentIndex() == 1) {
         FillParticipants();
+    } else if (Tabs->currentIndex() == 2) {
+        FillChangeLog();
     }
     FillClassChoices();
     LabelSettings->setText(SettingsLine(
@@ -526,9 +539,7 @@ void ResultsWindow::ParticipantEdited(int row, int column) {
         } else {
             driver.firstRound = std::clamp(item->data(Qt::EditRole).toInt(), 1, 99);
         }
-        if (driver != events_.Data().drivers.value(number)) {
-            events_.SetDriver(number, driver);
-        }
+        DriverChanged(number, driver, false);
         // What the cell shows follows the store (a number out of range clamped).
         FillParticipants();
         return;
@@ -542,7 +553,7 @@ void ResultsWindow::ParticipantEdited(int row, int column) {
     info.className = text(2);
     info.car = text(3);
     info.club = text(4);
-    events_.SetParticipant(number, info);
+    ParticipantChanged(number, info, false);
 }
 
 void ResultsWindow::AddParticipantClick() {

@@ -4,6 +4,7 @@
 #include "platform/desktop/modal.h"
 #include "protocol/protocolpanel.h"
 #include "results/eventstore.h"
+#include "results/runmove.h"
 #include "results/scoring.h"
 
 #include <QKeySequence>
@@ -11,6 +12,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QBoxLayout;
 class QCheckBox;
@@ -92,6 +94,23 @@ class ResultsWindow final : public QWidget {
     void MergeClassesClick();
     void SplitClassClick();
 
+    // Books runs on other drivers (start number and name): their rows in the
+    // protocol are rewritten and what was entered for them goes with them.
+    // One step for Ctrl+Z. False, with the reason shown, when a run is gone
+    // or the protocol cannot be rewritten.
+    bool MoveRuns(const std::vector<std::pair<QString, RunDriver>>& moves);
+    // The current run and another one chosen in a dialog change drivers.
+    void SwapRunClick();
+    // Ctrl+Z: the last entry or correction made here goes back (a penalty,
+    // a status, a participant's details, a moved run).
+    void UndoClick();
+    bool CanUndo() const { return !undo_.empty(); }
+
+    // Rewrites the participant rows of runs in the protocol; the main window
+    // does it, since the window only reads the protocol.
+    std::function<bool(ResultsWindow& sender, const std::vector<ParticipantRowEdit>& edits)>
+        OnRewriteRuns;
+
     // Controls, named as the window's own.
     QLineEdit* edEventName = nullptr;  // the event's title: name, date, place
     QDateEdit* deEventDate = nullptr;
@@ -105,6 +124,12 @@ class ResultsWindow final : public QWidget {
     QDoubleSpinBox* seGate = nullptr;
     QTabWidget* Tabs = nullptr;
     QTableView* RunTable = nullptr;
+    QPushButton* bSwapRun = nullptr;
+    QPushButton* bUndo = nullptr;
+    QTableWidget* ChangeLogTable = nullptr;  // "Änderungen": the change log
+
+    // Prints the change log.
+    void PrintLogClick();
     QTableWidget* ParticipantTable = nullptr;
     QComboBox* cbMergeFrom = nullptr;
     QComboBox* cbMergeInto = nullptr;
@@ -120,7 +145,19 @@ class ResultsWindow final : public QWidget {
     void ShowTitle();
     void TitleEdited();
     void BuildSettings(QWidget* parent, QBoxLayout* into);
+    QWidget* BuildRuns();
     QWidget* BuildParticipants();
+    void DriverTyped(const QString& key, int startNumber, const QString& name);
+    bool Rebook(const std::vector<std::pair<QString, RunDriver>>& moves, bool undoing);
+    void EntryEdited(const QString& key, const RunEntry& entry, bool undoing);
+    void ParticipantChanged(int number, const ParticipantInfo& info, bool undoing);
+    void DriverChanged(int number, const DriverEntry& driver, bool undoing);
+    QString RunLogNameOf(const QString& key) const;
+    void LogChanges(const QList<ChangeRecord>& records, bool undoing);
+    QWidget* BuildChangeLog();
+    void FillChangeLog();
+    std::vector<ProtocolRun> CurrentRuns() const;
+    void UpdateUndo();
     QWidget* BuildRanking(QWidget* parent);
     void ShowRanking();
     QWidget* BuildOutputs();
@@ -141,6 +178,17 @@ class ResultsWindow final : public QWidget {
     QStringList listTitles_;
     QTimer* update_ = nullptr;
     bool filling_ = false;  // controls being set from the data, not by the operator
+    platform::Subscription eventsChanged_;
+    // What Ctrl+Z puts back. Runs are found by the identities they have
+    // now (kept up to date as later moves change them).
+    struct UndoStep {
+        std::vector<std::pair<QString, RunDriver>> moves;  // runs back on these drivers
+        std::optional<std::pair<QString, RunEntry>> run;
+        std::optional<std::pair<int, ParticipantInfo>> participant;
+        std::optional<std::pair<int, DriverEntry>> driver;
+    };
+    void PushUndo(UndoStep step);
+    std::vector<UndoStep> undo_;
 };
 
 }  // namespace results

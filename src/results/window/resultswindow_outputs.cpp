@@ -93,6 +93,20 @@ void ResultsWindow::PrintClick() {
     }
 }
 
+void ResultsWindow::PrintLogClick() {
+    QPrinter& printer = services_.printer();
+    if (NoPrinterChosen(printer)) {
+        ShowError(PrintFailureText(PrintResult::NoPrinter, printer));
+        return;
+    }
+    const auto document =
+        PrintablePage(ChangeLogPageHtml(events_.Data().changes, services_.appTitle));
+    const PrintResult result = PrintDocument(*document, printer);
+    if (result != PrintResult::Printed) {
+        ShowError(PrintFailureText(result, printer));
+    }
+}
+
 void ResultsWindow::PreviewClick() {
     Recompute();
     const auto document = PrintableList(

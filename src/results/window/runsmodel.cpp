@@ -124,7 +124,8 @@ QVariant RunsModel::data(const QModelIndex& index, int role) const {
 
 Qt::ItemFlags RunsModel::flags(const QModelIndex& index) const {
     Qt::ItemFlags f = QAbstractTableModel::flags(index);
-    if (index.column() == Pylons || index.column() == Gates || index.column() == Status) {
+    if (index.column() == Pylons || index.column() == Gates || index.column() == Status ||
+        index.column() == Number || index.column() == Name) {
         f |= Qt::ItemIsEditable;
     }
     return f;
@@ -134,7 +135,25 @@ bool RunsModel::setData(const QModelIndex& index, const QVariant& value, int rol
     if (role != Qt::EditRole || !index.isValid() || index.row() >= rowCount()) {
         return false;
     }
-    const ScoredRun& run = RunOf(rows_[static_cast<std::size_t>(index.row())]);
+    const Row& at = rows_[static_cast<std::size_t>(index.row())];
+    const ScoredRun& run = RunOf(at);
+    if (index.column() == Number || index.column() == Name) {
+        const int number = ParticipantOf(at).startNumber;
+        const QString name = value.toString().simplified();
+        bool isNumber = false;
+        const int typed = index.column() == Number ? value.toInt(&isNumber) : number;
+        if (index.column() == Number ? !isNumber || typed < 0 : name.isEmpty()) {
+            return false;
+        }
+        if (index.column() == Number ? typed == number : name == ParticipantOf(at).info.name) {
+            return true;
+        }
+        const QString key = run.key;  // the list may be replaced by the handler
+        if (OnDriverTyped) {
+            OnDriverTyped(*this, key, typed, index.column() == Name ? name : QString());
+        }
+        return true;
+    }
     RunEntry entry = typed_.value(run.key, run.entry);
     bool ok = false;
     const int v = value.toInt(&ok);

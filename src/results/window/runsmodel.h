@@ -12,7 +12,8 @@ namespace results {
 
 // The runs of the protocol as the results window lists them, one row per
 // run in protocol order. Pylons, gates and status are edited in place, by
-// keyboard (type a number, F2, Enter) and by mouse; everything else is shown.
+// keyboard (type a number, F2, Enter) and by mouse; so are start number and
+// name, which book the run on another driver. Everything else is shown.
 class RunsModel final : public QAbstractTableModel {
     Q_OBJECT
   public:
@@ -52,6 +53,10 @@ class RunsModel final : public QAbstractTableModel {
     // The operator changed an entry.
     std::function<void(RunsModel& sender, const QString& key, const RunEntry& entry)>
         OnEntryChanged;
+    // The operator typed another start number (name empty: the window finds
+    // it) or another name for the run.
+    std::function<void(RunsModel& sender, const QString& key, int startNumber, const QString& name)>
+        OnDriverTyped;
 
   private:
     struct Row {
