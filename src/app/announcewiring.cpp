@@ -83,19 +83,13 @@ AnnounceWiring::AnnounceWiring(TFormMain& window, const AppServices& services,
         }
     });
 
-    // After those who had the run's changes before (the display).
+    // Subscribed after the display, so it hears each change after it.
     lastState_ = main_.Run().State();
-    previousHandler_ = main_.OnRunControlsApplied;
-    main_.OnRunControlsApplied = [this] {
-        if (previousHandler_) {
-            previousHandler_();
-        }
-        RunControlsApplied();
-    };
+    runControls_ = main_.SubscribeRunControlsApplied([this] { RunControlsApplied(); });
 }
 
 AnnounceWiring::~AnnounceWiring() {
-    main_.OnRunControlsApplied = previousHandler_;
+    runControls_.Reset();
     protocolChanged_.Reset();
     delete deferred_;
 }

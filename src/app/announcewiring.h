@@ -44,7 +44,7 @@ class AnnounceWiring {
     std::unique_ptr<platform::ISoundPlayer> silentPlayer_;
     std::unique_ptr<platform::ISpeaker> silentSpeaker_;
     std::unique_ptr<announce::Announcer> announcer_;
-    std::function<void()> previousHandler_;
+    platform::Subscription runControls_;
     platform::Subscription protocolChanged_;
     RunState lastState_ = RunState::Ready;
     // The result is computed on the event loop once the "Stopp:" row is

@@ -33,7 +33,7 @@ AudienceWiring::AudienceWiring(TFormMain& window, const AppServices& services,
 
     // The run as the main window shows it.
     main_.OnTimeShown = [this](std::int32_t ms) { display_->TimeShown(ms); };
-    main_.OnRunControlsApplied = [this] { RunControlsApplied(); };
+    runControls_ = main_.SubscribeRunControlsApplied([this] { RunControlsApplied(); });
     lastState_ = main_.Run().State();
 
     // Every change of the protocol and of the event data.
@@ -85,7 +85,7 @@ AudienceWiring::AudienceWiring(TFormMain& window, const AppServices& services,
 
 AudienceWiring::~AudienceWiring() {
     main_.OnTimeShown = nullptr;
-    main_.OnRunControlsApplied = nullptr;
+    runControls_.Reset();
     protocolChanged_.Reset();
     eventsChanged_.Reset();
     display_.reset();  // its window before the main window goes

@@ -52,6 +52,7 @@ class AudienceWiring {
     QPointer<audience::AudienceControls> controls_;
     QToolButton* button_ = nullptr;
     RunState lastState_ = RunState::Ready;
+    platform::Subscription runControls_;
     platform::Subscription protocolChanged_;
     platform::Subscription eventsChanged_;
 };

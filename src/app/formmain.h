@@ -4,6 +4,7 @@
 #include "app/services.h"
 #include "app/settingsstore.h"
 #include "display/led.h"
+#include "platform/base/listeners.h"
 #include "display/timepanels.h"
 #include "protocol/officeexports.h"
 #include "protocol/protocolfiledialogs.h"
@@ -166,10 +167,14 @@ class TFormMain final : public QMainWindow,
     WebWiring* Web() { return web_.get(); }  // the web server's block; none without a server
     AnnounceWiring& Announce() { return *announce_; }  // sound and voice at the track
 
-    // Observers of the run display (the audience display follows it): each
-    // time the time panel shows, and each change of the run controls.
+    // Observers of the run display: each time the time panel shows (the
+    // audience display alone follows it, every 10 ms), and each change of the
+    // run controls, which several follow (display, sound and voice); each
+    // listener's subscription ends with it.
     std::function<void(std::int32_t ms)> OnTimeShown;
-    std::function<void()> OnRunControlsApplied;
+    [[nodiscard]] platform::Subscription SubscribeRunControlsApplied(std::function<void()> handler) {
+        return runControlsApplied_.Subscribe(std::move(handler));
+    }
 
     static constexpr const char* kCaption = "Velquor-Pistavo 2.2";
     static constexpr const char* kMakerUrl = "https://www.velquor-pistavo.de";
@@ -264,6 +269,7 @@ class TFormMain final : public QMainWindow,
     std::unique_ptr<ProtocolJournalKeeper> journalKeeper_;
     std::unique_ptr<ResultsWiring> results_;
     std::unique_ptr<AudienceWiring> audience_;
+    platform::Listeners<> runControlsApplied_;
     std::unique_ptr<KeyStatus> keyStatus_;
     std::unique_ptr<StartListSession> startList_;
     std::unique_ptr<IdleWriter> settingsWriter_;

@@ -52,9 +52,7 @@ void TFormMain::ApplyRunControls(const RunControls& c) {
     } else if (!c.clockRunning && Clock->isActive()) {
         Clock->stop();
     }
-    if (OnRunControlsApplied) {
-        OnRunControlsApplied();
-    }
+    runControlsApplied_.Notify();
 }
 
 void TFormMain::SetRunFocus(FocusTarget target) {
