@@ -172,7 +172,8 @@ class TFormMain final : public QMainWindow,
     // run controls, which several follow (display, sound and voice); each
     // listener's subscription ends with it.
     std::function<void(std::int32_t ms)> OnTimeShown;
-    [[nodiscard]] platform::Subscription SubscribeRunControlsApplied(std::function<void()> handler) {
+    [[nodiscard]] platform::Subscription SubscribeRunControlsApplied(
+        std::function<void()> handler) {
         return runControlsApplied_.Subscribe(std::move(handler));
     }
 
